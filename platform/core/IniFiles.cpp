@@ -1,0 +1,266 @@
+#include "IniFiles.h"
+
+#include "Classes.h"
+#include "SysUtils.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// One physical line of the file, with its own line end kept verbatim.
+struct RawLine {
+    std::string_view text;
+    std::string_view end;
+};
+
+std::vector<RawLine> splitKeepingEnds(std::string_view content) {
+    std::vector<RawLine> lines;
+    std::size_t start = 0;
+    while (start < content.size()) {
+        std::size_t i = start;
+        while (i < content.size() && content[i] != '\r' && content[i] != '\n')
+            ++i;
+        std::size_t endLen = 0;
+        if (i < content.size())
+            endLen =
+                (content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ? 2 : 1;
+        lines.push_back({content.substr(start, i - start), content.substr(i, endLen)});
+        start = i + endLen;
+    }
+    return lines;
+}
+
+std::optional<std::string> sectionName(std::string_view line) {
+    std::string trimmed = Trim(line);
+    if (trimmed.empty() || trimmed[0] != '[')
+        return std::nullopt;
+    std::size_t close = trimmed.find(']');
+    std::string_view inner = std::string_view(trimmed).substr(
+        1, close == std::string::npos ? std::string::npos : close - 1);
+    return Trim(inner);
+}
+
+// Key and value of a "key=value" line; comments and lines without "=" have none.
+bool keyValue(std::string_view line, std::string& key, std::string& value) {
+    std::string trimmed = TrimLeft(line);
+    if (trimmed.empty() || trimmed[0] == ';')
+        return false;
+    std::size_t eq = trimmed.find('=');
+    if (eq == std::string::npos)
+        return false;
+    key = Trim(std::string_view(trimmed).substr(0, eq));
+    value = Trim(std::string_view(trimmed).substr(eq + 1));
+    return true;
+}
+
+// Where a key lives: the line index, or where a new one would go.
+struct Located {
+    int sectionLine = -1;     // index of the section's header line
+    int keyLine = -1;         // index of the key's line
+    int lastContentLine = -1; // last non-blank line of the section
+    std::string value;
+};
+
+Located locate(const std::vector<RawLine>& lines, const std::string& section,
+               const std::string& key) {
+    Located at;
+    bool inSection = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto name = sectionName(lines[i].text);
+        if (name) {
+            if (inSection)
+                break; // only the first section of that name counts
+            if (AnsiSameText(*name, section)) {
+                inSection = true;
+                at.sectionLine = at.lastContentLine = static_cast<int>(i);
+            }
+            continue;
+        }
+        if (!inSection)
+            continue;
+        if (!Trim(lines[i].text).empty())
+            at.lastContentLine = static_cast<int>(i);
+        std::string k, v;
+        if (at.keyLine < 0 && keyValue(lines[i].text, k, v) && AnsiSameText(k, key)) {
+            at.keyLine = static_cast<int>(i);
+            at.value = v;
+        }
+    }
+    return at;
+}
+
+bool readExisting(const std::string& path, std::string& content, bool& exists) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        exists = false;
+        return errno == ENOENT;
+    }
+    exists = true;
+    try {
+        content = ReadWholeFile(path);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+// Read-only also for the superuser, whom access() never refuses.
+bool isReadOnly(const std::string& path) {
+    struct stat st {};
+    return ::access(path.c_str(), W_OK) != 0 ||
+           (::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0);
+}
+
+} // namespace
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& fallback) const {
+    std::string content;
+    try {
+        content = ReadWholeFile(fileName_);
+    } catch (const Exception&) {
+        return fallback;
+    }
+    Located at = locate(splitKeepingEnds(content), section, key);
+    if (at.keyLine < 0)
+        return fallback;
+    std::string& v = at.value;
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& key,
+                           const std::string& value) {
+    const std::string failure = "Unable to write to " + fileName_;
+    // Names or values with a line break would corrupt the file's structure.
+    for (const std::string* part : {&section, &key, &value})
+        if (part->find_first_of("\r\n") != std::string::npos ||
+            part->find('\0') != std::string::npos)
+            throw EIniFileException(failure);
+    if (section.find(']') != std::string::npos || key.find('=') != std::string::npos)
+        throw EIniFileException(failure);
+
+    std::string content;
+    bool exists = false;
+    if (!readExisting(fileName_, content, exists))
+        throw EIniFileException(failure);
+    if (exists && isReadOnly(fileName_))
+        throw EIniFileException(failure); // the rename would otherwise replace it
+
+    std::vector<RawLine> lines = splitKeepingEnds(content);
+    std::string eol = "\r\n";
+    if (!lines.empty() && !lines[0].end.empty())
+        eol = std::string(lines[0].end);
+
+    Located at = locate(lines, section, key);
+    const std::string entry = key + "=" + value;
+    std::string out;
+    out.reserve(content.size() + entry.size() + section.size() + 8);
+    // A last line without a line end gets one only when something follows it.
+    auto endLine = [&] {
+        if (!out.empty() && out.back() != '\n' && out.back() != '\r')
+            out += eol;
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (static_cast<int>(i) == at.keyLine) {
+            // Keep whatever stood before the key (indentation) and the key's own spelling.
+            std::string_view text = lines[i].text;
+            std::size_t eq = text.find('=');
+            out.append(text.substr(0, eq + 1));
+            out.append(value);
+            out.append(lines[i].end);
+            continue;
+        }
+        endLine();
+        out.append(lines[i].text);
+        out.append(lines[i].end);
+        if (at.keyLine < 0 && static_cast<int>(i) == at.lastContentLine) {
+            endLine();
+            out += entry;
+            out += eol;
+        }
+    }
+    if (at.sectionLine < 0) {
+        endLine();
+        out += "[" + section + "]" + eol;
+        out += entry + eol;
+    }
+    if (!WriteFileAtomically(fileName_, out))
+        throw EIniFileException(failure);
+}
+
+std::int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key,
+                                   std::int32_t fallback) const {
+    std::string text = ReadString(section, key, "");
+    // "0x" is accepted as a hex prefix as well as "$".
+    return text.empty() ? fallback : StrToIntDef(text, fallback);
+}
+
+void TIniFile::WriteInteger(const std::string& section, const std::string& key,
+                            std::int32_t value) {
+    WriteString(section, key, IntToStr(value));
+}
+
+bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool fallback) const {
+    return ReadInteger(section, key, fallback ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+    WriteString(section, key, value ? "1" : "0");
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& content) {
+    // Write through a symbolic link to the file it names, not over the link.
+    std::string target = path;
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    std::string dir = ".";
+    std::string base = target;
+    if (std::size_t slash = target.rfind('/'); slash != std::string::npos) {
+        dir = slash == 0 ? "/" : target.substr(0, slash);
+        base = target.substr(slash + 1);
+    }
+    std::string temp = IncludeTrailingPathDelimiter(dir) + "." + base + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ok = ::fchmod(fd, 0666 & ~mask) == 0;
+    }
+    std::size_t done = 0;
+    while (ok && done < content.size()) {
+        ssize_t put = ::write(fd, content.data() + done, content.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(put);
+    }
+    if (ok)
+        ok = ::fsync(fd) == 0;
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok)
+        ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}

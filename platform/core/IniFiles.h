@@ -1,0 +1,41 @@
+#pragma once
+
+// Windows-style ini file, read from disk on every call and written through.
+// Section and key names match without regard to case; a read strips one pair
+// of enclosing single or double quotes; a write keeps every other line of the
+// file as it was and replaces the file atomically, so a crash or a full disk
+// never leaves it truncated.
+
+#include <cstdint>
+#include <string>
+
+class TIniFile {
+public:
+    explicit TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+    virtual ~TIniFile() = default;
+    TIniFile(const TIniFile&) = delete;
+    TIniFile& operator=(const TIniFile&) = delete;
+
+    const std::string& FileName() const { return fileName_; }
+
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& fallback) const;
+    // Raises EIniFileException "Unable to write to <file>" on failure.
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
+
+    std::int32_t ReadInteger(const std::string& section, const std::string& key,
+                             std::int32_t fallback) const;
+    void WriteInteger(const std::string& section, const std::string& key, std::int32_t value);
+    bool ReadBool(const std::string& section, const std::string& key, bool fallback) const;
+    void WriteBool(const std::string& section, const std::string& key, bool value);
+
+    // Writes go straight to disk, so there is nothing left to flush.
+    void UpdateFile() {}
+
+private:
+    std::string fileName_;
+};
+
+// Replaces path's content atomically: a temporary file in the same folder,
+// then a rename. Returns false on any failure, leaving the old file untouched.
+bool WriteFileAtomically(const std::string& path, const std::string& content);

@@ -1,0 +1,27 @@
+#pragma once
+
+// Line-by-line reading of a text file: a line ends at LF or CR LF (a lone CR
+// stays part of the line). Opening and reading raise EInOutError.
+
+#include <string>
+
+class TTextReader {
+public:
+    explicit TTextReader(const std::string& path); // opens; raises on failure
+    ~TTextReader();
+    TTextReader(const TTextReader&) = delete;
+    TTextReader& operator=(const TTextReader&) = delete;
+
+    bool Eof();
+    // Reads the next line without its line end; returns false at the end.
+    bool ReadLn(std::string& line);
+    void Close();
+
+private:
+    bool fill();
+
+    int fd_ = -1;
+    std::string buffer_;
+    std::size_t pos_ = 0;
+    bool atEnd_ = false;
+};

@@ -1,0 +1,112 @@
+#include "Forms.h"
+
+#include "QtText.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+TScreen Screen;
+TApplication Application;
+
+void TScreen::SetCursor(TCursor cursor) {
+    if (cursor == cursor_)
+        return;
+    cursor_ = cursor;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    if (cursor == TCursor::crHourGlass)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+}
+
+TApplication::TApplication() : dialogs_(std::make_unique<QtDialogs>()) {}
+
+void TApplication::SetTitle(const std::string& title) {
+    title_ = title;
+    if (QCoreApplication::instance())
+        QGuiApplication::setApplicationDisplayName(ToQ(title));
+}
+
+void TApplication::ProcessMessages() {
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+std::string ErrorBoxText(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        return message + ".";
+    return message;
+}
+
+void TApplication::HandleException(const std::exception& error) {
+    ShowErrorMessage(error.what());
+}
+
+void TApplication::ShowErrorMessage(const std::string& message) {
+    // The box must show even if the dialogs themselves fail.
+    try {
+        dialogs_->MessageBox(ErrorBoxText(message), title_, TMsgIcon::Error);
+    } catch (...) {
+    }
+}
+
+void TApplication::MessageBox(const std::string& text) {
+    dialogs_->MessageBox(text, title_, TMsgIcon::None);
+}
+
+void TApplication::SetDialogs(std::unique_ptr<IDialogs> dialogs) {
+    dialogs_ = dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>();
+}
+
+void QtDialogs::MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(ToQ(caption));
+    box.setText(ToQ(text));
+    box.setTextFormat(Qt::PlainText);
+    switch (icon) {
+    case TMsgIcon::None:
+        break;
+    case TMsgIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case TMsgIcon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case TMsgIcon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+bool QtDialogs::InputQuery(const std::string& caption, const std::string& prompt,
+                           std::string& value) {
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(ToQ(caption));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(ToQ(prompt), &dialog);
+    label->setTextFormat(Qt::PlainText);
+    auto* edit = new QLineEdit(&dialog);
+    edit->setMaxLength(255);
+    edit->setText(ToQ(value));
+    edit->selectAll();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(label);
+    layout->addWidget(edit);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    value = FromQ(edit->text());
+    return true;
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+// The application frame: title, the general error box, processing pending
+// messages, the screen cursor, and the modal dialogs behind an interface that
+// tests can script.
+
+#include <exception>
+#include <memory>
+#include <string>
+
+enum class TMsgIcon { None, Information, Warning, Error };
+
+class IDialogs {
+public:
+    virtual ~IDialogs() = default;
+    // A modal message box with an OK button.
+    virtual void MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon) = 0;
+    // A modal single-line input dialog working on value (at most 255
+    // characters, all selected at the start). Returns true on OK, which is the
+    // only way value changes.
+    virtual bool InputQuery(const std::string& caption, const std::string& prompt,
+                            std::string& value) = 0;
+};
+
+// The real dialogs, on Qt.
+class QtDialogs : public IDialogs {
+public:
+    void MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon) override;
+    bool InputQuery(const std::string& caption, const std::string& prompt,
+                    std::string& value) override;
+};
+
+enum class TCursor { crDefault, crHourGlass };
+
+class TScreen {
+public:
+    TCursor Cursor() const { return cursor_; }
+    void SetCursor(TCursor cursor);
+
+private:
+    TCursor cursor_ = TCursor::crDefault;
+};
+
+extern TScreen Screen;
+
+class TApplication {
+public:
+    TApplication();
+
+    const std::string& Title() const { return title_; }
+    void SetTitle(const std::string& title);
+
+    // Lets the window process what is pending (paint, input, timers).
+    void ProcessMessages();
+
+    // The general error box: the message, an error icon, OK, the title.
+    void HandleException(const std::exception& error);
+    void ShowErrorMessage(const std::string& message);
+
+    // A message box of the program's own, with the title as caption.
+    void MessageBox(const std::string& text);
+
+    IDialogs& Dialogs() { return *dialogs_; }
+    // Replaces the dialogs (tests script them); null restores the real ones.
+    void SetDialogs(std::unique_ptr<IDialogs> dialogs);
+
+private:
+    std::string title_;
+    std::unique_ptr<IDialogs> dialogs_;
+};
+
+extern TApplication Application;
+
+// The error box text: "." is appended when the last character sorts after "."
+// in byte order.
+std::string ErrorBoxText(const std::string& message);
+
+// Runs a handler entered from Qt; an error it raises goes to the error box and
+// never crosses the event loop.
+template <class F> void Guard(F&& handler) noexcept {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        Application.HandleException(error);
+    } catch (...) {
+        Application.ShowErrorMessage("Unknown error");
+    }
+}

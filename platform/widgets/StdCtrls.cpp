@@ -1,0 +1,121 @@
+#include "StdCtrls.h"
+
+#include "Forms.h"
+#include "QtText.h"
+
+#include <QButtonGroup>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+std::string ComponentName(const QObject* object) {
+    return object->objectName().toStdString();
+}
+
+template <class Kind> std::string TLineEditControl<Kind>::Text() const {
+    return FromQ(text());
+}
+
+template <class Kind> void TLineEditControl<Kind>::SetText(const std::string& text) {
+    setText(ToQ(text));
+}
+
+template class TLineEditControl<IEdit>;
+template class TLineEditControl<IMaskEdit>;
+template class TLineEditControl<ILabeledEdit>;
+
+void TMaskEdit::SetEditMask(const std::string& mask) {
+    setInputMask(ToQ(mask));
+}
+
+TLabeledEdit::TLabeledEdit(QWidget* parent)
+    : TLineEditControl(parent), label_(new QLabel(parent ? parent : this)) {
+    label_->setBuddy(this);
+}
+
+TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+}
+
+std::string TComboBox::Text() const {
+    return FromQ(currentText());
+}
+
+void TComboBox::SetText(const std::string& text) {
+    setEditText(ToQ(text));
+}
+
+TStringList TComboBox::Items() const {
+    TStringList items;
+    for (int i = 0; i < count(); ++i)
+        items.Add(FromQ(itemText(i)));
+    return items;
+}
+
+void TComboBox::SetItems(const TStringList& items) {
+    const QString text = currentText(); // replacing the items keeps the text
+    clear();
+    for (const std::string& item : items.Items())
+        addItem(ToQ(item));
+    setCurrentIndex(-1);
+    setEditText(text);
+}
+
+void TComboBox::SetItemIndex(int index) {
+    setCurrentIndex(index >= -1 && index < count() ? index : -1);
+}
+
+TRadioGroup::TRadioGroup(QWidget* parent)
+    : QGroupBox(parent), group_(new QButtonGroup(this)), layout_(new QVBoxLayout(this)) {
+    layout_->setContentsMargins(8, 4, 8, 4);
+    layout_->setSpacing(0);
+    connect(group_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (updating_ || !checked || id == index_)
+            return;
+        index_ = id;
+        Guard([this] {
+            if (OnClick)
+                OnClick();
+        });
+    });
+}
+
+void TRadioGroup::SetItems(const std::vector<std::string>& items) {
+    for (QAbstractButton* button : buttons_) {
+        group_->removeButton(button);
+        delete button;
+    }
+    buttons_.clear();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        auto* button = new QRadioButton(ToQ(items[i]), this);
+        group_->addButton(button, static_cast<int>(i));
+        layout_->addWidget(button);
+        buttons_.push_back(button);
+    }
+    index_ = std::min(index_, ItemCount() - 1);
+    showIndex();
+}
+
+void TRadioGroup::showIndex() {
+    updating_ = true;
+    if (index_ < 0) {
+        group_->setExclusive(false);
+        for (QAbstractButton* button : buttons_)
+            button->setChecked(false);
+        group_->setExclusive(true);
+    } else {
+        buttons_[static_cast<std::size_t>(index_)]->setChecked(true);
+    }
+    updating_ = false;
+}
+
+void TRadioGroup::SetItemIndex(int index) {
+    index = std::clamp(index, -1, ItemCount() - 1);
+    if (index == index_)
+        return;
+    index_ = index;
+    showIndex();
+    if (index_ >= 0 && OnClick)
+        OnClick();
+}

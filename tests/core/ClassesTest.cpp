@@ -1,0 +1,129 @@
+#include "platform/core/Classes.h"
+#include "platform/core/SysUtils.h"
+#include "platform/core/TextFile.h"
+#include "testkit/Scratch.h"
+
+#include <gtest/gtest.h>
+
+using Lines = std::vector<std::string>;
+
+TEST(SplitLines, LineEndsAndNul) {
+    using namespace std::string_literals;
+    const struct {
+        std::string text;
+        Lines lines;
+    } cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb", {"a", "b"}},
+        {"a\rb\r", {"a", "b"}},
+        {"a\n\r\nb", {"a", "", "b"}},
+        {"a\n\rb", {"a", "", "b"}}, // LF then a lone CR: two line ends
+        {"\r\n", {""}},
+        {"\n\n", {"", ""}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        {"ab\0cd\nef"s, {"ab"}}, // a NUL ends the text
+        {"\0abc"s, {}},
+        {"tab\there \xff\x80", {"tab\there \xff\x80"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitLines(c.text), c.lines) << testing::PrintToString(c.text);
+}
+
+TEST(StringList, LoadFromFileAndItsErrors) {
+    ScratchDir dir;
+    WriteFile(dir.File("x.lst"), "one\r\ntwo\rthree\n");
+    TStringList list;
+    list.LoadFromFile(dir.File("x.lst"));
+    EXPECT_EQ(list.Items(), (Lines{"one", "two", "three"}));
+
+    try {
+        list.LoadFromFile(dir.File("missing.lst"));
+        FAIL();
+    } catch (const EInOutError& error) {
+        EXPECT_STREQ(error.what(), "File not found");
+    }
+    EXPECT_THROW(list.LoadFromFile(dir.Path()), EInOutError); // a folder is no file
+    EXPECT_EQ(list.Count(), 3);                               // a failed load changes nothing
+}
+
+TEST(StringList, IndexOfFoldsWindows1252LettersOnly) {
+    TStringList list{"Motor_Start", "main", "MAIN", "\xe9t\xe9", "_x"};
+    EXPECT_EQ(list.IndexOf("motor_start"), 0);
+    EXPECT_EQ(list.IndexOf("Main"), 1); // the first match wins
+    EXPECT_EQ(list.IndexOf("\xc9T\xc9"), 3);
+    EXPECT_EQ(list.IndexOf("_X"), 4);
+    EXPECT_EQ(list.IndexOf("main "), -1);
+    EXPECT_EQ(list.IndexOf(""), -1);
+}
+
+TEST(StringList, CommaTextRoundTrips) {
+    const Lines cases[] = {
+        {},
+        {""},
+        {"a", "b"},
+        {"with blank", "comma,inside", "quote\"inside", "tab\tinside"},
+        {"", "", "x"},
+        {"x", ""},
+        {"'single'", "\xe9"},
+    };
+    for (const Lines& items : cases) {
+        TStringList list;
+        for (const auto& item : items)
+            list.Add(item);
+        TStringList back;
+        back.SetCommaText(list.CommaText());
+        EXPECT_EQ(back.Items(), items) << list.CommaText();
+    }
+}
+
+TEST(StringList, CommaTextForms) {
+    TStringList list{"a b", "c", "d\"e", ""};
+    EXPECT_EQ(list.CommaText(), "\"a b\",c,\"d\"\"e\",");
+
+    const struct {
+        std::string text;
+        Lines items;
+    } parses[] = {
+        {"a b,c", {"a", "b", "c"}}, // an unquoted blank also separates
+        {"  a , b  ", {"a", "b"}},  {"\"a,b\",c", {"a,b", "c"}}, {"\"unclosed", {"unclosed"}},
+        {"a,", {"a", ""}},          {",a", {"", "a"}},           {"", {}},
+    };
+    for (const auto& p : parses) {
+        TStringList parsed;
+        parsed.SetCommaText(p.text);
+        EXPECT_EQ(parsed.Items(), p.items) << p.text;
+    }
+}
+
+TEST(TextReader, LinesEndAtLfOrCrLf) {
+    ScratchDir dir;
+    std::string longLine(200000, 'x');
+    WriteFile(dir.File("a.log"), "first\r\nsecond\rstill\n\n" + longLine + "\nlast");
+    TTextReader reader(dir.File("a.log"));
+    std::string line;
+    Lines got;
+    while (reader.ReadLn(line))
+        got.push_back(line);
+    EXPECT_EQ(got, (Lines{"first", "second\rstill", "", longLine, "last"}));
+    EXPECT_TRUE(reader.Eof());
+}
+
+TEST(TextReader, OpenErrors) {
+    ScratchDir dir;
+    try {
+        TTextReader reader(dir.File("none.log"));
+        FAIL();
+    } catch (const EInOutError& error) {
+        EXPECT_STREQ(error.what(), "File not found");
+    }
+    WriteFile(dir.File("file"), "");
+    try {
+        TTextReader reader(dir.File("file/x.log"));
+        FAIL();
+    } catch (const EInOutError& error) {
+        EXPECT_STREQ(error.what(), "Path not found") << "a file used as a folder";
+    }
+    EXPECT_THROW(TTextReader{dir.Path()}, EInOutError);
+}

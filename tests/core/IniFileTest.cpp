@@ -1,0 +1,193 @@
+#include "platform/core/IniFiles.h"
+#include "platform/core/SysUtils.h"
+#include "testkit/Scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+int filesIn(const std::string& folder) {
+    int count = 0;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                ++count;
+        ::closedir(d);
+    }
+    return count;
+}
+} // namespace
+
+TEST(IniFile, MissingFileGivesDefaultsAndIsCreatedByTheFirstWrite) {
+    ScratchDir dir;
+    TIniFile ini(dir.File("zelmora.ini"));
+    EXPECT_EQ(ini.ReadString("ModuleOrder", "Index", "dflt"), "dflt");
+    EXPECT_EQ(ini.ReadInteger("ModuleOrder", "Index", 7), 7);
+    EXPECT_FALSE(PathExists(dir.File("zelmora.ini")));
+
+    ini.WriteInteger("ModuleOrder", "Index", 1);
+    ini.WriteInteger("FunctionOrder", "Index", 3);
+    ini.WriteInteger("ModuleOrder", "Index", 0);
+    EXPECT_EQ(ReadFile(dir.File("zelmora.ini")),
+              "[ModuleOrder]\r\nIndex=0\r\n[FunctionOrder]\r\nIndex=3\r\n");
+    EXPECT_EQ(filesIn(dir.Path()), 1) << "no temporary file is left behind";
+}
+
+TEST(IniFile, ValueForms) {
+    ScratchDir dir;
+    WriteFile(dir.File("a.ini"), "[S]\n"
+                                 "dq=\"quoted value\"\n"
+                                 "sq='it''s'\n"
+                                 "half=\"open\n"
+                                 "mixed=\"a'\n"
+                                 "spaced =   inner  blanks   \n"
+                                 "bool=2\n"
+                                 "zero=0\n"
+                                 "hex=$10\n"
+                                 "junk=12abc\n"
+                                 "empty=\n");
+    TIniFile ini(dir.File("a.ini"));
+    EXPECT_EQ(ini.ReadString("S", "dq", ""), "quoted value");
+    EXPECT_EQ(ini.ReadString("S", "sq", ""), "it''s");
+    EXPECT_EQ(ini.ReadString("S", "half", ""), "\"open");
+    EXPECT_EQ(ini.ReadString("S", "mixed", ""), "\"a'");
+    EXPECT_EQ(ini.ReadString("S", "spaced", ""), "inner  blanks");
+    EXPECT_EQ(ini.ReadString("S", "empty", "x"), "");
+    EXPECT_TRUE(ini.ReadBool("S", "bool", false));
+    EXPECT_FALSE(ini.ReadBool("S", "zero", true));
+    EXPECT_TRUE(ini.ReadBool("S", "missing", true));
+    EXPECT_EQ(ini.ReadInteger("S", "hex", 0), 16);
+    EXPECT_EQ(ini.ReadInteger("S", "junk", -4), -4);
+    EXPECT_EQ(ini.ReadInteger("S", "empty", 5), 5);
+}
+
+TEST(IniFile, NamesMatchWithoutRegardToCase) {
+    ScratchDir dir;
+    TIniFile ini(dir.File("a.ini"));
+    ini.WriteString("ModuleOrder", "Index", "1");
+    EXPECT_EQ(ini.ReadString("MODULEORDER", "index", ""), "1");
+    ini.WriteString("moduleorder", "INDEX", "2");
+    EXPECT_EQ(ReadFile(dir.File("a.ini")), "[ModuleOrder]\r\nIndex=2\r\n");
+}
+
+// A file written by hand or by another tool keeps every other byte.
+TEST(IniFile, WriteKeepsOtherSectionsCommentsAndLineEnds) {
+    ScratchDir dir;
+    const std::string before = "; Zelmora settings\r\n"
+                               "[Window]\r\n"
+                               "Left=10\r\n"
+                               "\r\n"
+                               "[ModuleOrder]\r\n"
+                               "  Index = 0\r\n"
+                               "Other=x\r\n"
+                               "\r\n"
+                               "; trailing comment\r\n"
+                               "[FunctionOrder]\r\n"
+                               "Width=3";
+    WriteFile(dir.File("a.ini"), before);
+    TIniFile ini(dir.File("a.ini"));
+    ini.WriteInteger("ModuleOrder", "Index", 1);
+    ini.WriteInteger("FunctionOrder", "Index", 4);
+    ini.WriteString("Window", "Top", "5");
+    ini.WriteString("New", "Key", "v");
+    EXPECT_EQ(ReadFile(dir.File("a.ini")), "; Zelmora settings\r\n"
+                                           "[Window]\r\n"
+                                           "Left=10\r\n"
+                                           "Top=5\r\n"
+                                           "\r\n"
+                                           "[ModuleOrder]\r\n"
+                                           "  Index =1\r\n"
+                                           "Other=x\r\n"
+                                           "\r\n"
+                                           "; trailing comment\r\n"
+                                           "[FunctionOrder]\r\n"
+                                           "Width=3\r\n"
+                                           "Index=4\r\n"
+                                           "[New]\r\n"
+                                           "Key=v\r\n");
+    EXPECT_EQ(ini.ReadInteger("ModuleOrder", "Index", -1), 1);
+}
+
+TEST(IniFile, GarbageDuplicatesAndNoFinalLineEndReadWithoutError) {
+    ScratchDir dir;
+    std::string garbage = "\xff\xfe garbage \x01\x02 no equals sign\n"
+                          "=value without key\n"
+                          "[unclosed section\n"
+                          "[ModuleOrder]\n"
+                          "Index=2\n"
+                          "[ModuleOrder]\n"
+                          "Index=9\n"
+                          "[FunctionOrder]\n"
+                          "Index=3";
+    garbage += std::string(1 << 20, 'z'); // a very long last line
+    WriteFile(dir.File("a.ini"), garbage);
+    TIniFile ini(dir.File("a.ini"));
+    EXPECT_EQ(ini.ReadInteger("ModuleOrder", "Index", -1), 2); // the first section counts
+    EXPECT_EQ(ini.ReadInteger("FunctionOrder", "Index", -1), -1);
+
+    ini.WriteInteger("ModuleOrder", "Index", 1);
+    std::string after = ReadFile(dir.File("a.ini"));
+    EXPECT_NE(after.find("[ModuleOrder]\nIndex=1\n[ModuleOrder]\nIndex=9\n"), std::string::npos);
+    EXPECT_EQ(after.size(), garbage.size()) << "only the one value changed";
+}
+
+TEST(IniFile, UnwritableFolderRaisesAndKeepsTheFile) {
+    ScratchDir dir;
+    const std::string folder = dir.File("locked");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string path = folder + "/zelmora.ini";
+    WriteFile(path, "[ModuleOrder]\r\nIndex=1\r\n");
+    ::chmod(path.c_str(), 0666);
+    ::chmod(folder.c_str(), 0555);
+
+    std::string outcome = RunUnprivileged([&] {
+        TIniFile ini(path);
+        ini.WriteInteger("ModuleOrder", "Index", 0);
+        return std::string("written");
+    });
+    EXPECT_EQ(outcome, "!Unable to write to " + path);
+    EXPECT_EQ(ReadFile(path), "[ModuleOrder]\r\nIndex=1\r\n");
+    EXPECT_EQ(filesIn(folder), 1);
+}
+
+TEST(IniFile, ReadOnlyFileStaysUnchanged) {
+    ScratchDir dir;
+    const std::string path = dir.File("zelmora.ini");
+    WriteFile(path, "[ModuleOrder]\nIndex=1\n");
+    ::chmod(path.c_str(), 0444);
+    TIniFile ini(path);
+    try {
+        ini.WriteInteger("ModuleOrder", "Index", 0);
+        FAIL();
+    } catch (const EIniFileException& error) {
+        EXPECT_EQ(error.Message(), "Unable to write to " + path);
+    }
+    EXPECT_EQ(ReadFile(path), "[ModuleOrder]\nIndex=1\n");
+}
+
+TEST(IniFile, WritesThroughASymbolicLinkAndRefusesBrokenStructure) {
+    ScratchDir dir;
+    WriteFile(dir.File("real.ini"), "[A]\nk=1\n");
+    ASSERT_EQ(::symlink("real.ini", dir.File("link.ini").c_str()), 0);
+    TIniFile ini(dir.File("link.ini"));
+    ini.WriteString("A", "k", "2");
+    EXPECT_EQ(ReadFile(dir.File("real.ini")), "[A]\nk=2\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.File("link.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    EXPECT_THROW(ini.WriteString("A", "k", "two\nlines"), EIniFileException);
+    EXPECT_THROW(ini.WriteString("A]", "k", "v"), EIniFileException);
+    EXPECT_EQ(ReadFile(dir.File("real.ini")), "[A]\nk=2\n");
+}
+
+TEST(IniFile, FolderInPlaceOfTheFile) {
+    ScratchDir dir;
+    ASSERT_EQ(::mkdir(dir.File("zelmora.ini").c_str(), 0755), 0);
+    TIniFile ini(dir.File("zelmora.ini"));
+    EXPECT_EQ(ini.ReadInteger("ModuleOrder", "Index", 0), 0);
+    EXPECT_THROW(ini.WriteInteger("ModuleOrder", "Index", 1), EIniFileException);
+}

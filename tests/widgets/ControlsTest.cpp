@@ -1,0 +1,135 @@
+#include "platform/widgets/StdCtrls.h"
+#include "support/SimpleIniFile.h"
+#include "testkit/Scratch.h"
+#include "testkit/ScriptedDialogs.h"
+
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+// The module-order group as the main window has it.
+struct ModuleOrder {
+    TRadioGroup group;
+    int clicks = 0;
+    ModuleOrder() {
+        group.setObjectName("RadioGroup1");
+        group.SetItems({"Name", "Size"});
+        group.SetItemIndex(0);
+        group.OnClick = [this] { ++clicks; };
+    }
+};
+} // namespace
+
+TEST(RadioGroup, RestoreClampsAndClicksOnlyOnAChange) {
+    ScratchDir dir;
+    const std::string path = dir.File("zelmora.ini");
+    const struct {
+        std::string stored;
+        int index, clicks;
+    } cases[] = {{"", 0, 0}, {"0", 0, 0}, {"1", 1, 1}, {"9", 1, 1}, {"-3", -1, 0}, {"x", 0, 0}};
+    for (const auto& c : cases) {
+        if (!c.stored.empty())
+            WriteFile(path, "[ModuleOrder]\r\nIndex=" + c.stored + "\r\n");
+        ModuleOrder order;
+        TSimpleIniFile settings(path);
+        settings.LoadControl("ModuleOrder", order.group);
+        EXPECT_EQ(order.group.ItemIndex(), c.index) << c.stored;
+        EXPECT_EQ(order.clicks, c.clicks) << c.stored;
+        const bool checked[] = {order.group.Button(0)->isChecked(),
+                                order.group.Button(1)->isChecked()};
+        EXPECT_EQ(checked[0], c.index == 0) << c.stored;
+        EXPECT_EQ(checked[1], c.index == 1) << c.stored;
+        if (c.stored.empty()) {
+            EXPECT_FALSE(PathExists(path)) << "restoring creates no file";
+        }
+    }
+}
+
+TEST(RadioGroup, UserClickRunsTheHandlerWhichStoresTheChoice) {
+    ScratchDir dir;
+    TSimpleIniFile settings(dir.File("zelmora.ini"));
+    ModuleOrder order;
+    order.group.OnClick = [&] {
+        ++order.clicks;
+        settings.SaveControl("ModuleOrder", order.group);
+    };
+    order.group.show();
+    QTest::mouseClick(order.group.Button(1), Qt::LeftButton);
+    EXPECT_EQ(order.group.ItemIndex(), 1);
+    EXPECT_EQ(order.clicks, 1);
+    EXPECT_EQ(ReadFile(dir.File("zelmora.ini")), "[ModuleOrder]\r\nIndex=1\r\n");
+    QTest::mouseClick(order.group.Button(1), Qt::LeftButton);
+    EXPECT_EQ(order.clicks, 1) << "the chosen button again is no change";
+}
+
+TEST(RadioGroup, FailingHandlerOfAUserClickShowsTheErrorBox) {
+    ScriptedDialogsScope dialogs;
+    ScratchDir dir;
+    const std::string path = dir.File("zelmora.ini");
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); // a folder where the file should be
+    ModuleOrder order;
+    order.group.OnClick = [&] {
+        TSimpleIniFile settings(path);
+        settings.SaveControl("ModuleOrder", order.group);
+    };
+    order.group.show();
+    QTest::mouseClick(order.group.Button(1), Qt::LeftButton);
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0].text, "Unable to write to " + path + ".");
+    EXPECT_EQ(order.group.ItemIndex(), 1);
+}
+
+TEST(EditControls, TypedTextIsModifiedAndStoredLoadedTextIsNot) {
+    ScratchDir dir;
+    TSimpleIniFile settings(dir.File("zelmora.ini"));
+    TEdit edit;
+    edit.setObjectName("Edit1");
+    TMaskEdit mask;
+    mask.setObjectName("MaskEdit1");
+    mask.SetEditMask("999;_");
+    TLabeledEdit labeled;
+    labeled.setObjectName("LabeledEdit1");
+
+    for (QLineEdit* line : {static_cast<QLineEdit*>(&edit), static_cast<QLineEdit*>(&mask),
+                            static_cast<QLineEdit*>(&labeled)}) {
+        line->show();
+        QTest::keyClicks(line, "123");
+    }
+    for (IComponent* c : std::initializer_list<IComponent*>{&edit, &mask, &labeled})
+        settings.SaveControl("S", *c);
+    EXPECT_EQ(ReadFile(dir.File("zelmora.ini")),
+              "[S]\r\nEdit1=123\r\nMaskEdit1=123\r\nLabeledEdit1=123\r\n");
+
+    edit.SetText("set by the program");
+    EXPECT_FALSE(edit.Modified());
+    settings.SaveControl("S", edit);
+    EXPECT_EQ(settings.ReadString("S", "Edit1", ""), "123") << "an unchanged edit is not written";
+    settings.LoadControl("S", edit);
+    EXPECT_EQ(edit.text(), "123");
+}
+
+TEST(ComboAndCheckBox, RoundTripThroughTheSettingsFile) {
+    ScratchDir dir;
+    TSimpleIniFile settings(dir.File("zelmora.ini"));
+    TComboBox combo;
+    combo.setObjectName("ComboBox1");
+    combo.SetItems(TStringList{"Alpha", "Beta \xe9"});
+    combo.SetText("beta \xc9");
+    TCheckBox check;
+    check.setObjectName("CheckBox1");
+    check.setChecked(true);
+    settings.SaveControl("S", combo);
+    settings.SaveControl("S", check);
+
+    TComboBox restored;
+    restored.setObjectName("ComboBox1");
+    TCheckBox restoredCheck;
+    restoredCheck.setObjectName("CheckBox1");
+    settings.LoadControl("S", restored);
+    settings.LoadControl("S", restoredCheck);
+    EXPECT_EQ(restored.Items(), (TStringList{"Alpha", "Beta \xe9"}));
+    EXPECT_EQ(restored.ItemIndex(), 1);
+    EXPECT_TRUE(restoredCheck.isChecked());
+}
