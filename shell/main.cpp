@@ -1,20 +1,184 @@
 #include "main.h"
 
 #include "platform/core/Process.h"
+#include "platform/core/SysUtils.h"
 #include "platform/widgets/Forms.h"
-#include "support/SimpleIniFile.h"
+#include "shell/ProjectFiles.h"
+#include "viewer/ContentScreen.h"
 
 #include <QApplication>
-#include <QWidget>
+#include <QCloseEvent>
+
+TForm1* Form1 = nullptr;
+std::unique_ptr<TSimpleIniFile> Settings;
+bool Busy = false;
+std::string SelectedUnit;
+
+TForm1::TForm1() {
+    LoadLayout();
+    // An error here is shown, and the window is still created and shown.
+    Guard([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() {
+    FormDestroy();
+}
+
+void TForm1::FormCreate() {
+    SourceExt.clear();
+    Busy = false;
+    Settings = std::make_unique<TSimpleIniFile>("");
+    ListLines = std::make_unique<TStringList>();
+    DiscoverProject();
+}
+
+void TForm1::DiscoverProject() {
+    const std::string projectPath = ProjectPathFromCommandLine(GetCommandLine());
+    ListFileName = projectPath;
+    DeviceName.clear();
+    SourceExt.clear();
+    if (!projectPath.empty()) {
+        ReadProjectFile(projectPath, DeviceName, SourceExt);
+        ListFileName = ChangeFileExt(projectPath, ".lst");
+    }
+    SetCaption(Caption() + ",   Project: " + ProjectNameOf(ListFileName));
+}
+
+void TForm1::FormShow() {
+    static const char* const moduleHeaders[] = {"Name", "Size"};
+    static const char* const itemHeaders[] = {"Name", "Address", "Size", "Unit", "Type"};
+    for (int c = 0; c < 2; ++c)
+        ModuleStringGrid->SetCell(c, 0, moduleHeaders[c]);
+    for (int c = 0; c < 5; ++c)
+        StringGrid1->SetCell(c, 0, itemHeaders[c]);
+    Timer1->SetEnabled(true);
+}
+
+void TForm1::Timer1Timer() {
+    Timer1->SetEnabled(false);
+    try {
+        Settings->LoadControl("ModuleOrder", *RadioGroup1);
+        Settings->LoadControl("FunctionOrder", *RadioGroup2);
+    } catch (const std::exception& error) {
+        // The first reload still runs; a settings file that cannot be written
+        // must not leave the window without results.
+        Application.HandleException(error);
+    }
+    ReloadButtonClick();
+}
+
+void TForm1::FormDestroy() {
+    ListLines.reset();
+    Settings.reset();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Closing the main window ends the program, also with the viewer open.
+    if (ContentForm)
+        ContentForm->hide();
+    event->accept();
+}
+
+void TForm1::UpdateControls() {
+    ModuleStringGrid->setEnabled(!Busy);
+    StringGrid1->setEnabled(!Busy);
+    RadioGroup1->setEnabled(!Busy);
+    RadioGroup2->setEnabled(!Busy);
+    ReloadButton->setEnabled(!Busy);
+    ToClipBoardButton1->setVisible(!Busy && ModuleStringGrid->RowCount() > 1);
+    ToClipBoardButton2->setVisible(!Busy && StringGrid1->RowCount() > 1);
+    Label4->setVisible(!Busy);
+    const bool label8Visible = !Busy;
+    Label8->setVisible(label8Visible);
+    Label9->setVisible(label8Visible);
+}
+
+void TForm1::EnableInputs(bool enable) {
+    ReloadButton->setEnabled(enable);
+    ModuleStringGrid->setEnabled(enable);
+    StringGrid1->setEnabled(enable);
+}
+
+void TForm1::ReturnToIdle() {
+    if (Busy) {
+        Busy = false;
+        UpdateControls();
+    }
+    Screen.SetCursor(TCursor::crDefault);
+    Label1->SetCaption("");
+    EnableInputs(true);
+}
+
+void TForm1::ReloadButtonClick() {
+    try {
+        ToClipBoardButton1->hide();
+        ToClipBoardButton2->hide();
+        SelectedUnit.clear();
+        Screen.SetCursor(TCursor::crHourGlass);
+        EnableInputs(false);
+        Label1->SetCaption("Loading Function info...");
+        Application.ProcessMessages();
+
+        if (ListFileName.empty() || !PathExists(ListFileName)) {
+            Application.MessageBox("Listfile \"" + ListFileName + "\" does not exist.");
+        } else if (!LoadListing(ListFileName, *ListLines)) {
+            Application.MessageBox("Listfile \"" + ListFileName + "\" could not be opened.");
+        } else {
+            if (auto unit = ReadLogSizeUnit(ChangeFileExt(ListFileName, ".log")))
+                Label9->SetCaption(*unit);
+            ProcessButtonClick();
+        }
+
+        Screen.SetCursor(TCursor::crDefault);
+        Label1->SetCaption("");
+        EnableInputs(true);
+    } catch (...) {
+        // Whatever ended the reload, the window is usable again; the error
+        // itself is shown once, by the caller's guard.
+        ReturnToIdle();
+        throw;
+    }
+}
+
+void TForm1::ProcessButtonClick() {
+    Busy = true;
+    UpdateControls();
+    Busy = false;
+    UpdateControls();
+}
+
+void TForm1::ModuleStringGridClick() {}
+
+void TForm1::RadioGroup1Click() {
+    Settings->SaveControl("ModuleOrder", *RadioGroup1);
+}
+
+void TForm1::RadioGroup2Click() {
+    Settings->SaveControl("FunctionOrder", *RadioGroup2);
+}
+
+void TForm1::ToClipBoardButton1Click() {}
+
+void TForm1::ToClipBoardButton2Click() {}
+
+void TForm1::ShowUnitItems() {}
 
 int RunZelmora(int argc, char** argv) {
     InitProcess(argc, argv);
     InitSimpleIniFile(); // before any window exists
     QApplication app(argc, argv);
+    InstallFontSubstitutes();
     Application.SetTitle("Zelmora");
-    QWidget window;
-    window.setWindowTitle("Zelmora(v5.2)");
-    window.resize(1052, 499);
-    window.show();
-    return app.exec();
+    int result = 0;
+    {
+        TForm1 form;
+        Form1 = &form;
+        TContentForm viewer;
+        ContentForm = &viewer;
+        form.show();
+        result = app.exec();
+        ContentForm = nullptr;
+    }
+    Form1 = nullptr;
+    return result;
 }

@@ -43,6 +43,11 @@ public:
     using Exception::Exception;
 };
 
+class EInvalidGridOperation : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // Raises the EInOutError that matches an errno value ("File not found", ...).
 [[noreturn]] void RaiseFileError(int errnoValue);
 

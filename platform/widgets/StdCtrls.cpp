@@ -4,8 +4,8 @@
 #include "QtText.h"
 
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QRadioButton>
-#include <QVBoxLayout>
 #include <algorithm>
 
 std::string ComponentName(const QObject* object) {
@@ -67,7 +67,7 @@ void TComboBox::SetItemIndex(int index) {
 }
 
 TRadioGroup::TRadioGroup(QWidget* parent)
-    : QGroupBox(parent), group_(new QButtonGroup(this)), layout_(new QVBoxLayout(this)) {
+    : QGroupBox(parent), group_(new QButtonGroup(this)), layout_(new QGridLayout(this)) {
     layout_->setContentsMargins(8, 4, 8, 4);
     layout_->setSpacing(0);
     connect(group_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
@@ -90,11 +90,25 @@ void TRadioGroup::SetItems(const std::vector<std::string>& items) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         auto* button = new QRadioButton(ToQ(items[i]), this);
         group_->addButton(button, static_cast<int>(i));
-        layout_->addWidget(button);
         buttons_.push_back(button);
     }
+    arrange();
     index_ = std::min(index_, ItemCount() - 1);
     showIndex();
+}
+
+void TRadioGroup::SetColumns(int columns) {
+    columns_ = std::max(columns, 1);
+    arrange();
+}
+
+void TRadioGroup::arrange() {
+    for (QAbstractButton* button : buttons_)
+        layout_->removeWidget(button);
+    const int count = ItemCount();
+    const int rows = std::max(1, (count + columns_ - 1) / columns_);
+    for (int i = 0; i < count; ++i)
+        layout_->addWidget(buttons_[static_cast<std::size_t>(i)], i % rows, i / rows);
 }
 
 void TRadioGroup::showIndex() {

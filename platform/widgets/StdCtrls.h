@@ -15,7 +15,7 @@
 #include <vector>
 
 class QButtonGroup;
-class QVBoxLayout;
+class QGridLayout;
 
 std::string ComponentName(const QObject* object);
 
@@ -75,6 +75,8 @@ public:
     std::string Name() const override { return ComponentName(this); }
 
     void SetItems(const std::vector<std::string>& items);
+    // Items fill the columns top to bottom, then left to right.
+    void SetColumns(int columns);
     int ItemCount() const { return static_cast<int>(buttons_.size()); }
     int ItemIndex() const override { return index_; }
     // Clamps to -1 .. count - 1; a change to another item runs OnClick, as a
@@ -90,7 +92,10 @@ private:
     void showIndex();
 
     QButtonGroup* group_;
-    QVBoxLayout* layout_;
+    void arrange();
+
+    QGridLayout* layout_;
+    int columns_ = 1;
     std::vector<QAbstractButton*> buttons_;
     int index_ = -1;
     bool updating_ = false;

@@ -26,7 +26,7 @@ TEST(IniFile, MissingFileGivesDefaultsAndIsCreatedByTheFirstWrite) {
     TIniFile ini(dir.File("zelmora.ini"));
     EXPECT_EQ(ini.ReadString("ModuleOrder", "Index", "dflt"), "dflt");
     EXPECT_EQ(ini.ReadInteger("ModuleOrder", "Index", 7), 7);
-    EXPECT_FALSE(PathExists(dir.File("zelmora.ini")));
+    EXPECT_FALSE(EntryExists(dir.File("zelmora.ini")));
 
     ini.WriteInteger("ModuleOrder", "Index", 1);
     ini.WriteInteger("FunctionOrder", "Index", 3);

@@ -61,7 +61,7 @@ std::string ReadFile(const std::string& path) {
     return all.str();
 }
 
-bool PathExists(const std::string& path) {
+bool EntryExists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }

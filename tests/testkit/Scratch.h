@@ -25,7 +25,7 @@ private:
 
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
-bool PathExists(const std::string& path);
+bool EntryExists(const std::string& path);
 
 // Runs body in a child process that has no superuser rights, so that file
 // permissions apply even when the tests run as root. Returns what body

@@ -6,6 +6,7 @@
 #include "platform/widgets/Forms.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,9 +28,13 @@ public:
     std::vector<ShownMessage> messages;
     std::vector<AskedQuery> queries;
     std::deque<std::optional<std::string>> answers;
+    // Runs while a message box would be open, to look at the window meanwhile.
+    std::function<void(const ShownMessage&)> onMessage;
 
     void MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon) override {
         messages.push_back({text, caption, icon});
+        if (onMessage)
+            onMessage(messages.back());
     }
 
     bool InputQuery(const std::string& caption, const std::string& prompt,

@@ -42,7 +42,7 @@ TEST(RadioGroup, RestoreClampsAndClicksOnlyOnAChange) {
         EXPECT_EQ(checked[0], c.index == 0) << c.stored;
         EXPECT_EQ(checked[1], c.index == 1) << c.stored;
         if (c.stored.empty()) {
-            EXPECT_FALSE(PathExists(path)) << "restoring creates no file";
+            EXPECT_FALSE(EntryExists(path)) << "restoring creates no file";
         }
     }
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+// The results of one analysis of a listing.
+
+#include <cstdint>
+#include <string>
+
+// One routine or constant location.
+struct ROMItem {
+    std::string RoutineName;  // empty for a constant
+    std::string ConstantName; // empty for a routine
+    std::string UnitName;     // empty until attributed
+    std::uint32_t Size = 0;
+    std::string Address;
+};
+
+// One unit or module total.
+struct ModuleItem {
+    std::string Name;
+    std::uint32_t Size = 0;
+};

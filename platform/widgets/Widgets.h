@@ -1,0 +1,83 @@
+#pragma once
+
+// Forms and the simple controls of the windows: labels, buttons, a timer, and
+// anchoring that keeps a control's distance to the edges it is anchored to.
+
+#include "platform/core/Controls.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+enum TAnchor { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+
+// A font by name and pixel height; a missing face falls back to its
+// metric-compatible free substitute (see InstallFontSubstitutes).
+QFont MakeFont(const std::string& family, int pixelHeight);
+// Maps the classic Windows faces to the free faces with the same metrics.
+void InstallFontSubstitutes();
+
+// A top-level window. Its create, show and destroy handlers run guarded.
+class TForm : public QWidget {
+public:
+    explicit TForm(QWidget* parent = nullptr);
+
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+
+    // Places a control and remembers its anchors for later resizes.
+    void Place(QWidget* control, int left, int top, int width, int height,
+               int anchors = akLeft | akTop);
+    void CenterOnScreen();
+
+    std::function<void()> OnShow;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Anchored {
+        QWidget* control;
+        QRect designed;
+        int anchors;
+    };
+    std::vector<Anchored> anchored_;
+    QSize designedClient_;
+};
+
+class TLabel : public QLabel, public IComponent {
+public:
+    explicit TLabel(QWidget* parent = nullptr);
+    std::string Name() const override { return objectName().toStdString(); }
+    std::string Caption() const;
+    // The label grows with its caption unless it has a fixed width.
+    void SetCaption(const std::string& caption);
+};
+
+class TButton : public QPushButton, public IComponent {
+public:
+    explicit TButton(QWidget* parent = nullptr);
+    std::string Name() const override { return objectName().toStdString(); }
+    std::function<void()> OnClick;
+};
+
+// Fires OnTimer every Interval ms while enabled; the handler runs guarded.
+class TTimer : public QObject, public IComponent {
+public:
+    explicit TTimer(QObject* parent = nullptr);
+    std::string Name() const override { return objectName().toStdString(); }
+    bool Enabled() const { return timer_.isActive(); }
+    void SetEnabled(bool enabled);
+    int Interval() const { return interval_; }
+    void SetInterval(int ms);
+    std::function<void()> OnTimer;
+
+private:
+    QTimer timer_;
+    int interval_ = 1000;
+};

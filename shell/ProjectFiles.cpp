@@ -1,0 +1,124 @@
+#include "ProjectFiles.h"
+
+#include "platform/core/SysUtils.h"
+#include "platform/core/TextFile.h"
+#include "support/TextRoutines.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::string ProjectPathFromCommandLine(std::string_view commandLine) {
+    std::string text(commandLine);
+    std::size_t p = 0;
+    if (!text.empty() && text[0] == '"') {
+        Delete(text, 1, 1);
+        p = Pos("\"", text);
+    } else {
+        p = Pos(" ", text);
+    }
+    if (p > 0)
+        Delete(text, 1, static_cast<std::int64_t>(p));
+    return StripQuotes(Trim(text));
+}
+
+void ReadProjectFile(const std::string& projectPath, std::string& deviceName,
+                     std::string& sourceExt) {
+    deviceName.clear();
+    sourceExt.clear();
+    TTextReader project(projectPath);
+    std::string line;
+    while (project.ReadLn(line)) {
+        if (deviceName.empty() && Pos("Name=", line) > 0)
+            deviceName = Copy(line, 6, 255);
+        if (sourceExt.empty() && Pos("File0=", line) > 0)
+            sourceExt = ExtractFileExt(line);
+        if (!deviceName.empty() && !sourceExt.empty())
+            break;
+    }
+}
+
+std::string ProjectNameOf(const std::string& listFileName) {
+    return ChangeFileExt(ExtractFileName(listFileName), "");
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+namespace {
+// A writer that breaks our read lease raises SIGIO, whose default action ends
+// the process; we release the lease right after reading anyway.
+void ignoreLeaseBreaks() {
+    static const bool ignored = [] {
+        std::signal(SIGIO, SIG_IGN);
+        return true;
+    }();
+    (void)ignored;
+}
+} // namespace
+
+bool LoadListing(const std::string& path, TStringList& lines) {
+    ignoreLeaseBreaks();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    // A read lease is refused while any process has the file open for writing.
+    bool leased = ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+    if (!leased && errno == EAGAIN) {
+        ::close(fd);
+        return false;
+    }
+    bool ok = true;
+    std::string content;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        // Only a regular file is a listing: not a folder, a pipe or a device.
+        ok = false;
+    } else {
+        if (st.st_size > 0)
+            content.reserve(static_cast<std::size_t>(st.st_size));
+        char buffer[1 << 16];
+        for (;;) {
+            ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                ok = false;
+                break;
+            }
+            if (got == 0)
+                break;
+            content.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    if (leased)
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    ::close(fd);
+    if (ok)
+        lines.SetText(content);
+    return ok;
+}
+
+std::optional<std::string> ReadLogSizeUnit(const std::string& logPath) {
+    if (!FileExists(logPath))
+        return std::nullopt;
+    TTextReader log(logPath);
+    std::string line;
+    while (log.ReadLn(line)) {
+        line = UpperCase(line);
+        const std::size_t at = Pos("USED ROM", line);
+        if (at == 0)
+            continue;
+        CheckedU16(static_cast<std::int64_t>(at));
+        const std::uint16_t p1 = CheckedU16(static_cast<std::int64_t>(Pos("(", line)));
+        const std::uint16_t p2 = CheckedU16(static_cast<std::int64_t>(Pos(")", line)));
+        if (p1 != 0 && p2 > p1)
+            return Copy(line, p1 + 1, p2 - p1 - 1);
+        return std::string("Unknown (no logfile)");
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+// Finding the project's files and reading the listing and the log, without
+// any widget (the report tool uses the same code).
+
+#include "platform/core/Classes.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The project path from the process' whole command line: everything after
+// the program's own path, trimmed and without enclosing double quotes.
+std::string ProjectPathFromCommandLine(std::string_view commandLine);
+
+// Reads the device name (first usable "Name=" line) and the source extension
+// (first usable "File0=" line) from the project file. Raises the file errors;
+// what was read before an error stays in the two outputs.
+void ReadProjectFile(const std::string& projectPath, std::string& deviceName,
+                     std::string& sourceExt);
+
+// The project's name as the caption and the reports show it: the listing
+// path's file name without its extension.
+std::string ProjectNameOf(const std::string& listFileName);
+
+// Whether anything (a file, a folder) stands at path.
+bool PathExists(const std::string& path);
+
+// Reads the whole listing into lines. Returns false, leaving lines as they
+// were, when it cannot be opened or read, also while another process holds it
+// open for writing (the compiler still writing it).
+bool LoadListing(const std::string& path, TStringList& lines);
+
+// The size unit from the log's first line that contains "USED ROM" (any case):
+// the upper-cased text between the line's first "(" and its first ")", or
+// "Unknown (no logfile)". Nothing when the log is missing or has no such line.
+// Raises the file errors, and ERangeError for a position beyond 65535.
+std::optional<std::string> ReadLogSizeUnit(const std::string& logPath);

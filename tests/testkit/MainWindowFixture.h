@@ -1,0 +1,74 @@
+#pragma once
+
+// Starts the main window as the program does, with a scripted command line
+// and scripted dialogs, offscreen.
+
+#include "platform/core/Process.h"
+#include "shell/main.h"
+#include "testkit/Scratch.h"
+#include "testkit/ScriptedDialogs.h"
+#include "viewer/ContentScreen.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+
+#ifndef ZELMORA_SOURCE_DIR
+#error "ZELMORA_SOURCE_DIR must name the source tree"
+#endif
+
+inline std::string SampleProject() {
+    return std::string(ZELMORA_SOURCE_DIR) + "/examples/Conveyor/Conveyor.mcpds";
+}
+
+// Copies the sample project into folder, so a test may change its files.
+inline std::string CopySampleProject(const std::string& folder) {
+    const std::string from = std::string(ZELMORA_SOURCE_DIR) + "/examples/Conveyor/Conveyor";
+    for (const char* ext : {".mcpds", ".lst", ".log"})
+        WriteFile(folder + "/Conveyor" + ext, ReadFile(from + ext));
+    return folder + "/Conveyor.mcpds";
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    ScriptedDialogsScope dialogs;
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TContentForm> viewer;
+
+    void Create(const std::string& arguments) {
+        Application.SetTitle("Zelmora");
+        SetCommandLine("\"/usr/bin/zelmora\"" + (arguments.empty() ? "" : " " + arguments));
+        form = std::make_unique<TForm1>();
+        Form1 = form.get();
+        viewer = std::make_unique<TContentForm>();
+        ContentForm = viewer.get();
+    }
+
+    // Creates and shows the window and waits until the first reload is over.
+    void Start(const std::string& arguments) {
+        Create(arguments);
+        form->show();
+        WaitUntil([&] { return !form->Timer1->Enabled() && form->ReloadButton->isEnabled(); });
+    }
+
+    template <class Condition> static bool WaitUntil(Condition done, int ms = 5000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > ms)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+        }
+        return true;
+    }
+
+    void TearDown() override {
+        ContentForm = nullptr;
+        viewer.reset();
+        form.reset();
+        Form1 = nullptr;
+    }
+};

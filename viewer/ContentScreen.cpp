@@ -1,0 +1,7 @@
+#include "ContentScreen.h"
+
+TContentForm* ContentForm = nullptr;
+
+TContentForm::TContentForm() {
+    SetCaption("ContentForm");
+}
