@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include "analysis/ListingAnalysis.h"
 #include "platform/core/Process.h"
 #include "platform/core/SysUtils.h"
 #include "platform/widgets/Forms.h"
@@ -143,6 +144,33 @@ void TForm1::ReloadButtonClick() {
 void TForm1::ProcessButtonClick() {
     Busy = true;
     UpdateControls();
+    for (TLabel* label : {Label5, Label6, Label7, Label10})
+        label->SetCaption("");
+    ModuleStringGrid->SetRowCount(1);
+    StringGrid1->SetRowCount(1);
+    Items.clear();
+    TotalSize = 0;
+    Modules.clear();
+
+    TListingAnalyzer analyzer(ListLines->Items(), DeviceName, SourceExt, Items, Modules, TotalSize,
+                              TMessagePump());
+    AnalysisHooks hooks;
+    hooks.afterRoutines = [this](std::size_t units) {
+        Label5->SetCaption(IntToStr(static_cast<std::int64_t>(units)) + " units/modules");
+    };
+    hooks.afterAttribution = [this](std::size_t items) {
+        Label7->SetCaption(IntToStr(static_cast<std::int64_t>(items)) + " routines/constants");
+    };
+    if (!analyzer.Run(hooks)) {
+        Busy = false;
+        UpdateControls();
+        return;
+    }
+    ShowResults();
+}
+
+void TForm1::ShowResults() {
+    Label10->SetCaption(IntToStr(TotalSize));
     Busy = false;
     UpdateControls();
 }

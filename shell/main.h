@@ -74,6 +74,7 @@ private:
     void LoadLayout(); // forms/
     void DiscoverProject();
     void ReturnToIdle();
+    void ShowResults(); // the end of an analysis: fills and orders the grids
 };
 
 extern TForm1* Form1;

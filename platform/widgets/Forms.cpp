@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QVBoxLayout>
+#include <chrono>
 
 TScreen Screen;
 TApplication Application;
@@ -38,6 +39,26 @@ void TApplication::SetTitle(const std::string& title) {
 void TApplication::ProcessMessages() {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+static long long nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+TMessagePump::TMessagePump(int intervalMs)
+    : intervalNs_(static_cast<long long>(intervalMs) * 1000000), last_(nowNs()) {}
+
+void TMessagePump::operator()() {
+    // Reading the clock costs more than a short line's work; look every few calls.
+    if ((++calls_ & 15u) != 0)
+        return;
+    const long long now = nowNs();
+    if (now - last_ < intervalNs_)
+        return;
+    Application.ProcessMessages();
+    last_ = nowNs();
 }
 
 std::string ErrorBoxText(const std::string& message) {

@@ -71,6 +71,21 @@ private:
 
 extern TApplication Application;
 
+// Lets the window process pending messages from inside a long loop, handing
+// control to the event loop only once every interval of work, so that a
+// million-line loop is not slowed down by its pumps while the window still
+// repaints.
+class TMessagePump {
+public:
+    explicit TMessagePump(int intervalMs = 20);
+    void operator()();
+
+private:
+    long long intervalNs_;
+    long long last_;
+    unsigned calls_ = 0;
+};
+
 // The error box text: "." is appended when the last character sorts after "."
 // in byte order.
 std::string ErrorBoxText(const std::string& message);

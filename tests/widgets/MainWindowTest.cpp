@@ -283,11 +283,13 @@ TEST_F(MainWindowTest, BusyRulesSwitchTheControls) {
     EXPECT_TRUE(f.Label9->isHidden());
     EXPECT_TRUE(f.ToClipBoardButton2->isHidden());
     Busy = false;
+    f.ModuleStringGrid->SetRowCount(3);
+    f.StringGrid1->SetRowCount(1);
     f.UpdateControls();
     EXPECT_TRUE(f.RadioGroup2->isEnabled());
     EXPECT_FALSE(f.Label9->isHidden());
-    EXPECT_TRUE(f.ToClipBoardButton1->isHidden()) << "the module grid has no data rows";
-    EXPECT_FALSE(f.ToClipBoardButton2->isHidden()) << "the item grid starts with two rows";
+    EXPECT_FALSE(f.ToClipBoardButton1->isHidden());
+    EXPECT_TRUE(f.ToClipBoardButton2->isHidden()) << "the item grid has no data rows";
 
     f.EnableInputs(false);
     EXPECT_FALSE(f.ReloadButton->isEnabled());

@@ -1,0 +1,111 @@
+#pragma once
+
+// Reading a compiler listing: the two location sections, the location table,
+// the attribution of every entry to a unit, and the unit totals. No widget:
+// the window and the report tool both run it.
+
+#include "analysis/Listing.h"
+#include "platform/core/Classes.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+inline constexpr std::string_view RoutinesHeader = "//** Routines locations **";
+inline constexpr std::string_view ConstantsHeader = "//** Constants locations **";
+inline constexpr std::string_view AllModules = "All__";
+
+// First and last line of a section; 0 in either means not found.
+struct SectionBounds {
+    std::uint32_t First = 0;
+    std::uint32_t Last = 0;
+    bool Found() const { return First != 0 && Last != 0; }
+};
+
+// The section's bounds; pump runs once per line examined.
+SectionBounds FindSection(const std::vector<std::string>& lines, std::string_view header,
+                          const std::function<void()>& pump = {});
+
+// Line shapes. The trimmed forms take a line that is already trimmed.
+bool IsLabelLine(std::string_view trimmed, std::string& labelName);
+bool IsDeclarationLine(std::string_view trimmed, std::string& declaredName);
+bool IsSourceReference(std::string_view line, std::string_view sourceExt);
+// The unit name of a source-reference line; ERangeError when the extension
+// lies beyond position 255.
+std::string UnitNameOf(std::string_view line, std::string_view sourceExt);
+
+// Names of the items in item order, looked up without regard to the case of
+// Windows-1252 letters. The lookup gives exactly the first match a linear
+// search would give, through an index from the folded name to its first entry.
+class TNameList {
+public:
+    void Add(const std::string& name);
+    int IndexOf(std::string_view name) const; // -1 when none
+    int Count() const { return count_; }
+
+private:
+    std::unordered_map<std::string, int> first_;
+    int count_ = 0;
+};
+
+enum class ItemKind { Routine, Constant };
+
+// Where the window writes its count labels during a run.
+struct AnalysisHooks {
+    std::function<void(std::size_t units)> afterRoutines;    // after the routines scan
+    std::function<void(std::size_t items)> afterAttribution; // after both scans
+};
+
+// One run over the listing, filling items, modules and the total, which the
+// caller owns and which keep what was built when an error ends the run.
+class TListingAnalyzer {
+public:
+    TListingAnalyzer(const std::vector<std::string>& lines, std::string deviceName,
+                     std::string sourceExt, std::vector<ROMItem>& items,
+                     std::vector<ModuleItem>& modules, std::uint32_t& totalSize,
+                     std::function<void()> pump = {});
+
+    // The whole run. Returns false when the listing has no routines section.
+    bool Run(const AnalysisHooks& hooks);
+
+    // The stages, in the order Run takes them.
+    SectionBounds Find(std::string_view header) const;
+    void LocationStage(SectionBounds section, ItemKind kind);
+    void AttributionScan(SectionBounds section, ItemKind kind);
+    void AddModuleSize(const std::string& name, std::uint32_t size);
+
+    TNameList& NameList() { return names_; }
+
+private:
+    void pump() const {
+        if (pump_)
+            pump_();
+    }
+    void attribute(int k, const std::string& unit, ItemKind kind);
+
+    const std::vector<std::string>& lines_;
+    std::string deviceName_;
+    std::string sourceExt_;
+    bool scaled_;
+    std::vector<ROMItem>& items_;
+    std::vector<ModuleItem>& modules_;
+    std::uint32_t& totalSize_;
+    std::function<void()> pump_;
+    TNameList names_;
+    std::unordered_map<std::string, std::size_t> moduleIndex_;
+};
+
+// The plain result of one run, for callers without a window.
+struct AnalysisResult {
+    bool HasRoutines = false;
+    std::vector<ROMItem> Items;
+    std::vector<ModuleItem> Modules;
+    std::uint32_t TotalSize = 0;
+    std::size_t RoutineUnits = 0; // units that received a routine
+};
+
+AnalysisResult AnalyzeListing(const std::vector<std::string>& lines, const std::string& deviceName,
+                              const std::string& sourceExt, const std::function<void()>& pump = {});
