@@ -169,28 +169,6 @@ void TForm1::ProcessButtonClick() {
     ShowResults();
 }
 
-void TForm1::ShowResults() {
-    Label10->SetCaption(IntToStr(TotalSize));
-    Busy = false;
-    UpdateControls();
-}
-
-void TForm1::ModuleStringGridClick() {}
-
-void TForm1::RadioGroup1Click() {
-    Settings->SaveControl("ModuleOrder", *RadioGroup1);
-}
-
-void TForm1::RadioGroup2Click() {
-    Settings->SaveControl("FunctionOrder", *RadioGroup2);
-}
-
-void TForm1::ToClipBoardButton1Click() {}
-
-void TForm1::ToClipBoardButton2Click() {}
-
-void TForm1::ShowUnitItems() {}
-
 int RunZelmora(int argc, char** argv) {
     InitProcess(argc, argv);
     InitSimpleIniFile(); // before any window exists

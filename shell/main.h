@@ -75,6 +75,7 @@ private:
     void DiscoverProject();
     void ReturnToIdle();
     void ShowResults(); // the end of an analysis: fills and orders the grids
+    void ShowReport(const TStringGrid& grid, const std::string& title, int width);
 };
 
 extern TForm1* Form1;

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScreen>
+#include <algorithm>
 
 void InstallFontSubstitutes() {
     QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
@@ -30,6 +31,10 @@ void TForm::SetCaption(const std::string& caption) {
 }
 
 void TForm::Place(QWidget* control, int left, int top, int width, int height, int anchors) {
+    // A label is at least as wide as its caption in the font at hand.
+    if (auto* label = qobject_cast<QLabel*>(control);
+        label && label->minimumWidth() != label->maximumWidth())
+        width = std::max(width, label->sizeHint().width());
     control->setGeometry(left, top, width, height);
     if (designedClient_.isEmpty())
         designedClient_ = size();

@@ -1,0 +1,317 @@
+#include "platform/core/SysUtils.h"
+#include "views/GridOrdering.h"
+#include "views/ResultViews.h"
+#include "views/TextReport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+using Rows = std::vector<std::vector<std::string>>;
+
+namespace {
+TStringGridData gridOf(const Rows& rows) {
+    TStringGridData grid(static_cast<int>(rows.at(0).size()), static_cast<int>(rows.size()));
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            grid.SetCell(static_cast<int>(c), static_cast<int>(r), rows[r][c]);
+    return grid;
+}
+
+Rows rowsOf(const TStringGridData& grid) {
+    Rows rows;
+    for (int r = 0; r < grid.RowCount(); ++r) {
+        rows.emplace_back();
+        for (int c = 0; c < grid.ColCount(); ++c)
+            rows.back().push_back(grid.Cell(c, r));
+    }
+    return rows;
+}
+
+std::vector<std::string> column0(const TStringGridData& grid) {
+    std::vector<std::string> names;
+    for (int r = 1; r < grid.RowCount(); ++r)
+        names.push_back(grid.Cell(0, r));
+    return names;
+}
+
+ROMItem routine(const std::string& name, const std::string& unit, std::uint32_t size = 1) {
+    return {name, "", unit, size, "$0"};
+}
+} // namespace
+
+TEST(ResultViews, DisplayNames) {
+    const struct {
+        ROMItem item;
+        std::string selection, shown;
+    } cases[] = {
+        {routine("MainLoop", "Main"), "Main", "Loop"},
+        {routine("Main_Loop", "Main"), "Main", "Loop"},
+        {routine("mainLoop", "Main"), "Main", "mainLoop"},
+        {routine("Main", "Main"), "Main", ""},
+        {routine("_init", "Main"), "Main", "init"},
+        {routine("__init", "Main"), "Main", "_init"},
+        {routine("MainX", "Main"), "Main", "X"},
+        {routine("All__x", ""), "All__", "x"},
+        {routine("_x", ""), "", "x"},
+        {{"", "_Limit", "Motor", 4, "$0200"}, "Motor", "Limit"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DisplayName(c.item, c.selection), c.shown) << c.item.RoutineName;
+}
+
+TEST(ResultViews, ItemRowsOfASelection) {
+    const std::vector<ROMItem> items = {
+        {"_Start", "", "Motor", 24, "$0100"},
+        {"", "_Limit", "Motor", 4, "$0200"},
+        {"_lost", "", "", 7, "$0300"},
+    };
+    const struct {
+        std::string selection;
+        Rows rows;
+    } cases[] = {
+        {"All__",
+         {{"Start", "$0100", "24", "Motor", "R"},
+          {"Limit", "$0200", "4", "Motor", "C"},
+          {"lost", "$0300", "7", "", "R"}}},
+        {"Motor", {{"Start", "$0100", "24", "Motor", "R"}, {"Limit", "$0200", "4", "Motor", "C"}}},
+        {"", {{"lost", "$0300", "7", "", "R"}}},
+        {"motor", {}},
+    };
+    for (const auto& c : cases) {
+        TStringGridData grid(5, 1);
+        grid.SetRowCount(static_cast<int>(items.size()) + 1);
+        FillItemRows(grid, items, c.selection);
+        EXPECT_EQ(grid.RowCount(), static_cast<int>(c.rows.size()) + 1) << c.selection;
+        EXPECT_EQ(grid.FixedRows(), c.rows.empty() ? 0 : 1);
+        Rows got = rowsOf(grid);
+        got.erase(got.begin());
+        EXPECT_EQ(got, c.rows) << c.selection;
+    }
+}
+
+TEST(ResultViews, SixteenBitLimitsOfTheItemFill) {
+    std::vector<ROMItem> items(65537, routine("r", "U"));
+    TStringGridData grid(5, 1);
+    grid.SetRowCount(65538);
+    EXPECT_THROW(FillItemRows(grid, items, "U"), ERangeError);
+    EXPECT_EQ(grid.Cell(0, 1), "") << "no row written";
+
+    items.resize(65535);
+    grid.SetRowCount(65536);
+    EXPECT_THROW(FillItemRows(grid, items, "All__"), EIntOverflow);
+    EXPECT_EQ(grid.Cell(0, 65535), "r") << "row 65535 was written";
+    items.resize(65534);
+    grid.SetRowCount(65535);
+    FillItemRows(grid, items, "All__");
+    EXPECT_EQ(grid.RowCount(), 65535);
+}
+
+TEST(GridOrdering, Orders) {
+    const Rows moduleHeader = {{"Name", "Size"}};
+    const struct {
+        const char* what;
+        GridKind kind;
+        int column;
+        Rows rows;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"case ignored, then name with case",
+         GridKind::Modules,
+         0,
+         {{"beta", "1"}, {"alpha", "2"}, {"Alpha", "3"}},
+         {"Alpha", "alpha", "beta"}},
+        {"letters before the underscore",
+         GridKind::Modules,
+         0,
+         {{"_x", "1"}, {"b", "1"}},
+         {"b", "_x"}},
+        {"shorter prefix first", GridKind::Modules, 0, {{"ab", "1"}, {"a", "1"}}, {"a", "ab"}},
+        {"bytes above 127 after letters",
+         GridKind::Modules,
+         0,
+         {{"\xe9t\xe9", "1"}, {"z", "1"}},
+         {"z", "\xe9t\xe9"}},
+        {"sizes largest first",
+         GridKind::Modules,
+         1,
+         {{"a", "900"}, {"b", "1000"}, {"c", "0"}},
+         {"b", "a", "c"}},
+        {"equal sizes by name with case",
+         GridKind::Modules,
+         1,
+         {{"alpha", "5"}, {"Zeta", "5"}},
+         {"Zeta", "alpha"}},
+        {"sizes above 2147483647",
+         GridKind::Modules,
+         1,
+         {{"a", "5"}, {"b", "4294967295"}, {"c", "2147483648"}},
+         {"b", "c", "a"}},
+        {"All__ first by size unless tied",
+         GridKind::Modules,
+         1,
+         {{"Motor", "28"}, {"All__", "28"}, {"Aaa", "28"}},
+         {"Aaa", "All__", "Motor"}},
+        {"addresses as text",
+         GridKind::Items,
+         1,
+         {{"a", "$FF", "1", "", "R"}, {"b", "$100", "1", "", "R"}},
+         {"b", "a"}},
+        {"item sizes",
+         GridKind::Items,
+         2,
+         {{"a", "$1", "3", "", "R"}, {"b", "$2", "30", "", "R"}},
+         {"b", "a"}},
+        {"unit as text",
+         GridKind::Items,
+         3,
+         {{"a", "", "1", "Zed", "R"}, {"b", "", "1", "abc", "R"}, {"c", "", "1", "", "R"}},
+         {"c", "b", "a"}},
+        {"type: C before R, names with case",
+         GridKind::Items,
+         4,
+         {{"b", "", "1", "", "R"},
+          {"a", "", "1", "", "C"},
+          {"B", "", "1", "", "R"},
+          {"A", "", "1", "", "C"}},
+         {"A", "a", "B", "b"}},
+    };
+    for (const auto& c : cases) {
+        Rows rows = c.kind == GridKind::Modules ? moduleHeader
+                                                : Rows{{"Name", "Address", "Size", "Unit", "Type"}};
+        rows.insert(rows.end(), c.rows.begin(), c.rows.end());
+        TStringGridData grid = gridOf(rows);
+        SortGrid(grid, c.kind, static_cast<std::uint8_t>(c.column));
+        EXPECT_EQ(column0(grid), c.names) << c.what;
+        EXPECT_EQ(grid.Cell(0, 0), "Name") << "the header row never moves";
+    }
+}
+
+TEST(GridOrdering, NothingToOrderAndConversionErrors) {
+    TStringGridData headerOnly = gridOf({{"Name", "Size"}});
+    SortGrid(headerOnly, GridKind::Modules, 1);
+    TStringGridData one = gridOf({{"Name", "Size"}, {"x", "not a number"}});
+    SortGrid(one, GridKind::Modules, 1); // a row is only compared with itself
+    EXPECT_EQ(one.Cell(1, 1), "not a number");
+
+    TStringGridData bad = gridOf({{"Name", "Size"}, {"x", "1"}, {"y", "4294967296"}});
+    try {
+        SortGrid(bad, GridKind::Modules, 1);
+        FAIL();
+    } catch (const EConvertError& error) {
+        EXPECT_STREQ(error.what(), "'4294967296' is not a valid integer value");
+    }
+    EXPECT_EQ(SizeOfCell("4294967295"), 4294967295u);
+    EXPECT_THROW(SizeOfCell(""), EConvertError);
+    EXPECT_THROW(SizeOfCell("-1"), EConvertError);
+}
+
+// Rows equal in both keys end where the given partitioning leaves them; the
+// reference here is the algorithm written as plain recursion.
+TEST(GridOrdering, TiesEndInThePartitioningsOrder) {
+    auto reference = [](Rows rows, int column) {
+        auto key = [&](int r) {
+            return UpperCase(rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(column)]);
+        };
+        auto compare = [&](int a, int b) {
+            if (a == b)
+                return 0;
+            int c = key(a).compare(key(b));
+            if (c == 0)
+                c = rows[static_cast<std::size_t>(a)][0].compare(
+                    rows[static_cast<std::size_t>(b)][0]);
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        };
+        std::function<void(int, int)> sort = [&](int l, int r) {
+            int i, j, p;
+            do {
+                i = l;
+                j = r;
+                p = (l + r) / 2;
+                do {
+                    while (compare(i, p) < 0)
+                        ++i;
+                    while (compare(j, p) > 0)
+                        --j;
+                    if (i <= j) {
+                        std::swap(rows[static_cast<std::size_t>(i)],
+                                  rows[static_cast<std::size_t>(j)]);
+                        if (p == i)
+                            p = j;
+                        else if (p == j)
+                            p = i;
+                        ++i;
+                        --j;
+                    }
+                } while (i <= j);
+                if (l < j)
+                    sort(l, j);
+                l = i;
+            } while (i < r);
+        };
+        if (rows.size() > 1)
+            sort(1, static_cast<int>(rows.size()) - 1);
+        return rows;
+    };
+    std::mt19937 random(42);
+    for (int round = 0; round < 300; ++round) {
+        Rows rows = {{"Name", "Address", "Size", "Unit", "Type"}};
+        const int n = static_cast<int>(random() % 40);
+        for (int i = 0; i < n; ++i)
+            rows.push_back({std::string(1, "aAb"[random() % 3]), "$" + std::to_string(i), "1",
+                            std::string(1, "xy"[random() % 2]), random() % 2 ? "R" : "C"});
+        const int column = random() % 2 ? 3 : 4;
+        TStringGridData grid = gridOf(rows);
+        SortGrid(grid, GridKind::Items, static_cast<std::uint8_t>(column));
+        ASSERT_EQ(rowsOf(grid), reference(rows, column)) << "round " << round;
+    }
+}
+
+TEST(TextReport, ModuleExampleLineByLine) {
+    TStringGridData grid = gridOf({{"Name", "Size"}, {"All__", "1234"}, {"main", "1234"}});
+    const std::vector<std::string> lines = BuildTableReport(grid, ModuleReportTitle("Motor"));
+    const std::string dashes(11, '-');
+    EXPECT_EQ(lines, (std::vector<std::string>{"Units of project \"Motor\"", dashes, "Name   Size",
+                                               dashes, "All__  1234", "main   1234", dashes}));
+}
+
+TEST(TextReport, ItemReportWithoutDataRowsAndEmptyCells) {
+    TStringGridData empty = gridOf({{"Name", "Address", "Size", "Unit", "Type"}});
+    const std::vector<std::string> lines = BuildTableReport(empty, ItemReportTitle("P", "Main"));
+    const std::string dashes(34, '-');
+    EXPECT_EQ(lines, (std::vector<std::string>{"Routines/Constants of project \"P\", unit \"Main\"",
+                                               dashes, "Name  Address   Size   Unit   Type", dashes,
+                                               dashes}));
+
+    TStringGridData withBlanks = gridOf({{"Name", "Address", "Size", "Unit", "Type"},
+                                         {"lost", "$0300", "7", "", "R"},
+                                         {"x", "$1", "12", "Motor", ""}});
+    const std::vector<std::string> rows = BuildTableReport(withBlanks, "t");
+    EXPECT_EQ(rows[4], "lost  $0300     7      " + std::string(8, ' ') + "R");
+    EXPECT_EQ(rows[5], "x     $1        12     Motor   ") << "an empty last cell leaves blanks";
+}
+
+TEST(TextReport, WidthsBeyondEightBitsAreRangeErrors) {
+    const struct {
+        Rows rows;
+        bool fails;
+    } cases[] = {
+        {{{std::string(255, 'x'), "Size"}}, true}, // 258 + 7 > 255
+        {{{std::string(256, 'x')}}, true},         // a cell of 256
+        {{{std::string(252, 'x')}}, false},        // 252 + 3 = 255
+        {{{std::string(253, 'x')}}, true},
+        {{{std::string(245, 'x'), "Size"}}, false}, // 248 + 7 = 255
+        {{{std::string(246, 'x'), "Size"}}, true},
+    };
+    for (const auto& c : cases) {
+        TStringGridData grid = gridOf(c.rows);
+        if (c.fails) {
+            EXPECT_THROW(BuildTableReport(grid, "t"), ERangeError) << c.rows[0][0].size();
+        } else {
+            EXPECT_NO_THROW(BuildTableReport(grid, "t")) << c.rows[0][0].size();
+        }
+    }
+    TStringGridData tall(2, 65538);
+    EXPECT_THROW(BuildTableReport(tall, "t"), ERangeError);
+}

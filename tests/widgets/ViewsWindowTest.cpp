@@ -1,0 +1,162 @@
+#include "platform/core/SysUtils.h"
+#include "testkit/MainWindowFixture.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+namespace {
+std::vector<std::string> column(const TStringGrid& grid, int c) {
+    std::vector<std::string> cells;
+    for (int r = 1; r < grid.RowCount(); ++r)
+        cells.push_back(grid.Cell(c, r));
+    return cells;
+}
+
+std::vector<std::string> memoLines(const TContentForm& viewer) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < viewer.Memo1->Lines.Count(); ++i)
+        lines.push_back(viewer.Memo1->Lines[static_cast<std::size_t>(i)]);
+    return lines;
+}
+
+// A click on a radio button's circle, where it takes the click.
+void choose(TRadioGroup& group, int index) {
+    QAbstractButton* button = group.Button(index);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+}
+
+void clickRow(TStringGrid& grid, int row) {
+    grid.Sync();
+    const QRect cell = grid.visualRect(grid.model()->index(row - 1, 0));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+}
+} // namespace
+
+TEST_F(MainWindowTest, SampleProjectFillsBothGridsAndBothReports) {
+    Start(SampleProject());
+    TForm1& f = *form;
+    EXPECT_EQ(column(*f.ModuleStringGrid, 0),
+              (std::vector<std::string>{"All__", "Conveyor", "Motor", "Sensors", "__Lib_Delays"}));
+    EXPECT_EQ(column(*f.ModuleStringGrid, 1),
+              (std::vector<std::string>{"204", "78", "69", "27", "30"}));
+    EXPECT_EQ(f.ModuleStringGrid->Row(), 1);
+    EXPECT_EQ(f.ModuleStringGrid->FixedRows(), 1);
+    EXPECT_EQ(f.Label10->Caption(), "204");
+    EXPECT_EQ(f.Label6->Caption(), "14 Routines / Constants");
+    EXPECT_EQ(SelectedUnit, "All__");
+    EXPECT_EQ(f.StringGrid1->RowCount(), 15);
+    EXPECT_FALSE(f.ToClipBoardButton1->isHidden());
+    EXPECT_FALSE(f.ToClipBoardButton2->isHidden());
+
+    QTest::mouseClick(f.ToClipBoardButton1, Qt::LeftButton);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->Caption(), "Units of project \"Conveyor\"");
+    EXPECT_EQ(viewer->Width(), 475);
+    const std::string d18(18, '-');
+    EXPECT_EQ(
+        memoLines(*viewer),
+        (std::vector<std::string>{"Units of project \"Conveyor\"", d18, "Name          Size", d18,
+                                  "All__         204", "Conveyor      78", "Motor         69",
+                                  "Sensors       27", "__Lib_Delays  30", d18}));
+
+    clickRow(*f.ModuleStringGrid, 3); // Motor
+    EXPECT_EQ(SelectedUnit, "Motor");
+    EXPECT_EQ(f.Label6->Caption(), "4 Routines / Constants");
+    QTest::mouseClick(f.ToClipBoardButton2, Qt::LeftButton);
+    EXPECT_EQ(viewer->Caption(), "Routines/Constants of project \"Conveyor\", unit \"Motor\"");
+    EXPECT_EQ(viewer->Width(), 750);
+    const std::string d44(44, '-');
+    EXPECT_EQ(memoLines(*viewer), (std::vector<std::string>{
+                                      "Routines/Constants of project \"Conveyor\", unit \"Motor\"",
+                                      d44, "Name           Address   Size   Unit    Type", d44,
+                                      "Motor_Ramp     $0422     36     Motor   C",
+                                      "Motor_Start    $020E     15     Motor   R",
+                                      "Motor_Stop     $0218     12     Motor   R",
+                                      "PWM1_Set_Duty  $0220     6      Motor   R", d44}));
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
+TEST_F(MainWindowTest, OrderChoicesReorderRefillAndAreStored) {
+    Start(SampleProject());
+    TForm1& f = *form;
+    f.ModuleStringGrid->SetRow(3);
+    f.ShowUnitItems(); // Motor is current
+    choose(*f.RadioGroup1, 1);
+    EXPECT_EQ(column(*f.ModuleStringGrid, 0),
+              (std::vector<std::string>{"All__", "Conveyor", "Motor", "__Lib_Delays", "Sensors"}));
+    EXPECT_EQ(f.ModuleStringGrid->Row(), 3);
+    EXPECT_EQ(SelectedUnit, "Motor");
+    f.ModuleStringGrid->SetRow(4);
+    choose(*f.RadioGroup1, 0);
+    EXPECT_EQ(f.ModuleStringGrid->Cell(0, 4), "Sensors");
+    EXPECT_EQ(SelectedUnit, "Sensors") << "the refill shows the module now in the current row";
+    EXPECT_EQ(column(*f.StringGrid1, 0),
+              (std::vector<std::string>{"Sensors_Init", "Sensors_Limits", "Sensors_Read"}));
+
+    choose(*f.RadioGroup2, 2); // Size
+    EXPECT_EQ(column(*f.StringGrid1, 2), (std::vector<std::string>{"12", "9", "6"}));
+    choose(*f.RadioGroup2, 4); // Type
+    EXPECT_EQ(column(*f.StringGrid1, 4), (std::vector<std::string>{"C", "R", "R"}));
+    EXPECT_EQ(ReadFile(DefaultIniFileName),
+              "[ModuleOrder]\r\nIndex=0\r\n[FunctionOrder]\r\nIndex=4\r\n");
+}
+
+TEST_F(MainWindowTest, KeyboardMovesInTheModuleGridRefillTheItems) {
+    Start(SampleProject());
+    TForm1& f = *form;
+    f.ModuleStringGrid->setFocus();
+    QTest::keyClick(f.ModuleStringGrid, Qt::Key_Down);
+    EXPECT_EQ(f.ModuleStringGrid->Row(), 2);
+    EXPECT_EQ(SelectedUnit, "Conveyor");
+    QTest::keyClick(f.ModuleStringGrid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(SelectedUnit, "__Lib_Delays");
+    EXPECT_EQ(f.Label6->Caption(), "2 Routines / Constants");
+}
+
+TEST_F(MainWindowTest, AnalysisWithoutItemsShowsOnlyTheModuleReportButton) {
+    ScratchDir dir;
+    const std::string project = CopySampleProject(dir.Path());
+    WriteFile(dir.File("Conveyor.lst"), "//** Routines locations **\r\n//\r\n//--\r\n\r\n");
+    Start(project);
+    EXPECT_EQ(column(*form->ModuleStringGrid, 0), (std::vector<std::string>{"All__"}));
+    EXPECT_EQ(column(*form->ModuleStringGrid, 1), (std::vector<std::string>{"0"}));
+    EXPECT_EQ(form->StringGrid1->RowCount(), 1);
+    EXPECT_EQ(form->Label6->Caption(), "");
+    EXPECT_EQ(form->Label7->Caption(), "0 routines/constants");
+    EXPECT_FALSE(form->ToClipBoardButton1->isHidden());
+    EXPECT_TRUE(form->ToClipBoardButton2->isHidden());
+}
+
+TEST_F(MainWindowTest, NoItemOrderChosenEndsTheFillWithARangeError) {
+    WriteFile(DefaultIniFileName, "[FunctionOrder]\r\nIndex=-3\r\n");
+    Start(SampleProject());
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0].text, "Range check error.");
+    EXPECT_EQ(form->RadioGroup2->ItemIndex(), -1);
+    EXPECT_EQ(form->Label6->Caption(), "");
+    EXPECT_EQ(form->StringGrid1->Cell(0, 1), "Delay_100ms") << "rows stay in table order";
+    EXPECT_EQ(form->StringGrid1->Cell(0, 2), "Motor_Start");
+    EXPECT_EQ(Screen.Cursor(), TCursor::crDefault);
+    EXPECT_FALSE(Busy);
+    EXPECT_TRUE(form->ReloadButton->isEnabled());
+    EXPECT_TRUE(form->RadioGroup2->isEnabled());
+}
+
+TEST_F(MainWindowTest, ReportTooWideLeavesTheViewerAsItWas) {
+    ScratchDir dir;
+    const std::string project = CopySampleProject(dir.Path());
+    const std::string unit(250, 'U');
+    WriteFile(dir.File("Conveyor.lst"),
+              "r:\r\n " + unit + ".c\r\n//** Routines locations **\r\n\r\n\r\n0x0 [1] r\r\n");
+    Start(project);
+    viewer->SetCaption("earlier");
+    viewer->Memo1->Lines.Add("earlier text");
+    const int width = viewer->Width();
+    QTest::mouseClick(form->ToClipBoardButton1, Qt::LeftButton);
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0].text, "Range check error.");
+    EXPECT_EQ(viewer->Caption(), "earlier");
+    EXPECT_EQ(viewer->Memo1->Text(), "earlier text\r\n");
+    EXPECT_EQ(viewer->Width(), width);
+    EXPECT_FALSE(viewer->isVisible());
+}
