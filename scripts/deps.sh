@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
     g++ cmake ninja-build pkg-config
+    nlohmann-json3-dev libcli11-dev
     qt6-base-dev libgl-dev
     libgtest-dev libgmock-dev
     fonts-liberation

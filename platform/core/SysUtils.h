@@ -99,3 +99,6 @@ std::string ChangeFileExt(std::string_view path, std::string_view ext);
 std::string IncludeTrailingPathDelimiter(std::string_view path);
 bool FileExists(const std::string& path);
 std::string GetCurrentDir();
+
+// Our bytes are Windows-1252 characters; UTF-8 for the formats that need it.
+std::string Windows1252ToUtf8(std::string_view text);

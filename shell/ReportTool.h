@@ -1,0 +1,10 @@
+#pragma once
+
+// zelmora-report: the window's analysis and reports for build pipelines.
+// Exit status: 0 done, 1 a budget exceeded, 2 bad usage, 3 the analysis failed.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
