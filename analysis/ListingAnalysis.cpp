@@ -23,6 +23,10 @@ bool contains(std::string_view s, std::string_view part) {
     return s.find(part) != std::string_view::npos;
 }
 
+std::size_t Count(const TStringList& lines) {
+    return static_cast<std::size_t>(lines.Count());
+}
+
 // 1-based position of the first occurrence, 0 when absent.
 std::size_t pos(std::string_view part, std::string_view s) {
     std::size_t at = s.find(part);
@@ -31,14 +35,27 @@ std::size_t pos(std::string_view part, std::string_view s) {
 
 } // namespace
 
-SectionBounds FindSection(const std::vector<std::string>& lines, std::string_view header,
+namespace {
+TStringList listOf(const std::vector<std::string>& lines) {
+    TStringList list;
+    for (const std::string& line : lines)
+        list.Add(line);
+    return list;
+}
+} // namespace
+
+SectionBounds FindSection(const std::vector<std::string>& lines, std::string_view header) {
+    return FindSection(listOf(lines), header);
+}
+
+SectionBounds FindSection(const TStringList& lines, std::string_view header,
                           const std::function<void()>& pump) {
     SectionBounds bounds;
-    const auto count = static_cast<std::uint32_t>(lines.size());
+    const auto count = static_cast<std::uint32_t>(lines.Count());
     for (std::uint32_t i = 0; i < count; ++i) {
         if (pump)
             pump();
-        const std::string& line = lines[i];
+        const std::string_view line = lines[i];
         if (trimmedView(line) == header)
             bounds.First = i + 3;
         if (bounds.First != 0) {
@@ -102,20 +119,26 @@ std::string UnitNameOf(std::string_view line, std::string_view sourceExt) {
 }
 
 void TNameList::Add(const std::string& name) {
-    first_.try_emplace(AnsiUpperCase(name), count_);
+    if (lookup_ == Lookup::Linear)
+        linear_.Add(name);
+    else
+        first_.try_emplace(AnsiUpperCase(name), count_);
     ++count_;
 }
 
 int TNameList::IndexOf(std::string_view name) const {
+    if (lookup_ == Lookup::Linear)
+        return linear_.IndexOf(name);
     auto found = first_.find(AnsiUpperCase(name));
     return found == first_.end() ? -1 : found->second;
 }
 
-TListingAnalyzer::TListingAnalyzer(const std::vector<std::string>& lines, std::string deviceName,
+TListingAnalyzer::TListingAnalyzer(const TStringList& lines, std::string deviceName,
                                    std::string sourceExt, std::vector<ROMItem>& items,
                                    std::vector<ModuleItem>& modules, std::uint32_t& totalSize,
-                                   std::function<void()> pump)
-    : lines_(lines), deviceName_(std::move(deviceName)), sourceExt_(std::move(sourceExt)),
+                                   std::function<void()> pump, TNameList::Lookup lookup)
+    : lines_(lines), lookup_(lookup), deviceName_(std::move(deviceName)),
+      sourceExt_(std::move(sourceExt)),
       scaled_(deviceName_.starts_with("P24") || deviceName_.starts_with("P33")), items_(items),
       modules_(modules), totalSize_(totalSize), pump_(std::move(pump)) {
     for (std::size_t m = 0; m < modules_.size(); ++m)
@@ -127,9 +150,9 @@ SectionBounds TListingAnalyzer::Find(std::string_view header) const {
 }
 
 void TListingAnalyzer::LocationStage(SectionBounds section, ItemKind kind) {
-    for (std::uint32_t i = section.First; i <= section.Last && i < lines_.size(); ++i) {
+    for (std::uint32_t i = section.First; i <= section.Last && i < Count(lines_); ++i) {
         pump();
-        const std::string& line = lines_[i];
+        const std::string_view line = lines_[i];
         const std::uint8_t p1 = CheckedU8(static_cast<std::int64_t>(pos("[", line)));
         const std::uint8_t p2 = CheckedU8(static_cast<std::int64_t>(pos("]", line)));
         if (p1 == 0 || p2 == 0)
@@ -183,7 +206,7 @@ void TListingAnalyzer::attribute(int k, const std::string& unit, ItemKind kind) 
 void TListingAnalyzer::AttributionScan(SectionBounds section, ItemKind kind) {
     // The code part ends before the section's first line, and in any case at
     // the listing's last line (a header among the last three lines).
-    const std::size_t count = lines_.size();
+    const std::size_t count = Count(lines_);
     std::string name;
     std::size_t j = 0;
     while (j < section.First && j < count) {
@@ -219,7 +242,7 @@ bool TListingAnalyzer::Run(const AnalysisHooks& hooks) {
     const SectionBounds routines = Find(RoutinesHeader);
     if (!routines.Found())
         return false;
-    names_ = TNameList();
+    names_ = TNameList(lookup_);
     LocationStage(routines, ItemKind::Routine);
     AttributionScan(routines, ItemKind::Routine);
     if (hooks.afterRoutines)
@@ -237,6 +260,11 @@ bool TListingAnalyzer::Run(const AnalysisHooks& hooks) {
 }
 
 AnalysisResult AnalyzeListing(const std::vector<std::string>& lines, const std::string& deviceName,
+                              const std::string& sourceExt) {
+    return AnalyzeListing(listOf(lines), deviceName, sourceExt);
+}
+
+AnalysisResult AnalyzeListing(const TStringList& lines, const std::string& deviceName,
                               const std::string& sourceExt, const std::function<void()>& pump) {
     AnalysisResult result;
     TListingAnalyzer analyzer(lines, deviceName, sourceExt, result.Items, result.Modules,

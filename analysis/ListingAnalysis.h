@@ -26,8 +26,9 @@ struct SectionBounds {
 };
 
 // The section's bounds; pump runs once per line examined.
-SectionBounds FindSection(const std::vector<std::string>& lines, std::string_view header,
+SectionBounds FindSection(const TStringList& lines, std::string_view header,
                           const std::function<void()>& pump = {});
+SectionBounds FindSection(const std::vector<std::string>& lines, std::string_view header);
 
 // Line shapes. The trimmed forms take a line that is already trimmed.
 bool IsLabelLine(std::string_view trimmed, std::string& labelName);
@@ -42,12 +43,19 @@ std::string UnitNameOf(std::string_view line, std::string_view sourceExt);
 // search would give, through an index from the folded name to its first entry.
 class TNameList {
 public:
+    // Linear: compare with every entry in order, as a plain list does (kept
+    // to measure the index against).
+    enum class Lookup { Indexed, Linear };
+    explicit TNameList(Lookup lookup = Lookup::Indexed) : lookup_(lookup) {}
+
     void Add(const std::string& name);
     int IndexOf(std::string_view name) const; // -1 when none
     int Count() const { return count_; }
 
 private:
+    Lookup lookup_;
     std::unordered_map<std::string, int> first_;
+    TStringList linear_;
     int count_ = 0;
 };
 
@@ -63,10 +71,10 @@ struct AnalysisHooks {
 // caller owns and which keep what was built when an error ends the run.
 class TListingAnalyzer {
 public:
-    TListingAnalyzer(const std::vector<std::string>& lines, std::string deviceName,
-                     std::string sourceExt, std::vector<ROMItem>& items,
-                     std::vector<ModuleItem>& modules, std::uint32_t& totalSize,
-                     std::function<void()> pump = {});
+    TListingAnalyzer(const TStringList& lines, std::string deviceName, std::string sourceExt,
+                     std::vector<ROMItem>& items, std::vector<ModuleItem>& modules,
+                     std::uint32_t& totalSize, std::function<void()> pump = {},
+                     TNameList::Lookup lookup = TNameList::Lookup::Indexed);
 
     // The whole run. Returns false when the listing has no routines section.
     bool Run(const AnalysisHooks& hooks);
@@ -86,7 +94,8 @@ private:
     }
     void attribute(int k, const std::string& unit, ItemKind kind);
 
-    const std::vector<std::string>& lines_;
+    const TStringList& lines_;
+    TNameList::Lookup lookup_;
     std::string deviceName_;
     std::string sourceExt_;
     bool scaled_;
@@ -107,5 +116,7 @@ struct AnalysisResult {
     std::size_t RoutineUnits = 0; // units that received a routine
 };
 
-AnalysisResult AnalyzeListing(const std::vector<std::string>& lines, const std::string& deviceName,
+AnalysisResult AnalyzeListing(const TStringList& lines, const std::string& deviceName,
                               const std::string& sourceExt, const std::function<void()>& pump = {});
+AnalysisResult AnalyzeListing(const std::vector<std::string>& lines, const std::string& deviceName,
+                              const std::string& sourceExt);

@@ -99,7 +99,7 @@ bool LoadListing(const std::string& path, TStringList& lines) {
         ::fcntl(fd, F_SETLEASE, F_UNLCK);
     ::close(fd);
     if (ok)
-        lines.SetText(content);
+        lines.SetText(std::move(content));
     return ok;
 }
 

@@ -43,7 +43,7 @@ void loadAndAnalyse(ProjectRun& run) {
         run.SizeUnit = *unit;
         run.Capacity = ReadLogCapacity(logPath);
     }
-    run.Result = AnalyzeListing(lines.Items(), run.DeviceName, run.SourceExt);
+    run.Result = AnalyzeListing(lines, run.DeviceName, run.SourceExt);
 }
 } // namespace
 

@@ -152,7 +152,7 @@ void TForm1::ProcessButtonClick() {
     TotalSize = 0;
     Modules.clear();
 
-    TListingAnalyzer analyzer(ListLines->Items(), DeviceName, SourceExt, Items, Modules, TotalSize,
+    TListingAnalyzer analyzer(*ListLines, DeviceName, SourceExt, Items, Modules, TotalSize,
                               TMessagePump());
     AnalysisHooks hooks;
     hooks.afterRoutines = [this](std::size_t units) {

@@ -2,45 +2,93 @@
 
 #include "SysUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+TStringList::TStringList(std::initializer_list<std::string_view> items) {
+    for (std::string_view item : items)
+        Add(item);
+}
+
+void TStringList::Add(std::string_view item) {
+    if (text_.size() + item.size() > UINT32_MAX)
+        throw EInOutError(8, "Insufficient memory"); // beyond what 32-bit spans address
+    spans_.push_back(
+        {static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(item.size())});
+    text_.append(item);
+}
+
+void TStringList::Clear() {
+    text_.clear();
+    text_.shrink_to_fit();
+    spans_.clear();
+    spans_.shrink_to_fit();
+}
+
 int TStringList::IndexOf(std::string_view text) const {
-    for (std::size_t i = 0; i < items_.size(); ++i)
-        if (AnsiSameText(items_[i], text))
+    for (std::size_t i = 0; i < spans_.size(); ++i)
+        if (AnsiSameText((*this)[i], text))
             return static_cast<int>(i);
     return -1;
 }
 
-std::vector<std::string> SplitLines(std::string_view text) {
-    std::size_t nul = text.find('\0');
-    if (nul != std::string_view::npos)
-        text = text.substr(0, nul);
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.emplace_back(text.substr(start, i - start));
-            if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
-                ++i;
-            start = ++i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < n)
-        lines.emplace_back(text.substr(start));
-    return lines;
+std::vector<std::string> TStringList::Items() const {
+    std::vector<std::string> items;
+    items.reserve(spans_.size());
+    for (std::size_t i = 0; i < spans_.size(); ++i)
+        items.emplace_back((*this)[i]);
+    return items;
 }
 
-void TStringList::SetText(std::string_view text) {
-    items_ = SplitLines(text);
+bool TStringList::operator==(const TStringList& other) const {
+    if (Count() != other.Count())
+        return false;
+    for (std::size_t i = 0; i < spans_.size(); ++i)
+        if ((*this)[i] != other[i])
+            return false;
+    return true;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+    TStringList lines;
+    lines.SetText(std::string(text));
+    return lines.Items();
+}
+
+void TStringList::SetText(std::string text) {
+    if (std::size_t nul = text.find('\0'); nul != std::string::npos)
+        text.resize(nul);
+    if (text.size() > UINT32_MAX)
+        throw EInOutError(8, "Insufficient memory"); // beyond what 32-bit spans address
+    std::vector<Span> spans;
+    spans.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* start = begin;
+    while (start < end) {
+        // memchr finds the line's end far faster than a byte loop.
+        const auto rest = static_cast<std::size_t>(end - start);
+        const char* lf = static_cast<const char*>(std::memchr(start, '\n', rest));
+        const char* cr = static_cast<const char*>(
+            std::memchr(start, '\r', static_cast<std::size_t>((lf ? lf : end) - start)));
+        const char* stop = cr ? cr : lf;
+        if (!stop)
+            break;
+        spans.push_back(
+            {static_cast<std::uint32_t>(start - begin), static_cast<std::uint32_t>(stop - start)});
+        start = stop + 1;
+        if (*stop == '\r' && start < end && *start == '\n')
+            ++start;
+    }
+    if (start < end)
+        spans.push_back(
+            {static_cast<std::uint32_t>(start - begin), static_cast<std::uint32_t>(end - start)});
+    text_ = std::move(text);
+    spans_ = std::move(spans);
 }
 
 namespace {
@@ -95,13 +143,13 @@ static bool needsQuotes(std::string_view item) {
 
 std::string TStringList::CommaText() const {
     // A lone empty item must still read back as one item.
-    if (items_.size() == 1 && items_[0].empty())
+    if (spans_.size() == 1 && spans_[0].length == 0)
         return "\"\"";
     std::string result;
-    for (std::size_t i = 0; i < items_.size(); ++i) {
+    for (std::size_t i = 0; i < spans_.size(); ++i) {
         if (i > 0)
             result += ',';
-        const std::string& item = items_[i];
+        const std::string_view item = (*this)[i];
         if (!needsQuotes(item)) {
             result += item;
             continue;
@@ -118,7 +166,7 @@ std::string TStringList::CommaText() const {
 }
 
 void TStringList::SetCommaText(std::string_view text) {
-    items_.clear();
+    Clear();
     std::size_t nul = text.find('\0');
     if (nul != std::string_view::npos)
         text = text.substr(0, nul);
@@ -151,12 +199,12 @@ void TStringList::SetCommaText(std::string_view text) {
                 ++i;
             item.assign(text.substr(b, i - b));
         }
-        items_.push_back(std::move(item));
+        Add(item);
         while (i < n && isSpace(text[i]))
             ++i;
         if (i < n && text[i] == ',') {
             if (i + 1 == n)
-                items_.emplace_back(); // a trailing comma ends with an empty item
+                Add(""); // a trailing comma ends with an empty item
             ++i;
             while (i < n && isSpace(text[i]))
                 ++i;

@@ -4,6 +4,8 @@
 // a case-insensitive lookup and the comma-text form used to store lists.
 
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,15 +13,16 @@
 class TStringList {
 public:
     TStringList() = default;
-    TStringList(std::initializer_list<std::string> items) : items_(items) {}
+    TStringList(std::initializer_list<std::string_view> items);
 
-    int Count() const { return static_cast<int>(items_.size()); }
-    bool Empty() const { return items_.empty(); }
-    const std::string& operator[](std::size_t index) const { return items_[index]; }
-    std::string& operator[](std::size_t index) { return items_[index]; }
-    void Add(std::string item) { items_.push_back(std::move(item)); }
-    void Clear() { items_.clear(); }
-    void Reserve(std::size_t n) { items_.reserve(n); }
+    int Count() const { return static_cast<int>(spans_.size()); }
+    bool Empty() const { return spans_.empty(); }
+    // The line, valid until the list next changes.
+    std::string_view operator[](std::size_t index) const {
+        return std::string_view(text_).substr(spans_[index].offset, spans_[index].length);
+    }
+    void Add(std::string_view item);
+    void Clear();
 
     // Index of the first item equal to text without regard to the case of
     // Windows-1252 letters, or -1.
@@ -31,17 +34,24 @@ public:
 
     // Replaces the content with the lines of text: CR LF, a lone CR and a lone
     // LF each end a line, a NUL ends the text, and a final line end adds no
-    // empty line.
-    void SetText(std::string_view text);
+    // empty line. The text's characters are kept as they are, in one piece.
+    void SetText(std::string text);
 
     std::string CommaText() const;
     void SetCommaText(std::string_view text);
 
-    const std::vector<std::string>& Items() const { return items_; }
-    bool operator==(const TStringList& other) const = default;
+    std::vector<std::string> Items() const;
+    bool operator==(const TStringList& other) const;
 
 private:
-    std::vector<std::string> items_;
+    // A line is a stretch of text_; 32-bit spans keep a million-line listing
+    // at a few bytes per line beyond its own characters.
+    struct Span {
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+    std::string text_;
+    std::vector<Span> spans_;
 };
 
 // Splits text into lines by the rules of TStringList::SetText.

@@ -56,8 +56,8 @@ TStringList TComboBox::Items() const {
 void TComboBox::SetItems(const TStringList& items) {
     const QString text = currentText(); // replacing the items keeps the text
     clear();
-    for (const std::string& item : items.Items())
-        addItem(ToQ(item));
+    for (int i = 0; i < items.Count(); ++i)
+        addItem(ToQ(std::string(items[static_cast<std::size_t>(i)])));
     setCurrentIndex(-1);
     setEditText(text);
 }

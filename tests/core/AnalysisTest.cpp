@@ -77,7 +77,7 @@ TEST(Analysis, TheWorkedExampleEndToEnd) {
 TEST(Analysis, TheSampleProject) {
     TStringList listing;
     listing.LoadFromFile(std::string(ZELMORA_SOURCE_DIR) + "/examples/Conveyor/Conveyor.lst");
-    AnalysisResult r = AnalyzeListing(listing.Items(), "P33FJ32MC202", ".c");
+    AnalysisResult r = AnalyzeListing(listing, "P33FJ32MC202", ".c");
     expectItems(r.Items, {
                              {"_Delay_100ms", "", "__Lib_Delays", 21, "$0200"},
                              {"_Motor_Start", "", "Motor", 15, "$020E"},
@@ -414,12 +414,12 @@ TEST(Attribution, HeaderAmongTheLastLinesStopsAtTheListingsEnd) {
 
     // A routines header among the last three lines: a section without
     // location lines, whose scan stops at the listing's last line.
-    r = AnalyzeListing({"a:", "//** Routines locations **", "x"}, "", "");
+    r = AnalyzeListing(Lines{"a:", "//** Routines locations **", "x"}, "", "");
     EXPECT_TRUE(r.HasRoutines);
     EXPECT_TRUE(r.Items.empty());
     // The header as the only line, and an empty listing: no section, no run.
-    EXPECT_FALSE(AnalyzeListing({"//** Routines locations **"}, "", "").HasRoutines);
-    EXPECT_FALSE(AnalyzeListing({}, "", "").HasRoutines);
+    EXPECT_FALSE(AnalyzeListing(Lines{"//** Routines locations **"}, "", "").HasRoutines);
+    EXPECT_FALSE(AnalyzeListing(Lines{}, "", "").HasRoutines);
 }
 
 TEST(NameList, LookupEqualsTheLinearCaseInsensitiveSearch) {
