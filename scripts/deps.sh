@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(
     g++ cmake ninja-build pkg-config
-    nlohmann-json3-dev libcli11-dev
+    clang libclang-rt-14-dev
+    nlohmann-json3-dev libcli11-dev libbenchmark-dev
     qt6-base-dev libgl-dev
     libgtest-dev libgmock-dev
     fonts-liberation

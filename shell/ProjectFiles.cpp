@@ -1,5 +1,6 @@
 #include "ProjectFiles.h"
 
+#include "platform/core/Classes.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/TextFile.h"
 #include "support/TextRoutines.h"
@@ -61,7 +62,7 @@ void ignoreLeaseBreaks() {
 }
 } // namespace
 
-bool LoadListing(const std::string& path, TStringList& lines) {
+bool LoadListing(const std::string& path, TStringList& lines, const std::function<void()>& pump) {
     ignoreLeaseBreaks();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -75,31 +76,21 @@ bool LoadListing(const std::string& path, TStringList& lines) {
     bool ok = true;
     std::string content;
     struct stat st {};
+    // Only a regular file is a listing: not a folder, a pipe or a device.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        // Only a regular file is a listing: not a folder, a pipe or a device.
         ok = false;
     } else {
-        if (st.st_size > 0)
-            content.reserve(static_cast<std::size_t>(st.st_size));
-        char buffer[1 << 16];
-        for (;;) {
-            ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                ok = false;
-                break;
-            }
-            if (got == 0)
-                break;
-            content.append(buffer, static_cast<std::size_t>(got));
+        try {
+            content = ReadAll(fd, pump);
+        } catch (const Exception&) {
+            ok = false;
         }
     }
     if (leased)
         ::fcntl(fd, F_SETLEASE, F_UNLCK);
     ::close(fd);
     if (ok)
-        lines.SetText(std::move(content));
+        lines.SetText(std::move(content), pump);
     return ok;
 }
 

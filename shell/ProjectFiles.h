@@ -5,6 +5,7 @@
 
 #include "platform/core/Classes.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +30,9 @@ bool PathExists(const std::string& path);
 // Reads the whole listing into lines. Returns false, leaving lines as they
 // were, when it cannot be opened or read, also while another process holds it
 // open for writing (the compiler still writing it).
-bool LoadListing(const std::string& path, TStringList& lines);
+// pump, when given, lets the window breathe during a large load.
+bool LoadListing(const std::string& path, TStringList& lines,
+                 const std::function<void()>& pump = {});
 
 // The size unit from the log's first line that contains "USED ROM" (any case):
 // the upper-cased text between the line's first "(" and its first ")", or

@@ -122,7 +122,7 @@ void TForm1::ReloadButtonClick() {
 
         if (ListFileName.empty() || !PathExists(ListFileName)) {
             Application.MessageBox("Listfile \"" + ListFileName + "\" does not exist.");
-        } else if (!LoadListing(ListFileName, *ListLines)) {
+        } else if (!LoadListing(ListFileName, *ListLines, TMessagePump(20, 1))) {
             Application.MessageBox("Listfile \"" + ListFileName + "\" could not be opened.");
         } else {
             if (auto unit = ReadLogSizeUnit(ChangeFileExt(ListFileName, ".log")))

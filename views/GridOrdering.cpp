@@ -2,6 +2,7 @@
 
 #include "platform/core/SysUtils.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -45,26 +46,44 @@ int compareBytes(const std::string& a, const std::string& b, bool foldAsciiLette
     return a.size() < b.size() ? -1 : 1;
 }
 
+// Sorts a permutation of the rows with exactly the compare and exchange
+// sequence of the classic partitioning, then moves the rows once. Keys are
+// prepared once per row: folded texts, or sizes parsed at the first
+// comparison that needs them (so a bad size stops the ordering at the same
+// step as comparing cell by cell would).
 class Sorter {
 public:
     Sorter(TStringGridData& grid, std::uint8_t column, bool asText)
-        : grid_(grid), column_(column), asText_(asText) {}
+        : grid_(grid), column_(column), asText_(asText),
+          order_(static_cast<std::size_t>(grid.RowCount())),
+          sizes_(asText ? 0 : static_cast<std::size_t>(grid.RowCount())) {
+        for (std::size_t r = 0; r < order_.size(); ++r)
+            order_[r] = static_cast<int>(r);
+        if (asText_) {
+            folded_.reserve(order_.size());
+            for (int r = 0; r < grid.RowCount(); ++r)
+                folded_.push_back(UpperCase(grid.Cell(column_, r)));
+        }
+    }
 
-    int CompareRows(int a, int b) const {
+    int CompareRows(int a, int b) {
         CheckedU16(a);
         CheckedU16(b);
         if (a == b)
             return 0;
+        const int ra = order_[static_cast<std::size_t>(a)];
+        const int rb = order_[static_cast<std::size_t>(b)];
         int result;
         if (asText_) {
-            result = compareBytes(grid_.Cell(column_, a), grid_.Cell(column_, b), true);
+            result = compareBytes(folded_[static_cast<std::size_t>(ra)],
+                                  folded_[static_cast<std::size_t>(rb)], false);
         } else {
-            const std::uint32_t va = SizeOfCell(grid_.Cell(column_, a));
-            const std::uint32_t vb = SizeOfCell(grid_.Cell(column_, b));
+            const std::uint32_t va = size(ra);
+            const std::uint32_t vb = size(rb);
             result = va < vb ? 1 : (va > vb ? -1 : 0); // largest first
         }
         if (result == 0)
-            result = compareBytes(grid_.Cell(0, a), grid_.Cell(0, b), false);
+            result = compareBytes(grid_.Cell(0, ra), grid_.Cell(0, rb), false);
         return result;
     }
 
@@ -72,7 +91,7 @@ public:
         CheckedU16(a);
         CheckedU16(b);
         if (a != b)
-            grid_.ExchangeRows(a, b);
+            std::swap(order_[static_cast<std::size_t>(a)], order_[static_cast<std::size_t>(b)]);
     }
 
     // The recursion on the left part runs before the loop goes on with the
@@ -107,10 +126,23 @@ public:
         }
     }
 
+    // Puts the rows where the exchanges so far have taken them.
+    void Apply() { grid_.PermuteRows(order_); }
+
 private:
+    std::uint32_t size(int row) {
+        std::optional<std::uint32_t>& cached = sizes_[static_cast<std::size_t>(row)];
+        if (!cached)
+            cached = SizeOfCell(grid_.Cell(column_, row));
+        return *cached;
+    }
+
     TStringGridData& grid_;
     int column_;
     bool asText_;
+    std::vector<int> order_;
+    std::vector<std::string> folded_;
+    std::vector<std::optional<std::uint32_t>> sizes_;
 };
 
 } // namespace
@@ -120,5 +152,11 @@ void SortGrid(TStringGridData& grid, GridKind kind, std::uint8_t column) {
         return;
     const int sizeColumn = kind == GridKind::Items ? 2 : 1;
     Sorter sorter(grid, column, column != sizeColumn);
-    sorter.QuickSortRows(1, grid.RowCount() - 1);
+    try {
+        sorter.QuickSortRows(1, grid.RowCount() - 1);
+    } catch (...) {
+        sorter.Apply(); // rows exchanged before an error stay where they went
+        throw;
+    }
+    sorter.Apply();
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,18 +60,14 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines.Items();
 }
 
-void TStringList::SetText(std::string text) {
-    if (std::size_t nul = text.find('\0'); nul != std::string::npos)
-        text.resize(nul);
-    if (text.size() > UINT32_MAX)
-        throw EInOutError(8, "Insufficient memory"); // beyond what 32-bit spans address
-    std::vector<Span> spans;
-    spans.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+namespace {
+// The general split: CR LF, a lone CR and a lone LF each end a line.
+void splitAtEveryLineEnd(const std::string& text, std::vector<TStringListSpan>& spans,
+                         const std::function<void()>& pump) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     const char* start = begin;
     while (start < end) {
-        // memchr finds the line's end far faster than a byte loop.
         const auto rest = static_cast<std::size_t>(end - start);
         const char* lf = static_cast<const char*>(std::memchr(start, '\n', rest));
         const char* cr = static_cast<const char*>(
@@ -80,6 +77,8 @@ void TStringList::SetText(std::string text) {
             break;
         spans.push_back(
             {static_cast<std::uint32_t>(start - begin), static_cast<std::uint32_t>(stop - start)});
+        if (pump && (spans.size() & 0xFFFF) == 0)
+            pump();
         start = stop + 1;
         if (*stop == '\r' && start < end && *start == '\n')
             ++start;
@@ -87,6 +86,19 @@ void TStringList::SetText(std::string text) {
     if (start < end)
         spans.push_back(
             {static_cast<std::uint32_t>(start - begin), static_cast<std::uint32_t>(end - start)});
+}
+} // namespace
+
+void TStringList::SetText(std::string text, const std::function<void()>& pump) {
+    if (std::size_t nul = text.find('\0'); nul != std::string::npos)
+        text.resize(nul);
+    if (text.size() > UINT32_MAX)
+        throw EInOutError(8, "Insufficient memory"); // beyond what 32-bit spans address
+    std::vector<Span> spans;
+    // Room for lines of 16 characters on average; untouched room costs no memory.
+    spans.reserve(text.size() / 16 + 1);
+    AdviseLargeBuffer(spans.data(), spans.capacity() * sizeof(Span));
+    splitAtEveryLineEnd(text, spans, pump);
     text_ = std::move(text);
     spans_ = std::move(spans);
 }
@@ -101,21 +113,40 @@ struct Fd {
 };
 } // namespace
 
-std::string ReadWholeFile(const std::string& path) {
-    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0)
-        RaiseFileError(errno);
+void AdviseLargeBuffer(void* data, std::size_t bytes) {
+    constexpr std::size_t worthIt = std::size_t{4} << 20;
+    if (bytes < worthIt)
+        return;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+std::string ReadAll(int fd, const std::function<void()>& pump) {
     struct stat st {};
-    if (::fstat(file.fd, &st) != 0)
+    if (::fstat(fd, &st) != 0)
         RaiseFileError(errno);
     if (S_ISDIR(st.st_mode))
         RaiseFileError(EISDIR);
     std::string content;
-    if (S_ISREG(st.st_mode) && st.st_size > 0)
-        content.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[1 << 16];
+    // One byte more than the file holds shows the end without a second buffer.
+    std::size_t capacity =
+        S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1 << 16;
+    std::size_t used = 0;
     for (;;) {
-        ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+        // Read straight into the string: one copy, and usually one call.
+        if (used == content.size()) {
+            if (!content.empty())
+                capacity = content.size() * 2;
+            content.reserve(capacity);
+            AdviseLargeBuffer(content.data(), content.capacity());
+            content.resize(content.capacity());
+        }
+        // Large files come in slices, so that pump can run in between.
+        const std::size_t slice = pump ? std::size_t{4} << 20 : content.size() - used;
+        ssize_t got = ::read(fd, content.data() + used, std::min(slice, content.size() - used));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -123,9 +154,19 @@ std::string ReadWholeFile(const std::string& path) {
         }
         if (got == 0)
             break;
-        content.append(buffer, static_cast<std::size_t>(got));
+        used += static_cast<std::size_t>(got);
+        if (pump)
+            pump();
     }
+    content.resize(used);
     return content;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0)
+        RaiseFileError(errno);
+    return ReadAll(file.fd);
 }
 
 void TStringList::LoadFromFile(const std::string& path) {

@@ -5,10 +5,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct TStringListSpan {
+    std::uint32_t offset;
+    std::uint32_t length;
+};
 
 class TStringList {
 public:
@@ -35,7 +41,8 @@ public:
     // Replaces the content with the lines of text: CR LF, a lone CR and a lone
     // LF each end a line, a NUL ends the text, and a final line end adds no
     // empty line. The text's characters are kept as they are, in one piece.
-    void SetText(std::string text);
+    // pump, when given, runs now and then during a long split.
+    void SetText(std::string text, const std::function<void()>& pump = {});
 
     std::string CommaText() const;
     void SetCommaText(std::string_view text);
@@ -46,16 +53,22 @@ public:
 private:
     // A line is a stretch of text_; 32-bit spans keep a million-line listing
     // at a few bytes per line beyond its own characters.
-    struct Span {
-        std::uint32_t offset;
-        std::uint32_t length;
-    };
+    using Span = TStringListSpan;
     std::string text_;
     std::vector<Span> spans_;
 };
 
 // Splits text into lines by the rules of TStringList::SetText.
 std::vector<std::string> SplitLines(std::string_view text);
+
+// Reads everything from an open file descriptor; raises EInOutError. pump,
+// when given, runs between the reads of a large file.
+std::string ReadAll(int fd, const std::function<void()>& pump = {});
+
+// Asks for large pages for a big buffer about to be filled: on machines where
+// every 4 KiB page fault is costly this makes loading a large listing several
+// times faster. Only a hint; nothing changes when it is refused.
+void AdviseLargeBuffer(void* data, std::size_t bytes);
 
 // Reads a whole file in one go. Raises EInOutError on failure; a directory
 // counts as a file that cannot be read.

@@ -1,5 +1,6 @@
 #include "GridData.h"
 
+#include "Classes.h"
 #include "SysUtils.h"
 
 #include <algorithm>
@@ -27,7 +28,12 @@ void TStringGridData::SetRowCount(int rows) {
     rows = std::max(rows, 1);
     if (rows == rowCount_)
         return;
-    cells_.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(colCount_));
+    const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(colCount_);
+    if (cells > cells_.capacity()) {
+        cells_.reserve(cells);
+        AdviseLargeBuffer(cells_.data(), cells_.capacity() * sizeof(std::string));
+    }
+    cells_.resize(cells);
     rowCount_ = rows;
     if (fixedRows_ >= rowCount_)
         fixedRows_ = rowCount_ - 1;
@@ -81,4 +87,36 @@ void TStringGridData::ExchangeRows(int a, int b) {
     for (int c = 0; c < colCount_; ++c)
         std::swap(cells_[index(c, a)], cells_[index(c, b)]);
     changed();
+}
+
+void TStringGridData::PermuteRows(const std::vector<int>& order) {
+    if (order.size() != static_cast<std::size_t>(rowCount_))
+        throw EInvalidGridOperation("Grid index out of range");
+    // In place, one cycle at a time: no second copy of a large grid.
+    const auto cols = static_cast<std::size_t>(colCount_);
+    std::vector<bool> done(order.size());
+    std::vector<std::string> held(cols);
+    bool moved = false;
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (done[start] || static_cast<std::size_t>(order[start]) == start) {
+            done[start] = true;
+            continue;
+        }
+        moved = true;
+        for (std::size_t c = 0; c < cols; ++c)
+            held[c] = std::move(cells_[start * cols + c]);
+        std::size_t to = start;
+        for (auto from = static_cast<std::size_t>(order[to]); from != start;
+             from = static_cast<std::size_t>(order[to])) {
+            for (std::size_t c = 0; c < cols; ++c)
+                cells_[to * cols + c] = std::move(cells_[from * cols + c]);
+            done[to] = true;
+            to = from;
+        }
+        for (std::size_t c = 0; c < cols; ++c)
+            cells_[to * cols + c] = std::move(held[c]);
+        done[to] = true;
+    }
+    if (moved)
+        changed();
 }

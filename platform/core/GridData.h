@@ -30,6 +30,8 @@ public:
     void SetCell(int col, int row, std::string text);
     // Swaps two whole rows.
     void ExchangeRows(int a, int b);
+    // Row i receives what row order[i] held; order is a permutation of all rows.
+    void PermuteRows(const std::vector<int>& order);
 
     // Called after every change; the widget redraws from it.
     std::function<void()> OnChange;

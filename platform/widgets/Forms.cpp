@@ -10,10 +10,17 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 
 TScreen Screen;
 TApplication Application;
+
+static long long nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 void TScreen::SetCursor(TCursor cursor) {
     if (cursor == cursor_)
@@ -37,22 +44,41 @@ void TApplication::SetTitle(const std::string& title) {
 }
 
 void TApplication::ProcessMessages() {
+    if (tracking_)
+        notePump();
     if (QCoreApplication::instance())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (tracking_)
+        lastPumpNs_ = nowNs(); // the pump's own work is no gap
 }
 
-static long long nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+void TApplication::notePump() {
+    const long long now = nowNs();
+    stats_.maxGapNs = std::max(stats_.maxGapNs, now - lastPumpNs_);
+    ++stats_.pumps;
+    lastPumpNs_ = now;
 }
 
-TMessagePump::TMessagePump(int intervalMs)
-    : intervalNs_(static_cast<long long>(intervalMs) * 1000000), last_(nowNs()) {}
+void TApplication::BeginPumpTracking() {
+    tracking_ = true;
+    stats_ = {};
+    lastPumpNs_ = nowNs();
+}
+
+TApplication::PumpStats TApplication::EndPumpTracking() {
+    notePump();
+    --stats_.pumps;
+    tracking_ = false;
+    return stats_;
+}
+
+TMessagePump::TMessagePump(int intervalMs, unsigned stride)
+    : intervalNs_(static_cast<long long>(intervalMs) * 1000000), last_(nowNs()),
+      stride_(stride == 0 ? 1 : stride) {}
 
 void TMessagePump::operator()() {
     // Reading the clock costs more than a short line's work; look every few calls.
-    if ((++calls_ & 15u) != 0)
+    if (++calls_ % stride_ != 0)
         return;
     const long long now = nowNs();
     if (now - last_ < intervalNs_)

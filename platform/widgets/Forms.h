@@ -53,6 +53,15 @@ public:
     // Lets the window process what is pending (paint, input, timers).
     void ProcessMessages();
 
+    // Measures the longest stretch without ProcessMessages between Begin and
+    // End, both ends included (for benchmarks).
+    void BeginPumpTracking();
+    struct PumpStats {
+        long long maxGapNs = 0;
+        long long pumps = 0;
+    };
+    PumpStats EndPumpTracking();
+
     // The general error box: the message, an error icon, OK, the title.
     void HandleException(const std::exception& error);
     void ShowErrorMessage(const std::string& message);
@@ -65,8 +74,13 @@ public:
     void SetDialogs(std::unique_ptr<IDialogs> dialogs);
 
 private:
+    void notePump();
+
     std::string title_;
     std::unique_ptr<IDialogs> dialogs_;
+    bool tracking_ = false;
+    long long lastPumpNs_ = 0;
+    PumpStats stats_;
 };
 
 extern TApplication Application;
@@ -77,12 +91,15 @@ extern TApplication Application;
 // repaints.
 class TMessagePump {
 public:
-    explicit TMessagePump(int intervalMs = 20);
+    // stride: how many calls pass between two looks at the clock; 1 for
+    // callers that call seldom, each call after much work.
+    explicit TMessagePump(int intervalMs = 20, unsigned stride = 16);
     void operator()();
 
 private:
     long long intervalNs_;
     long long last_;
+    unsigned stride_;
     unsigned calls_ = 0;
 };
 
