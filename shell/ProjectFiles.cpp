@@ -94,22 +94,27 @@ bool LoadListing(const std::string& path, TStringList& lines, const std::functio
     return ok;
 }
 
-std::optional<std::string> ReadLogSizeUnit(const std::string& logPath) {
+std::optional<std::string> FirstUsedRomLine(const std::string& logPath) {
     if (!FileExists(logPath))
         return std::nullopt;
     TTextReader log(logPath);
     std::string line;
     while (log.ReadLn(line)) {
         line = UpperCase(line);
-        const std::size_t at = Pos("USED ROM", line);
-        if (at == 0)
-            continue;
-        CheckedU16(static_cast<std::int64_t>(at));
-        const std::uint16_t p1 = CheckedU16(static_cast<std::int64_t>(Pos("(", line)));
-        const std::uint16_t p2 = CheckedU16(static_cast<std::int64_t>(Pos(")", line)));
-        if (p1 != 0 && p2 > p1)
-            return Copy(line, p1 + 1, p2 - p1 - 1);
-        return std::string("Unknown (no logfile)");
+        if (line.find("USED ROM") != std::string::npos)
+            return line;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> ReadLogSizeUnit(const std::string& logPath) {
+    const std::optional<std::string> line = FirstUsedRomLine(logPath);
+    if (!line)
+        return std::nullopt;
+    CheckedU16(static_cast<std::int64_t>(Pos("USED ROM", *line)));
+    const std::uint16_t p1 = CheckedU16(static_cast<std::int64_t>(Pos("(", *line)));
+    const std::uint16_t p2 = CheckedU16(static_cast<std::int64_t>(Pos(")", *line)));
+    if (p1 != 0 && p2 > p1)
+        return Copy(*line, p1 + 1, p2 - p1 - 1);
+    return std::string("Unknown (no logfile)");
 }

@@ -34,6 +34,10 @@ bool PathExists(const std::string& path);
 bool LoadListing(const std::string& path, TStringList& lines,
                  const std::function<void()>& pump = {});
 
+// The log's first line that contains "USED ROM" (any case), upper-cased.
+// Raises the file errors.
+std::optional<std::string> FirstUsedRomLine(const std::string& logPath);
+
 // The size unit from the log's first line that contains "USED ROM" (any case):
 // the upper-cased text between the line's first "(" and its first ")", or
 // "Unknown (no logfile)". Nothing when the log is missing or has no such line.

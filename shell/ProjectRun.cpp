@@ -1,7 +1,6 @@
 #include "ProjectRun.h"
 
 #include "platform/core/SysUtils.h"
-#include "platform/core/TextFile.h"
 #include "shell/ProjectFiles.h"
 
 double RomCapacity::PercentUsed() const {
@@ -48,20 +47,13 @@ void loadAndAnalyse(ProjectRun& run) {
 } // namespace
 
 std::optional<RomCapacity> ReadLogCapacity(const std::string& logPath) {
-    if (!FileExists(logPath))
+    const std::optional<std::string> line = FirstUsedRomLine(logPath);
+    if (!line)
         return std::nullopt;
-    TTextReader log(logPath);
-    std::string line;
-    while (log.ReadLn(line)) {
-        line = UpperCase(line);
-        if (line.find("USED ROM") == std::string::npos)
-            continue;
-        auto used = figureAfter(line, "USED ROM");
-        auto free = figureAfter(line, "FREE ROM");
-        if (used && free)
-            return RomCapacity{*used, *free};
-        return std::nullopt;
-    }
+    auto used = figureAfter(*line, "USED ROM");
+    auto free = figureAfter(*line, "FREE ROM");
+    if (used && free)
+        return RomCapacity{*used, *free};
     return std::nullopt;
 }
 
