@@ -42,7 +42,7 @@ std::map<std::string, std::uint64_t> parseUnitBudgets(const std::vector<std::str
     for (const std::string& spec : specs) {
         const std::size_t eq = spec.rfind('=');
         std::uint64_t value = 0;
-        bool ok = eq != std::string::npos && eq + 1 < spec.size();
+        bool ok = eq != std::string::npos && eq > 0 && eq + 1 < spec.size();
         for (std::size_t i = eq + 1; ok && i < spec.size(); ++i) {
             ok = spec[i] >= '0' && spec[i] <= '9' && value <= UINT32_MAX;
             value = value * 10 + static_cast<std::uint64_t>(spec[i] - '0');
@@ -79,9 +79,10 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
                    "Report the routines and constants of this unit (default All__)");
     app.add_option("--format", o.format, "text, csv, json or markdown")
         ->check(CLI::IsMember({"text", "csv", "json", "markdown"}));
-    app.add_option("--output", o.output, "Write the report to FILE instead of standard output");
-    app.add_option("--baseline", o.baseline,
-                   "Compare with an earlier build: its project file or its listing");
+    CLI::Option* output =
+        app.add_option("--output", o.output, "Write the report to FILE instead of standard output");
+    CLI::Option* baseline = app.add_option(
+        "--baseline", o.baseline, "Compare with an earlier build: its project file or its listing");
     app.add_option("--max-total", o.maxTotal, "Fail when the total exceeds N")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--max-unit", o.maxUnit, "Fail when unit NAME exceeds N (NAME=N, repeatable)");
@@ -109,6 +110,12 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
     }
 
     try {
+        // An empty name given on purpose (an unset variable in a script) must
+        // not quietly mean standard output or no comparison.
+        if (output->count() > 0 && o.output.empty())
+            throw UsageError{"--output needs a file name"};
+        if (baseline->count() > 0 && o.baseline.empty())
+            throw UsageError{"--baseline needs a file name"};
         if (o.maxGrowth && o.baseline.empty())
             throw UsageError{"--max-growth needs --baseline"};
         const auto unitBudgets = parseUnitBudgets(o.maxUnit);

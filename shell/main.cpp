@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <optional>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 std::unique_ptr<TSimpleIniFile> Settings;
@@ -57,14 +59,21 @@ void TForm1::FormShow() {
 
 void TForm1::Timer1Timer() {
     Timer1->SetEnabled(false);
-    try {
-        Settings->LoadControl("ModuleOrder", *RadioGroup1);
-        Settings->LoadControl("FunctionOrder", *RadioGroup2);
-    } catch (const std::exception& error) {
-        // The first reload still runs; a settings file that cannot be written
-        // must not leave the window without results.
-        Application.HandleException(error);
+    // Restoring an order writes it back. When that fails, the other order is
+    // still restored and the first reload still runs; the failure, the same
+    // for both, is shown once.
+    std::optional<std::string> failure;
+    for (const auto& [section, group] :
+         {std::pair{"ModuleOrder", RadioGroup1}, std::pair{"FunctionOrder", RadioGroup2}}) {
+        try {
+            Settings->LoadControl(section, *group);
+        } catch (const std::exception& error) {
+            if (!failure)
+                failure = error.what();
+        }
     }
+    if (failure)
+        Application.ShowErrorMessage(*failure);
     ReloadButtonClick();
 }
 

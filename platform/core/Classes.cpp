@@ -162,10 +162,28 @@ std::string ReadAll(int fd, const std::function<void()>& pump) {
     return content;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+int OpenForReading(const std::string& path) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer, possibly forever.
+    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (file.fd < 0)
         RaiseFileError(errno);
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0)
+        RaiseFileError(errno);
+    if (S_ISDIR(st.st_mode))
+        RaiseFileError(EISDIR);
+    if (S_ISFIFO(st.st_mode))
+        RaiseFileError(EACCES);
+    const int flags = ::fcntl(file.fd, F_GETFL);
+    if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        RaiseFileError(errno);
+    const int fd = file.fd;
+    file.fd = -1;
+    return fd;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    Fd file{OpenForReading(path)};
     return ReadAll(file.fd);
 }
 

@@ -70,6 +70,11 @@ std::string ReadAll(int fd, const std::function<void()>& pump = {});
 // times faster. Only a hint; nothing changes when it is refused.
 void AdviseLargeBuffer(void* data, std::size_t bytes);
 
-// Reads a whole file in one go. Raises EInOutError on failure; a directory
-// counts as a file that cannot be read.
+// Opens a file for reading and returns its descriptor. Raises EInOutError; a
+// directory or a FIFO counts as a file that cannot be read, so that opening
+// never waits for a FIFO's writer.
+int OpenForReading(const std::string& path);
+
+// Reads a whole file in one go. Raises EInOutError on failure; a directory or
+// a FIFO counts as a file that cannot be read.
 std::string ReadWholeFile(const std::string& path);

@@ -148,6 +148,12 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
             throw EIniFileException(failure);
     if (section.find(']') != std::string::npos || key.find('=') != std::string::npos)
         throw EIniFileException(failure);
+    // Names a read could not find again: it trims both ends of the names in
+    // the file, and takes a line starting with ";" or "[" for a comment or a
+    // section header.
+    if (Trim(section) != section || Trim(key) != key || key.starts_with(';') ||
+        key.starts_with('['))
+        throw EIniFileException(failure);
 
     std::string content;
     bool exists = false;

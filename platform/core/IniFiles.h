@@ -20,7 +20,10 @@ public:
 
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& fallback) const;
-    // Raises EIniFileException "Unable to write to <file>" on failure.
+    // Raises EIniFileException "Unable to write to <file>" on failure, and
+    // also, leaving the file as it was, for what would not read back: a line
+    // break or NUL anywhere, "]" in the section, "=" in the key, blanks or
+    // control characters at either end of a name, a key starting with ";" or "[".
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
 
     std::int32_t ReadInteger(const std::string& section, const std::string& key,

@@ -1,23 +1,12 @@
 #include "TextFile.h"
 
+#include "Classes.h"
 #include "SysUtils.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-TTextReader::TTextReader(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0)
-        RaiseFileError(errno);
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
-        int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        Close();
-        RaiseFileError(err);
-    }
-}
+TTextReader::TTextReader(const std::string& path) : fd_(OpenForReading(path)) {}
 
 TTextReader::~TTextReader() {
     Close();

@@ -1,7 +1,8 @@
 #pragma once
 
 // Line-by-line reading of a text file: a line ends at LF or CR LF (a lone CR
-// stays part of the line). Opening and reading raise EInOutError.
+// stays part of the line). Opening and reading raise EInOutError; a folder
+// or a FIFO cannot be opened (see OpenForReading).
 
 #include <string>
 

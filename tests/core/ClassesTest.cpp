@@ -4,6 +4,7 @@
 #include "testkit/Scratch.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using Lines = std::vector<std::string>;
 
@@ -126,4 +127,18 @@ TEST(TextReader, OpenErrors) {
         EXPECT_STREQ(error.what(), "Path not found") << "a file used as a folder";
     }
     EXPECT_THROW(TTextReader{dir.Path()}, EInOutError);
+}
+
+// Opening a FIFO without a writer would wait forever: both readers refuse it.
+TEST(TextReader, FifoIsRefusedWithoutWaitingForAWriter) {
+    ScratchDir dir;
+    const std::string fifo = dir.File("x.log");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    try {
+        TTextReader reader(fifo);
+        FAIL();
+    } catch (const EInOutError& error) {
+        EXPECT_STREQ(error.what(), "File access denied");
+    }
+    EXPECT_THROW(ReadWholeFile(fifo), EInOutError);
 }

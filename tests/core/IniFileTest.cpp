@@ -191,3 +191,38 @@ TEST(IniFile, FolderInPlaceOfTheFile) {
     EXPECT_EQ(ini.ReadInteger("ModuleOrder", "Index", 0), 0);
     EXPECT_THROW(ini.WriteInteger("ModuleOrder", "Index", 1), EIniFileException);
 }
+
+// A name the read would trim or take for a comment or a header could never be
+// read back, and each later write would add it once more: such writes are refused.
+TEST(IniFile, WritesOnlyNamesThatReadBack) {
+    ScratchDir dir;
+    const std::string path = dir.File("a.ini");
+    const std::string before = "[S]\r\nk=1\r\n";
+    const struct {
+        std::string section, key;
+    } refused[] = {
+        {"S ", "k"}, {" S", "k"}, {"S\t", "k"},   {"S", "k "},   {"S", "\x1ck"},
+        {"S", ";k"}, {"S", "[k"}, {"\x1c", "k2"}, {"S", "\x01"},
+    };
+    for (const auto& c : refused) {
+        WriteFile(path, before);
+        TIniFile ini(path);
+        EXPECT_THROW(ini.WriteString(c.section, c.key, "v"), EIniFileException)
+            << "[" << c.section << "] " << c.key;
+        EXPECT_EQ(ReadFile(path), before) << "[" << c.section << "] " << c.key;
+    }
+
+    const struct {
+        std::string section, key;
+    } accepted[] = {
+        {"S", ""}, {"", "k"}, {"a[b", "k]"}, {"S", "k;"}, {"S", "k[x]"}, {"a b", "c d"},
+    };
+    for (const auto& c : accepted) {
+        WriteFile(path, before);
+        TIniFile ini(path);
+        ini.WriteString(c.section, c.key, " 'v' ");
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "absent"), "v")
+            << "[" << c.section << "] " << c.key;
+        EXPECT_EQ(ini.ReadString("S", "k", ""), "1") << "the other entry stays";
+    }
+}

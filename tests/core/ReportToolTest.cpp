@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 const std::string source = ZELMORA_SOURCE_DIR;
@@ -164,6 +167,71 @@ TEST(ReportTool, UsageErrorsAndAnalysisErrors) {
             EXPECT_EQ(o.out, "");
         }
     }
+}
+
+// Every option left without its value or given one it cannot take: a usage
+// error, or for a file that cannot be read or written the analysis error, in
+// one line on standard error and nothing on standard output.
+TEST(ReportTool, EveryOptionGivenABadValue) {
+    ScratchDir dir;
+    const std::string fifo = dir.File("Fifo.mcpds");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::vector<std::vector<std::string>> usage;
+    for (const char* option : {"--modules-by", "--items-by", "--unit", "--format", "--output",
+                               "--baseline", "--max-total", "--max-unit", "--max-growth"})
+        usage.push_back({sample, option}); // the value missing
+    for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
+             {"--modules-by", "SIZE"},
+             {"--format", "JSON"},
+             {"--format=csv", "--format=json"},
+             {"--output", ""},
+             {"--baseline", ""},
+             {"--max-total", ""},
+             {"--max-total", "1.5"},
+             {"--max-total", "5abc"},
+             {"--max-unit", ""},
+             {"--max-unit", "=5"},
+             {"--max-unit", "Motor="},
+             {"--max-unit", "Motor=-1"},
+             {"--max-unit", "Motor=1.5"},
+             {"--max-unit", "Motor=99999999999999999999"},
+             {"--baseline", oldBuild, "--max-growth", "lots"},
+             {"--baseline", oldBuild, "--max-growth", "-1"},
+             {"--baseline", oldBuild, "--max-growth", "1.5"},
+         }) {
+        bad.insert(bad.begin(), sample);
+        usage.push_back(bad);
+    }
+    for (const auto& args : usage) {
+        Outcome o = run(args);
+        EXPECT_EQ(o.status, 2) << testing::PrintToString(args) << o.err;
+        EXPECT_EQ(o.out, "") << testing::PrintToString(args);
+        EXPECT_EQ(o.err.rfind("zelmora-report: ", 0), 0u) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    }
+    EXPECT_EQ(run({sample, "--output", ""}).err, "zelmora-report: --output needs a file name\n");
+    EXPECT_EQ(run({sample, "--baseline", ""}).err,
+              "zelmora-report: --baseline needs a file name\n");
+    EXPECT_EQ(run({sample, "--unit", ""}).err,
+              "zelmora-report: the project has no unit named \"\"\n");
+
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } failed[] = {
+        {{""}, "Listfile \"\" does not exist.\n"},
+        {{fifo}, "File access denied\n"}, // refused, not waited on
+        {{sample, "--baseline", fifo}, "File access denied\n"},
+        {{sample, "--baseline", dir.Path()}, "File access denied\n"},
+        {{sample, "--output", dir.Path()}, "Unable to write to " + dir.Path() + "\n"},
+    };
+    for (const auto& c : failed) {
+        Outcome o = run(c.args);
+        EXPECT_EQ(o.status, 3) << testing::PrintToString(c.args);
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(o.out, "");
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path()));
 }
 
 TEST(ReportTool, OutputFileHelpAndVersion) {

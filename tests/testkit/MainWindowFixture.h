@@ -14,6 +14,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 #ifndef ZELMORA_SOURCE_DIR
 #error "ZELMORA_SOURCE_DIR must name the source tree"
@@ -29,6 +31,18 @@ inline std::string CopySampleProject(const std::string& folder) {
     for (const char* ext : {".mcpds", ".lst", ".log"})
         WriteFile(folder + "/Conveyor" + ext, ReadFile(from + ext));
     return folder + "/Conveyor.mcpds";
+}
+
+// Everything a reload shows: every cell of both grids and every result label.
+inline std::vector<std::string> ShownResults(const TForm1& f) {
+    std::vector<std::string> all;
+    for (const TStringGrid* grid : {f.ModuleStringGrid, f.StringGrid1})
+        for (int r = 0; r < grid->RowCount(); ++r)
+            for (int c = 0; c < grid->ColCount(); ++c)
+                all.push_back(grid->Cell(c, r));
+    for (const TLabel* label : {f.Label5, f.Label6, f.Label7, f.Label9, f.Label10})
+        all.push_back(label->Name() + "=" + label->Caption());
+    return all;
 }
 
 class MainWindowTest : public ::testing::Test {

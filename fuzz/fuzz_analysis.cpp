@@ -1,0 +1,185 @@
+// Arbitrary listings through the whole pure pipeline: the analysis, the two
+// grids filled and ordered as the window does it, every report format and the
+// comparison of a build with itself. An Exception is the expected answer to
+// bad input; anything else is a finding.
+
+#include "FuzzSupport.h"
+#include "analysis/ListingAnalysis.h"
+#include "platform/core/SysUtils.h"
+#include "views/GridOrdering.h"
+#include "views/ReportFormats.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <set>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+// The line rules written plainly: CR LF, a lone CR and a lone LF each end a
+// line, a NUL ends the text, and a final line end adds no empty line.
+std::vector<std::string> plainLines(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') {
+            line += text[i];
+            continue;
+        }
+        lines.push_back(std::move(line));
+        line.clear();
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+    }
+    if (!line.empty())
+        lines.push_back(std::move(line));
+    return lines;
+}
+
+// A run's outcome as text: the error's message, or every result field.
+std::string outcome(const TStringList& lines, const std::string& device, const std::string& ext,
+                    TNameList::Lookup lookup) {
+    std::vector<ROMItem> items;
+    std::vector<ModuleItem> modules;
+    std::uint32_t total = 0;
+    std::string text;
+    try {
+        TListingAnalyzer analyzer(lines, device, ext, items, modules, total, {}, lookup);
+        text = analyzer.Run({}) ? "routines\n" : "none\n";
+    } catch (const Exception& error) {
+        text = std::string("error ") + typeid(error).name() + " " + error.what() + "\n";
+    }
+    for (const ROMItem& i : items)
+        text += Shown(i.RoutineName) + Shown(i.ConstantName) + Shown(i.UnitName) +
+                std::to_string(i.Size) + Shown(i.Address) + "\n";
+    for (const ModuleItem& m : modules)
+        text += Shown(m.Name) + std::to_string(m.Size) + "\n";
+    return text + std::to_string(total);
+}
+
+// Every attributed size goes to one unit and to the total, and "All__" gets
+// the total on top of what a unit of that name received.
+void checkTotals(const AnalysisResult& result, const std::string& listing) {
+    if (!result.HasRoutines) {
+        Check(result.Items.empty() && result.Modules.empty() && result.TotalSize == 0,
+              "a listing without routines gave results", [&] { return Shown(listing); });
+        return;
+    }
+    std::uint64_t others = 0;
+    std::uint64_t all = 0;
+    int allCount = 0;
+    std::set<std::string> names;
+    for (const ModuleItem& m : result.Modules) {
+        Check(names.insert(m.Name).second, "a unit listed twice", [&] { return Shown(m.Name); });
+        if (m.Name == AllModules) {
+            all = m.Size;
+            ++allCount;
+        } else {
+            others += m.Size;
+        }
+    }
+    const std::uint64_t total = result.TotalSize;
+    Check(allCount == 1 && others <= total && all + others == 2 * total,
+          "unit sizes do not add up to the total", [&] {
+              return "total " + std::to_string(total) + ", All__ " + std::to_string(all) +
+                     ", others " + std::to_string(others) + "\n" + Shown(listing);
+          });
+}
+
+std::multiset<std::string> column(const TStringGridData& grid, int col) {
+    std::multiset<std::string> cells;
+    for (int r = 1; r < grid.RowCount(); ++r)
+        cells.insert(grid.Cell(col, r));
+    return cells;
+}
+
+void checkSizesDescend(const TStringGridData& grid, int sizeColumn, const std::string& listing) {
+    for (int r = 2; r < grid.RowCount(); ++r)
+        Check(SizeOfCell(grid.Cell(sizeColumn, r - 1)) >= SizeOfCell(grid.Cell(sizeColumn, r)),
+              "rows ordered by size are not largest first", [&] { return Shown(listing); });
+}
+
+void checkTables(const ProjectRun& run, const ReportTables& tables, std::uint8_t moduleOrder,
+                 std::uint8_t itemOrder, const std::string& listing) {
+    if (!run.Result.HasRoutines)
+        return;
+    std::multiset<std::string> units;
+    for (const ModuleItem& m : run.Result.Modules)
+        units.insert(m.Name);
+    Check(column(tables.Modules, 0) == units, "ordering lost or doubled a unit row",
+          [&] { return Shown(listing); });
+    if (moduleOrder == 1)
+        checkSizesDescend(tables.Modules, 1, listing);
+    if (itemOrder == 2)
+        checkSizesDescend(tables.Items, 2, listing);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider input(data, size);
+    // The choices come from the input's last bytes; a seed is the device name,
+    // the source extension and the listing, then a few bytes of choices.
+    const auto moduleOrder = input.ConsumeIntegralInRange<std::uint8_t>(0, 1);
+    const auto itemOrder = input.ConsumeIntegralInRange<std::uint8_t>(0, 4);
+    const auto format = static_cast<ReportFormat>(input.ConsumeIntegralInRange<int>(0, 3));
+    const auto unitPick = input.ConsumeIntegral<std::uint8_t>();
+    const auto freeRom = input.ConsumeIntegral<std::uint16_t>();
+
+    ProjectRun run;
+    run.ProjectName = "Fuzz";
+    run.ListFileName = "Fuzz.lst";
+    run.DeviceName = input.ConsumeRandomLengthString(24);
+    run.SourceExt = input.ConsumeRandomLengthString(12);
+    const std::string listing = input.ConsumeRemainingBytesAsString();
+    // The lines as the window loads them: one buffer with a span per line.
+    TStringList lines;
+    lines.SetText(listing);
+    Check(lines.Items() == plainLines(listing), "the line split differs from the plain one",
+          [&] { return Shown(listing); });
+    // The name index must give what a linear search gives; linear is slow, so
+    // only on small listings.
+    if (listing.size() <= 4096) {
+        const std::string indexed =
+            outcome(lines, run.DeviceName, run.SourceExt, TNameList::Lookup::Indexed);
+        const std::string linear =
+            outcome(lines, run.DeviceName, run.SourceExt, TNameList::Lookup::Linear);
+        Check(indexed == linear, "indexed and linear name lookups differ", [&] {
+            return "indexed:\n" + indexed + "\nlinear:\n" + linear + "\n" + Shown(listing);
+        });
+    }
+    try {
+        run.Result = AnalyzeListing(lines, run.DeviceName, run.SourceExt);
+    } catch (const Exception&) {
+        return 0;
+    }
+    checkTotals(run.Result, listing);
+    run.SizeUnit = "BYTES";
+    run.Capacity = RomCapacity{run.Result.TotalSize, freeRom};
+
+    // "All__" or one of the units, as the module grid's selection gives it.
+    std::string selection(AllModules);
+    if (!run.Result.Modules.empty())
+        selection = run.Result.Modules[unitPick % run.Result.Modules.size()].Name;
+    try {
+        const ReportTables tables = BuildTables(run, moduleOrder, itemOrder, selection);
+        checkTables(run, tables, moduleOrder, itemOrder, listing);
+        (void)FormatReport(run, tables, format);
+    } catch (const Exception&) {
+    }
+    try {
+        const ProjectDiff diff = DiffProjects(run, run);
+        Check(diff.TotalChange() == 0, "a build differs from itself in total",
+              [&] { return Shown(listing); });
+        for (const auto* entries : {&diff.Units, &diff.Items})
+            for (const DiffEntry& e : *entries)
+                Check(e.Old && e.New && e.Change() == 0, "a build differs from itself",
+                      [&] { return Shown(e.Name) + "\n" + Shown(listing); });
+        (void)FormatDiff(run, run, diff, format);
+    } catch (const Exception&) {
+    }
+    return 0;
+}
