@@ -37,19 +37,19 @@ struct UsageError {
     std::string message;
 };
 
-std::map<std::string, std::uint64_t> parseUnitBudgets(const std::vector<std::string>& specs) {
+std::map<std::string, std::uint64_t> parseUnitBudgets(const std::vector<std::string>& entries) {
     std::map<std::string, std::uint64_t> budgets;
-    for (const std::string& spec : specs) {
-        const std::size_t eq = spec.rfind('=');
+    for (const std::string& entry : entries) {
+        const std::size_t eq = entry.rfind('=');
         std::uint64_t value = 0;
-        bool ok = eq != std::string::npos && eq > 0 && eq + 1 < spec.size();
-        for (std::size_t i = eq + 1; ok && i < spec.size(); ++i) {
-            ok = spec[i] >= '0' && spec[i] <= '9' && value <= UINT32_MAX;
-            value = value * 10 + static_cast<std::uint64_t>(spec[i] - '0');
+        bool ok = eq != std::string::npos && eq > 0 && eq + 1 < entry.size();
+        for (std::size_t i = eq + 1; ok && i < entry.size(); ++i) {
+            ok = entry[i] >= '0' && entry[i] <= '9' && value <= UINT32_MAX;
+            value = value * 10 + static_cast<std::uint64_t>(entry[i] - '0');
         }
         if (!ok)
-            throw UsageError{"--max-unit needs NAME=BYTES, got \"" + spec + "\""};
-        budgets[spec.substr(0, eq)] = value;
+            throw UsageError{"--max-unit needs NAME=BYTES, got \"" + entry + "\""};
+        budgets[entry.substr(0, eq)] = value;
     }
     return budgets;
 }
