@@ -9,8 +9,10 @@
 #include "testkit/ScriptedDialogs.h"
 #include "viewer/ContentScreen.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
@@ -43,6 +45,22 @@ inline std::vector<std::string> ShownResults(const TForm1& f) {
     for (const TLabel* label : {f.Label5, f.Label6, f.Label7, f.Label9, f.Label10})
         all.push_back(label->Name() + "=" + label->Caption());
     return all;
+}
+
+// The window is idle: nothing busy, default cursor, no status, inputs enabled.
+inline void ExpectIdle(TForm1& f) {
+    EXPECT_FALSE(Busy);
+    EXPECT_EQ(Screen.Cursor(), TCursor::crDefault);
+    EXPECT_EQ(f.Label1->Caption(), "");
+    for (QWidget* input : std::initializer_list<QWidget*>{
+             f.ReloadButton, f.ModuleStringGrid, f.StringGrid1, f.RadioGroup1, f.RadioGroup2})
+        EXPECT_TRUE(input->isEnabled()) << input->objectName().toStdString();
+}
+
+// A click on a radio button's circle, where it takes the click.
+inline void Choose(TRadioGroup& group, int index) {
+    QAbstractButton* button = group.Button(index);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
 }
 
 class MainWindowTest : public ::testing::Test {

@@ -10,14 +10,6 @@ std::string sampleWith(const ScratchDir& dir, const std::string& listing) {
     return project;
 }
 
-void expectIdle(TForm1& f) {
-    EXPECT_FALSE(Busy);
-    EXPECT_EQ(Screen.Cursor(), TCursor::crDefault);
-    EXPECT_EQ(f.Label1->Caption(), "");
-    for (QWidget* input : std::initializer_list<QWidget*>{
-             f.ReloadButton, f.ModuleStringGrid, f.StringGrid1, f.RadioGroup1, f.RadioGroup2})
-        EXPECT_TRUE(input->isEnabled()) << input->objectName().toStdString();
-}
 } // namespace
 
 TEST_F(MainWindowTest, AnalysisOfTheSampleWritesTheCounts) {
@@ -30,7 +22,7 @@ TEST_F(MainWindowTest, AnalysisOfTheSampleWritesTheCounts) {
     ASSERT_EQ(form->Modules.size(), 5u);
     EXPECT_EQ(form->Modules.back().Name, "All__");
     EXPECT_EQ(form->TotalSize, 204u);
-    expectIdle(*form);
+    ExpectIdle(*form);
 }
 
 TEST_F(MainWindowTest, ListingWithoutRoutinesEndsCleanly) {
@@ -43,7 +35,7 @@ TEST_F(MainWindowTest, ListingWithoutRoutinesEndsCleanly) {
     EXPECT_EQ(form->StringGrid1->RowCount(), 1);
     EXPECT_TRUE(form->Items.empty());
     EXPECT_TRUE(form->ToClipBoardButton1->isHidden());
-    expectIdle(*form);
+    ExpectIdle(*form);
 }
 
 TEST_F(MainWindowTest, AnalysisErrorsAreShownOnceAndTheWindowIsIdleAgain) {
@@ -63,7 +55,7 @@ TEST_F(MainWindowTest, AnalysisErrorsAreShownOnceAndTheWindowIsIdleAgain) {
         ASSERT_EQ(dialogs->messages.size(), 1u) << c.listing.substr(0, 60);
         EXPECT_EQ(dialogs->messages[0].text, c.message);
         EXPECT_EQ(dialogs->messages[0].icon, TMsgIcon::Error);
-        expectIdle(*form);
+        ExpectIdle(*form);
         EXPECT_EQ(form->ModuleStringGrid->RowCount(), 1) << "grids keep only their headers";
         EXPECT_TRUE(form->ToClipBoardButton1->isHidden());
         dialogs->messages.clear();
@@ -81,5 +73,5 @@ TEST_F(MainWindowTest, ReloadAfterAnErrorAnalysesAgain) {
     QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
     EXPECT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(form->Label7->Caption(), "14 routines/constants");
-    expectIdle(*form);
+    ExpectIdle(*form);
 }

@@ -30,21 +30,6 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-void expectIdle(TForm1& f) {
-    EXPECT_FALSE(Busy);
-    EXPECT_EQ(Screen.Cursor(), TCursor::crDefault);
-    EXPECT_EQ(f.Label1->Caption(), "");
-    for (QWidget* input : std::initializer_list<QWidget*>{
-             f.ReloadButton, f.ModuleStringGrid, f.StringGrid1, f.RadioGroup1, f.RadioGroup2})
-        EXPECT_TRUE(input->isEnabled()) << input->objectName().toStdString();
-}
-
-// A click on a radio button's circle, where it takes the click.
-void choose(TRadioGroup& group, int index) {
-    QAbstractButton* button = group.Button(index);
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
-}
-
 // Bytes 1 to 255 in a fixed pseudo-random order (a NUL has its own case).
 std::string garbage(std::size_t size) {
     std::mt19937 random(7);
@@ -148,7 +133,7 @@ TEST_F(BadInputTest, EmptyListingEmptiesTheGridsWithoutAMessage) {
         EXPECT_EQ(label->Caption(), "") << label->Name();
     EXPECT_EQ(form->Label9->Caption(), "BYTES") << "the log is still read";
     EXPECT_TRUE(form->ToClipBoardButton1->isHidden());
-    expectIdle(*form);
+    ExpectIdle(*form);
     expectSettingsIntact();
 }
 
@@ -182,7 +167,7 @@ TEST_F(BadInputTest, OddListingsAnalyseLikeTheirCleanEquivalent) {
         if (c.lines >= 0) {
             EXPECT_EQ(form->ListLines->Count(), c.lines);
         }
-        expectIdle(*form);
+        ExpectIdle(*form);
         expectSettingsIntact();
         TearDown();
     }
@@ -201,7 +186,7 @@ TEST_F(BadInputTest, GarbageInTheLocationTableIsOneErrorBox) {
     EXPECT_TRUE(text == "Range check error." || text == "Integer overflow." ||
                 text.ends_with("' is not a valid integer value."))
         << text;
-    expectIdle(*form);
+    ExpectIdle(*form);
     expectSettingsIntact();
 }
 
@@ -277,13 +262,13 @@ TEST_F(BadInputTest, UnreadableListingKeepsTheEarlierResults) {
                   std::vector<std::string>{"Listfile \"" + listing + "\" " + c.problem});
         EXPECT_EQ(ShownResults(*form), before);
         EXPECT_EQ(form->ListLines->Count(), lines);
-        expectIdle(*form);
+        ExpectIdle(*form);
 
         restore();
         QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
         EXPECT_EQ(dialogs->messages.size(), 1u) << "no message once the listing is back";
         EXPECT_EQ(ShownResults(*form), before);
-        expectIdle(*form);
+        ExpectIdle(*form);
         expectSettingsIntact();
         TearDown();
     }
@@ -343,7 +328,7 @@ TEST_F(BadInputTest, BadLogs) {
             EXPECT_EQ(ShownResults(*form), before) << "the analysis did not run";
         }
         EXPECT_EQ(form->Label9->Caption(), "BYTES");
-        expectIdle(*form);
+        ExpectIdle(*form);
         expectSettingsIntact();
         TearDown();
     }
@@ -371,7 +356,7 @@ TEST_F(BadInputTest, ProjectFileThatCannotBeRead) {
                                             "Listfile \"" + project + "\" could not be opened."}));
         EXPECT_EQ(form->Caption(), "Zelmora(v5.2)");
         EXPECT_EQ(form->ModuleStringGrid->RowCount(), 1);
-        expectIdle(*form);
+        ExpectIdle(*form);
         expectSettingsIntact();
         TearDown();
     }
@@ -417,12 +402,12 @@ TEST_F(BadInputTest, SettingsFileThatCannotBeWritten) {
         EXPECT_EQ(form->RadioGroup2->ItemIndex(), c.readable ? 2 : 0);
         EXPECT_EQ(form->Label7->Caption(), "14 routines/constants");
         dialogs->messages.clear();
-        choose(*form->RadioGroup1, c.readable ? 0 : 1);
-        choose(*form->RadioGroup2, 1);
+        Choose(*form->RadioGroup1, c.readable ? 0 : 1);
+        Choose(*form->RadioGroup2, 1);
         EXPECT_EQ(messageTexts(), (std::vector<std::string>{failure, failure}));
         EXPECT_EQ(form->RadioGroup2->ItemIndex(), 1) << "the choice itself still applies";
         EXPECT_EQ(form->StringGrid1->Cell(1, 1), "$0200") << "ordered by address";
-        expectIdle(*form);
+        ExpectIdle(*form);
 
         struct stat after {};
         ASSERT_EQ(::stat(ini.c_str(), &after), 0);
@@ -460,10 +445,10 @@ TEST_F(BadInputTest, OddSettingsFiles) {
         EXPECT_EQ(form->RadioGroup1->ItemIndex(), c.restored);
         EXPECT_EQ(form->Label7->Caption(), "14 routines/constants");
         EXPECT_EQ(ReadFile(DefaultIniFileName), c.content) << "nothing to write back";
-        choose(*form->RadioGroup1, 1);
+        Choose(*form->RadioGroup1, 1);
         EXPECT_EQ(messageTexts(), std::vector<std::string>{});
         EXPECT_TRUE(ReadFile(DefaultIniFileName).starts_with(c.kept));
-        expectIdle(*form);
+        ExpectIdle(*form);
         TearDown();
         Start(SampleProject());
         EXPECT_EQ(form->RadioGroup1->ItemIndex(), 1) << "the choice reads back";
@@ -503,7 +488,7 @@ TEST_F(BadInputTest, NonAsciiNamesInTheListing) {
     QTest::mouseClick(f.ToClipBoardButton2, Qt::LeftButton);
     const std::string report = viewer->Memo1->Text();
     EXPECT_NE(report.find("Vit\xe9sse  $0200"), std::string::npos) << report;
-    expectIdle(f);
+    ExpectIdle(f);
     expectSettingsIntact();
 }
 
@@ -542,7 +527,7 @@ TEST_F(BadInputTest, ProjectPathsWithBlanksQuotesAndNonAsciiBytes) {
         QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
         EXPECT_EQ(messageTexts(), std::vector<std::string>{"Listfile \"" + form->ListFileName +
                                                            "\" does not exist."});
-        expectIdle(*form);
+        ExpectIdle(*form);
         expectSettingsIntact();
         TearDown();
     }

@@ -19,12 +19,6 @@ std::vector<std::string> memoLines(const TContentForm& viewer) {
     return lines;
 }
 
-// A click on a radio button's circle, where it takes the click.
-void choose(TRadioGroup& group, int index) {
-    QAbstractButton* button = group.Button(index);
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
-}
-
 void clickRow(TStringGrid& grid, int row) {
     grid.Sync();
     const QRect cell = grid.visualRect(grid.model()->index(row - 1, 0));
@@ -81,21 +75,21 @@ TEST_F(MainWindowTest, OrderChoicesReorderRefillAndAreStored) {
     TForm1& f = *form;
     f.ModuleStringGrid->SetRow(3);
     f.ShowUnitItems(); // Motor is current
-    choose(*f.RadioGroup1, 1);
+    Choose(*f.RadioGroup1, 1);
     EXPECT_EQ(column(*f.ModuleStringGrid, 0),
               (std::vector<std::string>{"All__", "Conveyor", "Motor", "__Lib_Delays", "Sensors"}));
     EXPECT_EQ(f.ModuleStringGrid->Row(), 3);
     EXPECT_EQ(SelectedUnit, "Motor");
     f.ModuleStringGrid->SetRow(4);
-    choose(*f.RadioGroup1, 0);
+    Choose(*f.RadioGroup1, 0);
     EXPECT_EQ(f.ModuleStringGrid->Cell(0, 4), "Sensors");
     EXPECT_EQ(SelectedUnit, "Sensors") << "the refill shows the module now in the current row";
     EXPECT_EQ(column(*f.StringGrid1, 0),
               (std::vector<std::string>{"Sensors_Init", "Sensors_Limits", "Sensors_Read"}));
 
-    choose(*f.RadioGroup2, 2); // Size
+    Choose(*f.RadioGroup2, 2); // Size
     EXPECT_EQ(column(*f.StringGrid1, 2), (std::vector<std::string>{"12", "9", "6"}));
-    choose(*f.RadioGroup2, 4); // Type
+    Choose(*f.RadioGroup2, 4); // Type
     EXPECT_EQ(column(*f.StringGrid1, 4), (std::vector<std::string>{"C", "R", "R"}));
     EXPECT_EQ(ReadFile(DefaultIniFileName),
               "[ModuleOrder]\r\nIndex=0\r\n[FunctionOrder]\r\nIndex=4\r\n");
