@@ -6,6 +6,7 @@
 #include "platform/widgets/Forms.h"
 #include "shell/ProjectFiles.h"
 #include "viewer/ContentScreen.h"
+#include "views/ResultViews.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -48,12 +49,8 @@ void TForm1::DiscoverProject() {
 }
 
 void TForm1::FormShow() {
-    static const char* const moduleHeaders[] = {"Name", "Size"};
-    static const char* const itemHeaders[] = {"Name", "Address", "Size", "Unit", "Type"};
-    for (int c = 0; c < 2; ++c)
-        ModuleStringGrid->SetCell(c, 0, moduleHeaders[c]);
-    for (int c = 0; c < 5; ++c)
-        StringGrid1->SetCell(c, 0, itemHeaders[c]);
+    WriteHeaderRow(ModuleStringGrid->Data(), ModuleGridHeaders);
+    WriteHeaderRow(StringGrid1->Data(), ItemGridHeaders);
     Timer1->SetEnabled(true);
 }
 
@@ -138,10 +135,7 @@ void TForm1::ReloadButtonClick() {
                 Label9->SetCaption(*unit);
             ProcessButtonClick();
         }
-
-        Screen.SetCursor(TCursor::crDefault);
-        Label1->SetCaption("");
-        EnableInputs(true);
+        ReturnToIdle();
     } catch (...) {
         // Whatever ended the reload, the window is usable again; the error
         // itself is shown once, by the caller's guard.

@@ -27,23 +27,11 @@ std::uint32_t SizeOfCell(const std::string& text) {
 
 namespace {
 
-int compareBytes(const std::string& a, const std::string& b, bool foldAsciiLetters) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        auto ca = static_cast<unsigned char>(a[i]);
-        auto cb = static_cast<unsigned char>(b[i]);
-        if (foldAsciiLetters) {
-            if (ca >= 'a' && ca <= 'z')
-                ca = static_cast<unsigned char>(ca - 32);
-            if (cb >= 'a' && cb <= 'z')
-                cb = static_cast<unsigned char>(cb - 32);
-        }
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    if (a.size() == b.size())
-        return 0;
-    return a.size() < b.size() ? -1 : 1;
+// Byte order as unsigned codes, the shorter of two texts first when one
+// begins the other: what std::string's compare gives.
+int compareBytes(const std::string& a, const std::string& b) {
+    const int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 // Sorts a permutation of the rows with exactly the compare and exchange
@@ -76,14 +64,14 @@ public:
         int result;
         if (asText_) {
             result = compareBytes(folded_[static_cast<std::size_t>(ra)],
-                                  folded_[static_cast<std::size_t>(rb)], false);
+                                  folded_[static_cast<std::size_t>(rb)]);
         } else {
             const std::uint32_t va = size(ra);
             const std::uint32_t vb = size(rb);
             result = va < vb ? 1 : (va > vb ? -1 : 0); // largest first
         }
         if (result == 0)
-            result = compareBytes(grid_.Cell(0, ra), grid_.Cell(0, rb), false);
+            result = compareBytes(grid_.Cell(0, ra), grid_.Cell(0, rb));
         return result;
     }
 

@@ -15,8 +15,9 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-const char* const moduleHeaders[] = {"Name", "Size"};
-const char* const itemHeaders[] = {"Name", "Address", "Size", "Unit", "Type"};
+const std::vector<std::string> unitDiffHeaders = {"Unit", "Old", "New", "Change", "Status"};
+const std::vector<std::string> itemDiffHeaders = {"Name", "Unit",   "Type",  "Old",
+                                                  "New",  "Change", "Status"};
 
 std::string utf8(const std::string& bytes) {
     return Windows1252ToUtf8(bytes);
@@ -109,9 +110,30 @@ Json capacityJson(const ProjectRun& run) {
                 {"percentUsed", std::stod(percent(run.Capacity->PercentUsed()))}};
 }
 
-void setHeaders(TStringGridData& grid, const char* const* headers) {
-    for (int c = 0; c < grid.ColCount(); ++c)
-        grid.SetCell(c, 0, headers[c]);
+// A diff entry's cells in the order of itemDiffHeaders; a unit's unit and
+// type are empty, so its row has the same layout.
+std::vector<std::string> itemDiffCells(const DiffEntry& e) {
+    return {
+        e.Name,    e.Unit, e.Type, optionalText(e.Old), optionalText(e.New), signedText(e.Change()),
+        e.Status()};
+}
+
+std::vector<std::string> unitDiffCells(const DiffEntry& e) {
+    return {e.Name, optionalText(e.Old), optionalText(e.New), signedText(e.Change()), e.Status()};
+}
+
+// A grid with a header row and one row per entry, for the text tables.
+TStringGridData diffGrid(const std::vector<std::string>& headers,
+                         const std::vector<DiffEntry>& entries,
+                         std::vector<std::string> (*cells)(const DiffEntry&)) {
+    TStringGridData grid(static_cast<int>(headers.size()), static_cast<int>(entries.size()) + 1);
+    WriteHeaderRow(grid, headers);
+    for (std::size_t r = 0; r < entries.size(); ++r) {
+        const std::vector<std::string> row = cells(entries[r]);
+        for (std::size_t c = 0; c < row.size(); ++c)
+            grid.SetCell(static_cast<int>(c), static_cast<int>(r) + 1, row[c]);
+    }
+    return grid;
 }
 
 } // namespace
@@ -119,8 +141,8 @@ void setHeaders(TStringGridData& grid, const char* const* headers) {
 ReportTables BuildTables(const ProjectRun& run, std::uint8_t moduleOrder, std::uint8_t itemOrder,
                          const std::string& selection) {
     ReportTables tables;
-    setHeaders(tables.Modules, moduleHeaders);
-    setHeaders(tables.Items, itemHeaders);
+    WriteHeaderRow(tables.Modules, ModuleGridHeaders);
+    WriteHeaderRow(tables.Items, ItemGridHeaders);
     tables.Selection = selection;
     if (!run.Result.HasRoutines)
         return tables; // the window keeps only the header rows
@@ -184,11 +206,11 @@ std::string FormatReport(const ProjectRun& run, const ReportTables& tables, Repo
     }
     case ReportFormat::Markdown: {
         std::string md =
-            "### " + mdCell(moduleTitle) + "\n\n" + mdRow({"Name", "Size"}) + "|:---|---:|\n";
+            "### " + mdCell(moduleTitle) + "\n\n" + mdRow(ModuleGridHeaders) + "|:---|---:|\n";
         for (const auto& row : dataRows(tables.Modules))
             md += mdRow(row);
-        md += "\n### " + mdCell(itemTitle) + "\n\n" +
-              mdRow({"Name", "Address", "Size", "Unit", "Type"}) + "|:---|:---|---:|:---|:---|\n";
+        md += "\n### " + mdCell(itemTitle) + "\n\n" + mdRow(ItemGridHeaders) +
+              "|:---|:---|---:|:---|:---|\n";
         for (const auto& row : dataRows(tables.Items))
             md += mdRow(row);
         md += "\nAll sizes in: " + mdCell(run.SizeUnit) + "\n";
@@ -259,33 +281,8 @@ std::string FormatDiff(const ProjectRun& before, const ProjectRun& after, const 
                                   signedText(diff.TotalChange()) + ")";
     switch (format) {
     case ReportFormat::Text: {
-        TStringGridData units(5, static_cast<int>(diff.Units.size()) + 1);
-        const char* uh[] = {"Unit", "Old", "New", "Change", "Status"};
-        setHeaders(units, uh);
-        for (std::size_t i = 0; i < diff.Units.size(); ++i) {
-            const DiffEntry& e = diff.Units[i];
-            const int r = static_cast<int>(i) + 1;
-            const std::string cells[] = {e.Name, optionalText(e.Old), optionalText(e.New),
-                                         signedText(e.Change()), e.Status()};
-            for (int c = 0; c < 5; ++c)
-                units.SetCell(c, r, cells[c]);
-        }
-        TStringGridData items(7, static_cast<int>(diff.Items.size()) + 1);
-        const char* ih[] = {"Name", "Unit", "Type", "Old", "New", "Change", "Status"};
-        setHeaders(items, ih);
-        for (std::size_t i = 0; i < diff.Items.size(); ++i) {
-            const DiffEntry& e = diff.Items[i];
-            const int r = static_cast<int>(i) + 1;
-            const std::string cells[] = {e.Name,
-                                         e.Unit,
-                                         e.Type,
-                                         optionalText(e.Old),
-                                         optionalText(e.New),
-                                         signedText(e.Change()),
-                                         e.Status()};
-            for (int c = 0; c < 7; ++c)
-                items.SetCell(c, r, cells[c]);
-        }
+        const TStringGridData units = diffGrid(unitDiffHeaders, diff.Units, unitDiffCells);
+        const TStringGridData items = diffGrid(itemDiffHeaders, diff.Items, itemDiffCells);
         std::string text = totalLine + "\n\n";
         text += joinLines(BuildTableReport(units, "Units" + against, false));
         text += "\n" + joinLines(BuildTableReport(items, "Routines/Constants" + against, false));
@@ -297,12 +294,13 @@ std::string FormatDiff(const ProjectRun& before, const ProjectRun& after, const 
             csvLine({"kind", "name", "unit", "type", "old", "new", "change", "status"});
         csv += csvLine({"total", "All__", "", "", std::to_string(diff.OldTotal),
                         std::to_string(diff.NewTotal), signedText(diff.TotalChange()), ""});
-        for (const DiffEntry& e : diff.Units)
-            csv += csvLine({"unit", e.Name, "", "", optionalText(e.Old), optionalText(e.New),
-                            signedText(e.Change()), e.Status()});
-        for (const DiffEntry& e : diff.Items)
-            csv += csvLine({"item", e.Name, e.Unit, e.Type, optionalText(e.Old),
-                            optionalText(e.New), signedText(e.Change()), e.Status()});
+        for (const auto& [kind, entries] :
+             {std::pair{"unit", &diff.Units}, std::pair{"item", &diff.Items}})
+            for (const DiffEntry& e : *entries) {
+                std::vector<std::string> row = itemDiffCells(e);
+                row.insert(row.begin(), kind);
+                csv += csvLine(row);
+            }
         return csv;
     }
     case ReportFormat::Json: {
@@ -334,18 +332,14 @@ std::string FormatDiff(const ProjectRun& before, const ProjectRun& after, const 
         return report.dump(2) + "\n";
     }
     case ReportFormat::Markdown: {
-        std::string md = "**" + mdCell(totalLine) + "**\n\n### Units\n\n" +
-                         mdRow({"Unit", "Old", "New", "Change", "Status"}) +
+        std::string md = "**" + mdCell(totalLine) + "**\n\n### Units\n\n" + mdRow(unitDiffHeaders) +
                          "|:---|---:|---:|---:|:---|\n";
         for (const DiffEntry& e : diff.Units)
-            md += mdRow({e.Name, optionalText(e.Old), optionalText(e.New), signedText(e.Change()),
-                         e.Status()});
-        md += "\n### Routines/Constants\n\n" +
-              mdRow({"Name", "Unit", "Type", "Old", "New", "Change", "Status"}) +
+            md += mdRow(unitDiffCells(e));
+        md += "\n### Routines/Constants\n\n" + mdRow(itemDiffHeaders) +
               "|:---|:---|:---|---:|---:|---:|:---|\n";
         for (const DiffEntry& e : diff.Items)
-            md += mdRow({e.Name, e.Unit, e.Type, optionalText(e.Old), optionalText(e.New),
-                         signedText(e.Change()), e.Status()});
+            md += mdRow(itemDiffCells(e));
         md += "\nAll sizes in: " + mdCell(after.SizeUnit) + "\n";
         return md;
     }

@@ -3,6 +3,11 @@
 #include "analysis/ListingAnalysis.h"
 #include "platform/core/SysUtils.h"
 
+void WriteHeaderRow(TStringGridData& grid, const std::vector<std::string>& headers) {
+    for (std::size_t c = 0; c < headers.size(); ++c)
+        grid.SetCell(static_cast<int>(c), 0, headers[c]);
+}
+
 void FillModuleGrid(TStringGridData& grid, const std::vector<ModuleItem>& modules) {
     grid.SetRowCount(static_cast<int>(modules.size()) + 1);
     if (grid.RowCount() > 1)

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+// The header rows of the module grid and of the item grid.
+inline const std::vector<std::string> ModuleGridHeaders = {"Name", "Size"};
+inline const std::vector<std::string> ItemGridHeaders = {"Name", "Address", "Size", "Unit", "Type"};
+void WriteHeaderRow(TStringGridData& grid, const std::vector<std::string>& headers);
+
 // Module grid: one row per module after the header row.
 void FillModuleGrid(TStringGridData& grid, const std::vector<ModuleItem>& modules);
 
