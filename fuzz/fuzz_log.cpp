@@ -3,8 +3,8 @@
 
 #include "FuzzSupport.h"
 #include "platform/core/SysUtils.h"
-#include "shell/ProjectFiles.h"
-#include "shell/ProjectRun.h"
+#include "project/ProjectFiles.h"
+#include "project/ProjectRun.h"
 
 #include <cstdint>
 

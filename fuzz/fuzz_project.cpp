@@ -2,7 +2,7 @@
 // contents.
 
 #include "FuzzSupport.h"
-#include "shell/ProjectFiles.h"
+#include "project/ProjectFiles.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

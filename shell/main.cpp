@@ -4,7 +4,7 @@
 #include "platform/core/Process.h"
 #include "platform/core/SysUtils.h"
 #include "platform/widgets/Forms.h"
-#include "shell/ProjectFiles.h"
+#include "project/ProjectFiles.h"
 #include "viewer/ContentScreen.h"
 #include "views/ResultViews.h"
 

@@ -4,7 +4,7 @@
 // reports, CSV, JSON and Markdown, and the comparison with an earlier build.
 
 #include "platform/core/GridData.h"
-#include "shell/ProjectRun.h"
+#include "project/ProjectRun.h"
 
 #include <cstdint>
 #include <optional>

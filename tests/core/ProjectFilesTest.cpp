@@ -1,4 +1,4 @@
-#include "shell/ProjectFiles.h"
+#include "project/ProjectFiles.h"
 #include "platform/core/SysUtils.h"
 #include "testkit/Scratch.h"
 

@@ -1,4 +1,4 @@
-#include "shell/ReportTool.h"
+#include "report/ReportTool.h"
 #include "testkit/Scratch.h"
 
 #include <gtest/gtest.h>

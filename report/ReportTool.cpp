@@ -2,7 +2,7 @@
 
 #include "platform/core/IniFiles.h"
 #include "platform/core/SysUtils.h"
-#include "shell/ProjectRun.h"
+#include "project/ProjectRun.h"
 #include "views/ReportFormats.h"
 
 #include <CLI/CLI.hpp>

@@ -3,7 +3,7 @@
 
 #include "platform/core/SysUtils.h"
 #include "platform/widgets/Forms.h"
-#include "shell/ProjectFiles.h"
+#include "project/ProjectFiles.h"
 #include "shell/main.h"
 #include "viewer/ContentScreen.h"
 #include "views/GridOrdering.h"

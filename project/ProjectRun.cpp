@@ -1,7 +1,7 @@
 #include "ProjectRun.h"
 
 #include "platform/core/SysUtils.h"
-#include "shell/ProjectFiles.h"
+#include "project/ProjectFiles.h"
 
 double RomCapacity::PercentUsed() const {
     const std::uint64_t all = Used + Free;
