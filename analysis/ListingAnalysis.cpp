@@ -114,8 +114,17 @@ std::string UnitNameOf(std::string_view line, std::string_view sourceExt) {
     if (p == 0)
         p = pos(".mbas", rest);
     if (p != 0)
-        Delete(rest, CheckedU8(static_cast<std::int64_t>(p)), 255);
+        Delete(rest, CheckedU8(static_cast<std::int64_t>(p)), ShortStringLength);
     return Trim(rest);
+}
+
+std::string DisplayName(const ROMItem& item, const std::string& selection) {
+    std::string name = item.RoutineName.empty() ? item.ConstantName : item.RoutineName;
+    if (!selection.empty() && name.starts_with(selection))
+        name.erase(0, selection.size());
+    if (!name.empty() && name.front() == '_')
+        name.erase(0, 1);
+    return name;
 }
 
 void TNameList::Add(const std::string& name) {
@@ -157,10 +166,10 @@ void TListingAnalyzer::LocationStage(SectionBounds section, ItemKind kind) {
         const std::uint8_t p2 = CheckedU8(static_cast<std::int64_t>(pos("]", line)));
         if (p1 == 0 || p2 == 0)
             continue;
-        if (items_.size() > 65535)
+        if (items_.size() >= MaxItems)
             throw ERangeError();
         ROMItem& item = items_.emplace_back();
-        const std::string name = Trim(Copy(line, p2 + 1, 255));
+        const std::string name = Trim(Copy(line, p2 + 1, ShortStringLength));
         (kind == ItemKind::Routine ? item.RoutineName : item.ConstantName) = name;
 
         const std::int32_t size = StrToInt(CopyRange(line, p1 + 1, p2 - 1));

@@ -18,6 +18,11 @@ inline constexpr std::string_view RoutinesHeader = "//** Routines locations **";
 inline constexpr std::string_view ConstantsHeader = "//** Constants locations **";
 inline constexpr std::string_view AllModules = "All__";
 
+// The item index is 16 bits wide, so a table holds at most 65536 items.
+inline constexpr std::size_t MaxItems = 65536;
+// Names and trailing texts are short strings of at most 255 characters.
+inline constexpr std::int64_t ShortStringLength = 255;
+
 // First and last line of a section; 0 in either means not found.
 struct SectionBounds {
     std::uint32_t First = 0;
@@ -60,6 +65,10 @@ private:
 };
 
 enum class ItemKind { Routine, Constant };
+
+// The name an item shows under a module selection: without the selection's
+// name in front (case-sensitive) and then without one "_".
+std::string DisplayName(const ROMItem& item, const std::string& selection);
 
 // Where the window writes its count labels during a run.
 struct AnalysisHooks {

@@ -107,14 +107,19 @@ std::optional<std::string> FirstUsedRomLine(const std::string& logPath) {
     return std::nullopt;
 }
 
+std::string SizeUnitOf(const std::string& line) {
+    // Positions in the log line are 16-bit.
+    CheckedU16(static_cast<std::int64_t>(Pos("USED ROM", line)));
+    const std::uint16_t p1 = CheckedU16(static_cast<std::int64_t>(Pos("(", line)));
+    const std::uint16_t p2 = CheckedU16(static_cast<std::int64_t>(Pos(")", line)));
+    if (p1 != 0 && p2 > p1)
+        return Copy(line, p1 + 1, p2 - p1 - 1);
+    return "Unknown (no logfile)";
+}
+
 std::optional<std::string> ReadLogSizeUnit(const std::string& logPath) {
     const std::optional<std::string> line = FirstUsedRomLine(logPath);
     if (!line)
         return std::nullopt;
-    CheckedU16(static_cast<std::int64_t>(Pos("USED ROM", *line)));
-    const std::uint16_t p1 = CheckedU16(static_cast<std::int64_t>(Pos("(", *line)));
-    const std::uint16_t p2 = CheckedU16(static_cast<std::int64_t>(Pos(")", *line)));
-    if (p1 != 0 && p2 > p1)
-        return Copy(*line, p1 + 1, p2 - p1 - 1);
-    return std::string("Unknown (no logfile)");
+    return SizeUnitOf(*line);
 }

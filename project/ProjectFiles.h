@@ -38,6 +38,11 @@ bool LoadListing(const std::string& path, TStringList& lines,
 // Raises the file errors.
 std::optional<std::string> FirstUsedRomLine(const std::string& logPath);
 
+// The size unit a "USED ROM" line states: the text between its first "(" and
+// its first ")", or "Unknown (no logfile)". ERangeError for a position beyond
+// 65535.
+std::string SizeUnitOf(const std::string& usedRomLine);
+
 // The size unit from the log's first line that contains "USED ROM" (any case):
 // the upper-cased text between the line's first "(" and its first ")", or
 // "Unknown (no logfile)". Nothing when the log is missing or has no such line.

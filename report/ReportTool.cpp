@@ -2,7 +2,7 @@
 
 #include "platform/core/IniFiles.h"
 #include "platform/core/SysUtils.h"
-#include "project/ProjectRun.h"
+#include "project/Project.h"
 #include "views/ReportFormats.h"
 
 #include <CLI/CLI.hpp>
@@ -16,7 +16,7 @@ struct Options {
     std::string project;
     std::string modulesBy = "name";
     std::string itemsBy = "name";
-    std::string unit = "All__";
+    std::string unit{AllModules};
     std::string format = "text";
     std::string output;
     std::string baseline;
@@ -54,7 +54,7 @@ std::map<std::string, std::uint64_t> parseUnitBudgets(const std::vector<std::str
     return budgets;
 }
 
-ProjectRun runBaseline(const std::string& path, const ProjectRun& current) {
+ProjectResult runBaseline(const std::string& path, const ProjectResult& current) {
     // A listing is read with the current project's device and extension.
     if (AnsiSameText(ExtractFileExt(path), ".lst"))
         return RunListing(path, current.DeviceName, current.SourceExt);
@@ -121,18 +121,18 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
         const auto unitBudgets = parseUnitBudgets(o.maxUnit);
         const ReportFormat format = formats.at(o.format);
 
-        const ProjectRun run = RunProject(o.project);
+        const ProjectResult run = RunProject(o.project);
         std::string report;
         std::optional<ProjectDiff> diff;
         if (!o.baseline.empty()) {
-            const ProjectRun before = runBaseline(o.baseline, run);
+            const ProjectResult before = runBaseline(o.baseline, run);
             diff = DiffProjects(before, run);
             report = FormatDiff(before, run, *diff, format);
         } else {
             const ReportTables tables =
                 BuildTables(run, moduleOrders.at(o.modulesBy), itemOrders.at(o.itemsBy), o.unit);
-            bool known = o.unit == "All__";
-            for (const ModuleItem& m : run.Result.Modules)
+            bool known = o.unit == AllModules;
+            for (const ModuleItem& m : run.Analysis.Modules)
                 known = known || m.Name == o.unit;
             if (!known)
                 throw UsageError{"the project has no unit named \"" + o.unit + "\""};
@@ -145,12 +145,12 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
             throw Exception("Unable to write to " + o.output);
 
         std::vector<std::string> exceeded;
-        const std::uint64_t total = run.Result.TotalSize;
+        const std::uint64_t total = run.Analysis.TotalSize;
         if (o.maxTotal && total > static_cast<std::uint64_t>(*o.maxTotal))
             exceeded.push_back("total " + std::to_string(total) + " exceeds " +
                                std::to_string(*o.maxTotal));
         for (const auto& [name, budget] : unitBudgets)
-            for (const ModuleItem& m : run.Result.Modules)
+            for (const ModuleItem& m : run.Analysis.Modules)
                 if (m.Name == name && m.Size > budget)
                     exceeded.push_back("unit \"" + name + "\" " + std::to_string(m.Size) +
                                        " exceeds " + std::to_string(budget));

@@ -3,37 +3,63 @@
 
 #include "platform/core/SysUtils.h"
 #include "platform/widgets/Forms.h"
-#include "project/ProjectFiles.h"
 #include "shell/main.h"
 #include "viewer/ContentScreen.h"
-#include "views/GridOrdering.h"
-#include "views/ResultViews.h"
 #include "views/TextReport.h"
 
+namespace {
+// Writes the table's rows into the grid from row 1, leaving the row count.
+void writeRows(TStringGrid& grid, const ResultTable& table) {
+    for (std::size_t r = 0; r < table.Rows.size(); ++r)
+        for (std::size_t c = 0; c < table.Columns.size(); ++c)
+            grid.SetCell(static_cast<int>(c), static_cast<int>(r) + 1,
+                         CellText(table.Rows[r], table.Columns[c]));
+}
+
+// The grid shows exactly the table: a header row and one row per table row.
+void showTable(TStringGrid& grid, const ResultTable& table) {
+    grid.SetRowCount(static_cast<int>(table.Rows.size()) + 1);
+    if (grid.RowCount() > 1)
+        grid.SetFixedRows(1);
+    writeRows(grid, table);
+}
+} // namespace
+
 void TForm1::ShowResults() {
-    FillModuleGrid(ModuleStringGrid->Data(), Modules);
-    SortGrid(ModuleStringGrid->Data(), GridKind::Modules, CheckedU8(RadioGroup1->ItemIndex()));
+    const AnalysisResult& result = project_.Current().Analysis;
+    moduleRows_ = ModuleTable(result.Modules);
+    showTable(*ModuleStringGrid, moduleRows_);
+    SortTable(moduleRows_, CheckedU8(RadioGroup1->ItemIndex()));
+    writeRows(*ModuleStringGrid, moduleRows_);
     ModuleStringGrid->SetRow(1); // reports no click: the fill below is the only one
-    Label10->SetCaption(IntToStr(TotalSize));
+    Label10->SetCaption(IntToStr(result.TotalSize));
     ShowUnitItems();
-    Busy = false;
-    UpdateControls();
+    SetBusy(false);
 }
 
 void TForm1::ShowUnitItems() {
-    if (Items.empty() || ModuleStringGrid->Row() == 0)
+    const std::vector<ROMItem>& items = project_.Current().Analysis.Items;
+    if (items.empty() || ModuleStringGrid->Row() == 0)
         return;
     try {
         Screen.SetCursor(TCursor::crHourGlass);
         Application.ProcessMessages();
         Label6->SetCaption("");
-        StringGrid1->SetRowCount(static_cast<int>(Items.size()) + 1);
+        StringGrid1->SetRowCount(static_cast<int>(items.size()) + 1);
         Application.ProcessMessages();
         // Read after the pumps: a click meanwhile may have moved the current row.
         const std::string selection = ModuleStringGrid->Cell(0, ModuleStringGrid->Row());
-        SelectedUnit = selection;
-        FillItemRows(StringGrid1->Data(), Items, selection);
-        SortGrid(StringGrid1->Data(), GridKind::Items, CheckedU8(RadioGroup2->ItemIndex()));
+        selectedUnit_ = selection;
+        itemRows_.Rows.clear();
+        try {
+            AddItemRows(itemRows_, items, selection);
+        } catch (...) {
+            writeRows(*StringGrid1, itemRows_); // the rows up to the limit stay shown
+            throw;
+        }
+        showTable(*StringGrid1, itemRows_);
+        SortTable(itemRows_, CheckedU8(RadioGroup2->ItemIndex()));
+        writeRows(*StringGrid1, itemRows_);
         Label6->SetCaption(IntToStr(StringGrid1->RowCount() - 1) + " Routines / Constants");
         Screen.SetCursor(TCursor::crDefault);
     } catch (...) {
@@ -47,19 +73,22 @@ void TForm1::ModuleStringGridClick() {
 }
 
 void TForm1::RadioGroup1Click() {
-    SortGrid(ModuleStringGrid->Data(), GridKind::Modules, CheckedU8(RadioGroup1->ItemIndex()));
-    Settings->SaveControl("ModuleOrder", *RadioGroup1);
+    SortTable(moduleRows_, CheckedU8(RadioGroup1->ItemIndex()));
+    writeRows(*ModuleStringGrid, moduleRows_);
+    settings_->SaveControl("ModuleOrder", *RadioGroup1);
     ShowUnitItems();
 }
 
 void TForm1::RadioGroup2Click() {
-    SortGrid(StringGrid1->Data(), GridKind::Items, CheckedU8(RadioGroup2->ItemIndex()));
-    Settings->SaveControl("FunctionOrder", *RadioGroup2);
+    SortTable(itemRows_, CheckedU8(RadioGroup2->ItemIndex()));
+    writeRows(*StringGrid1, itemRows_);
+    settings_->SaveControl("FunctionOrder", *RadioGroup2);
 }
 
 void TForm1::ShowReport(const TStringGrid& grid, const std::string& title, int width) {
     // Everything that can fail comes before the viewer is touched.
-    const std::vector<std::string> lines = BuildTableReport(grid.Data(), title);
+    const ResultTable& table = &grid == ModuleStringGrid ? moduleRows_ : itemRows_;
+    const std::vector<std::string> lines = BuildTableReport(TableCells(table), title);
     ContentForm->SetCaption(title);
     TMemoLines& memo = ContentForm->Memo1->Lines;
     memo.BeginUpdate();
@@ -72,9 +101,9 @@ void TForm1::ShowReport(const TStringGrid& grid, const std::string& title, int w
 }
 
 void TForm1::ToClipBoardButton1Click() {
-    ShowReport(*ModuleStringGrid, ModuleReportTitle(ProjectNameOf(ListFileName)), 475);
+    ShowReport(*ModuleStringGrid, ModuleReportTitle(project_.ProjectName()), 475);
 }
 
 void TForm1::ToClipBoardButton2Click() {
-    ShowReport(*StringGrid1, ItemReportTitle(ProjectNameOf(ListFileName), SelectedUnit), 750);
+    ShowReport(*StringGrid1, ItemReportTitle(project_.ProjectName(), selectedUnit_), 750);
 }

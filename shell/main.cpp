@@ -1,22 +1,16 @@
 #include "main.h"
 
-#include "analysis/ListingAnalysis.h"
 #include "platform/core/Process.h"
 #include "platform/core/SysUtils.h"
 #include "platform/widgets/Forms.h"
 #include "project/ProjectFiles.h"
 #include "viewer/ContentScreen.h"
-#include "views/ResultViews.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <optional>
 #include <utility>
 
 TForm1* Form1 = nullptr;
-std::unique_ptr<TSimpleIniFile> Settings;
-bool Busy = false;
-std::string SelectedUnit;
 
 TForm1::TForm1() {
     LoadLayout();
@@ -29,28 +23,19 @@ TForm1::~TForm1() {
 }
 
 void TForm1::FormCreate() {
-    SourceExt.clear();
-    Busy = false;
-    Settings = std::make_unique<TSimpleIniFile>("");
-    ListLines = std::make_unique<TStringList>();
-    DiscoverProject();
-}
-
-void TForm1::DiscoverProject() {
+    busy_ = false;
+    settings_ = std::make_unique<TSimpleIniFile>("");
     const std::string projectPath = ProjectPathFromCommandLine(GetCommandLine());
-    ListFileName = projectPath;
-    DeviceName.clear();
-    SourceExt.clear();
-    if (!projectPath.empty()) {
-        ReadProjectFile(projectPath, DeviceName, SourceExt);
-        ListFileName = ChangeFileExt(projectPath, ".lst");
-    }
-    SetCaption(Caption() + ",   Project: " + ProjectNameOf(ListFileName));
+    project_.Discover(projectPath);
+    SetCaption(Caption() + ",   Project: " + project_.ProjectName());
 }
 
 void TForm1::FormShow() {
-    WriteHeaderRow(ModuleStringGrid->Data(), ModuleGridHeaders);
-    WriteHeaderRow(StringGrid1->Data(), ItemGridHeaders);
+    for (TStringGrid* grid : {ModuleStringGrid, StringGrid1}) {
+        const ResultTable& rows = grid == ModuleStringGrid ? moduleRows_ : itemRows_;
+        for (std::size_t c = 0; c < rows.Columns.size(); ++c)
+            grid->SetCell(static_cast<int>(c), 0, std::string(ColumnHeader(rows.Columns[c])));
+    }
     Timer1->SetEnabled(true);
 }
 
@@ -63,7 +48,7 @@ void TForm1::Timer1Timer() {
     for (const auto& [section, group] :
          {std::pair{"ModuleOrder", RadioGroup1}, std::pair{"FunctionOrder", RadioGroup2}}) {
         try {
-            Settings->LoadControl(section, *group);
+            settings_->LoadControl(section, *group);
         } catch (const std::exception& error) {
             if (!failure)
                 failure = error.what();
@@ -75,8 +60,7 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::FormDestroy() {
-    ListLines.reset();
-    Settings.reset();
+    settings_.reset();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -87,15 +71,15 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::UpdateControls() {
-    ModuleStringGrid->setEnabled(!Busy);
-    StringGrid1->setEnabled(!Busy);
-    RadioGroup1->setEnabled(!Busy);
-    RadioGroup2->setEnabled(!Busy);
-    ReloadButton->setEnabled(!Busy);
-    ToClipBoardButton1->setVisible(!Busy && ModuleStringGrid->RowCount() > 1);
-    ToClipBoardButton2->setVisible(!Busy && StringGrid1->RowCount() > 1);
-    Label4->setVisible(!Busy);
-    const bool label8Visible = !Busy;
+    ModuleStringGrid->setEnabled(!busy_);
+    StringGrid1->setEnabled(!busy_);
+    RadioGroup1->setEnabled(!busy_);
+    RadioGroup2->setEnabled(!busy_);
+    ReloadButton->setEnabled(!busy_);
+    ToClipBoardButton1->setVisible(!busy_ && ModuleStringGrid->RowCount() > 1);
+    ToClipBoardButton2->setVisible(!busy_ && StringGrid1->RowCount() > 1);
+    Label4->setVisible(!busy_);
+    const bool label8Visible = !busy_;
     Label8->setVisible(label8Visible);
     Label9->setVisible(label8Visible);
 }
@@ -106,11 +90,14 @@ void TForm1::EnableInputs(bool enable) {
     StringGrid1->setEnabled(enable);
 }
 
+void TForm1::SetBusy(bool busy) {
+    busy_ = busy;
+    UpdateControls();
+}
+
 void TForm1::ReturnToIdle() {
-    if (Busy) {
-        Busy = false;
-        UpdateControls();
-    }
+    if (busy_)
+        SetBusy(false);
     Screen.SetCursor(TCursor::crDefault);
     Label1->SetCaption("");
     EnableInputs(true);
@@ -120,19 +107,18 @@ void TForm1::ReloadButtonClick() {
     try {
         ToClipBoardButton1->hide();
         ToClipBoardButton2->hide();
-        SelectedUnit.clear();
+        selectedUnit_.clear();
         Screen.SetCursor(TCursor::crHourGlass);
         EnableInputs(false);
         Label1->SetCaption("Loading Function info...");
         Application.ProcessMessages();
 
-        if (ListFileName.empty() || !PathExists(ListFileName)) {
-            Application.MessageBox("Listfile \"" + ListFileName + "\" does not exist.");
-        } else if (!LoadListing(ListFileName, *ListLines, TMessagePump(20, 1))) {
-            Application.MessageBox("Listfile \"" + ListFileName + "\" could not be opened.");
+        const Project::Load outcome = project_.LoadListing(TMessagePump(20, 1));
+        if (outcome != Project::Load::Loaded) {
+            Application.MessageBox(project_.LoadMessage(outcome));
         } else {
-            if (auto unit = ReadLogSizeUnit(ChangeFileExt(ListFileName, ".log")))
-                Label9->SetCaption(*unit);
+            if (const LogFigures log = project_.ReadLog(); log.SizeUnit)
+                Label9->SetCaption(*log.SizeUnit);
             ProcessButtonClick();
         }
         ReturnToIdle();
@@ -145,18 +131,14 @@ void TForm1::ReloadButtonClick() {
 }
 
 void TForm1::ProcessButtonClick() {
-    Busy = true;
-    UpdateControls();
+    SetBusy(true);
     for (TLabel* label : {Label5, Label6, Label7, Label10})
         label->SetCaption("");
     ModuleStringGrid->SetRowCount(1);
     StringGrid1->SetRowCount(1);
-    Items.clear();
-    TotalSize = 0;
-    Modules.clear();
+    moduleRows_.Rows.clear();
+    itemRows_.Rows.clear();
 
-    TListingAnalyzer analyzer(*ListLines, DeviceName, SourceExt, Items, Modules, TotalSize,
-                              TMessagePump());
     AnalysisHooks hooks;
     hooks.afterRoutines = [this](std::size_t units) {
         Label5->SetCaption(IntToStr(static_cast<std::int64_t>(units)) + " units/modules");
@@ -164,30 +146,9 @@ void TForm1::ProcessButtonClick() {
     hooks.afterAttribution = [this](std::size_t items) {
         Label7->SetCaption(IntToStr(static_cast<std::int64_t>(items)) + " routines/constants");
     };
-    if (!analyzer.Run(hooks)) {
-        Busy = false;
-        UpdateControls();
+    if (!project_.Analyze(hooks, TMessagePump())) {
+        SetBusy(false);
         return;
     }
     ShowResults();
-}
-
-int RunZelmora(int argc, char** argv) {
-    InitProcess(argc, argv);
-    InitSimpleIniFile(); // before any window exists
-    QApplication app(argc, argv);
-    InstallFontSubstitutes();
-    Application.SetTitle("Zelmora");
-    int result = 0;
-    {
-        TForm1 form;
-        Form1 = &form;
-        TContentForm viewer;
-        ContentForm = &viewer;
-        form.show();
-        result = app.exec();
-        ContentForm = nullptr;
-    }
-    Form1 = nullptr;
-    return result;
 }

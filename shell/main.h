@@ -1,19 +1,16 @@
 #pragma once
 
-// Program start and the main window.
+// The main window: its controls, its state and its handlers.
 
-#include "platform/core/Classes.h"
 #include "platform/widgets/Grids.h"
 #include "platform/widgets/StdCtrls.h"
 #include "platform/widgets/Widgets.h"
+#include "project/Project.h"
 #include "support/SimpleIniFile.h"
+#include "views/ResultTable.h"
 
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
-
-#include "analysis/Listing.h"
 
 class TForm1 : public TForm {
 public:
@@ -41,15 +38,6 @@ public:
     TLabel* Label9;
     TLabel* Label10;
 
-    // Fields.
-    std::unique_ptr<TStringList> ListLines;
-    std::vector<ROMItem> Items;
-    std::vector<ModuleItem> Modules;
-    std::string ListFileName;
-    std::uint32_t TotalSize = 0;
-    std::string SourceExt;
-    std::string DeviceName;
-
     // Handlers.
     void FormCreate();
     void FormShow();
@@ -65,23 +53,31 @@ public:
 
     void UpdateControls();
     void EnableInputs(bool enable);
+    // Sets Busy and applies it to the controls.
+    void SetBusy(bool busy);
     void ShowUnitItems();
+
+    // The window's state, for the tests and tools that drive it.
+    const Project& Model() const { return project_; }
+    bool Busy() const { return busy_; }
+    const std::string& SelectedUnit() const { return selectedUnit_; }
+    TSimpleIniFile* Settings() const { return settings_.get(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void LoadLayout(); // forms/
-    void DiscoverProject();
     void ReturnToIdle();
     void ShowResults(); // the end of an analysis: fills and orders the grids
     void ShowReport(const TStringGrid& grid, const std::string& title, int width);
+
+    Project project_;
+    std::unique_ptr<TSimpleIniFile> settings_;
+    bool busy_ = false;        // an analysis runs
+    std::string selectedUnit_; // the module whose items the item grid shows
+    ResultTable moduleRows_{ModuleColumns, {}};
+    ResultTable itemRows_{ItemColumns, {}};
 };
 
 extern TForm1* Form1;
-extern std::unique_ptr<TSimpleIniFile> Settings;
-extern bool Busy;
-extern std::string SelectedUnit;
-
-// Program start: runs Zelmora with the process' arguments and returns its exit code.
-int RunZelmora(int argc, char** argv);

@@ -1,4 +1,4 @@
-#include "main.h"
+#include "Startup.h"
 
 int main(int argc, char** argv) {
     return RunZelmora(argc, argv);

@@ -5,12 +5,16 @@
 #include "support/TextRoutines.h"
 
 TContentForm* ContentForm = nullptr;
-std::string SearchText;
-std::int32_t SearchPos = 0;
 
 namespace {
 // The classic window frame around the client area, left plus right.
 constexpr int frameWidth = 16;
+
+// Control-key characters as the memo's key press delivers them (Ctrl+A is 1).
+constexpr char ctrlA = 1;
+constexpr char ctrlC = 3;
+constexpr char ctrlF = 6;
+constexpr char ctrlN = 14;
 } // namespace
 
 TContentForm::TContentForm() {
@@ -104,16 +108,16 @@ void TContentForm::Button4Click() {
 
 void TContentForm::Memo1KeyPress(char& key) {
     switch (key) {
-    case 1:
+    case ctrlA:
         Button1Click();
         break;
-    case 3:
+    case ctrlC:
         Button2Click();
         break;
-    case 6:
+    case ctrlF:
         Button3Click();
         break;
-    case 14:
+    case ctrlN:
         Button4Click();
         break;
     default:

@@ -38,6 +38,10 @@ public:
     void SetWidth(int width);
     int Width() const;
 
+    // The search state, shared by every report shown in the window.
+    std::string SearchText;
+    std::int32_t SearchPos = 0;
+
 private:
     void LoadLayout(); // forms/
     void UpdateButtons();
@@ -45,7 +49,3 @@ private:
 };
 
 extern TContentForm* ContentForm;
-
-// The search state, shared by every report shown in the window.
-extern std::string SearchText;
-extern std::int32_t SearchPos;

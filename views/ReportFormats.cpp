@@ -1,8 +1,6 @@
 #include "ReportFormats.h"
 
 #include "platform/core/SysUtils.h"
-#include "views/GridOrdering.h"
-#include "views/ResultViews.h"
 #include "views/TextReport.h"
 
 #include <algorithm>
@@ -79,17 +77,6 @@ std::string mdRow(const std::vector<std::string>& cells) {
     return row + "\n";
 }
 
-// Grid rows 1.. as cells.
-std::vector<std::vector<std::string>> dataRows(const TStringGridData& grid) {
-    std::vector<std::vector<std::string>> rows;
-    for (int r = 1; r < grid.RowCount(); ++r) {
-        rows.emplace_back();
-        for (int c = 0; c < grid.ColCount(); ++c)
-            rows.back().push_back(grid.Cell(c, r));
-    }
-    return rows;
-}
-
 std::string joinLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines)
@@ -102,7 +89,7 @@ std::string capacityLine(const RomCapacity& c, const std::string& unit) {
            percent(c.PercentUsed()) + "% used)" + (unit.empty() ? "" : " in " + unit);
 }
 
-Json capacityJson(const ProjectRun& run) {
+Json capacityJson(const ProjectResult& run) {
     if (!run.Capacity)
         return nullptr;
     return Json{{"used", run.Capacity->Used},
@@ -112,57 +99,59 @@ Json capacityJson(const ProjectRun& run) {
 
 // A diff entry's cells in the order of itemDiffHeaders; a unit's unit and
 // type are empty, so its row has the same layout.
+std::string typeText(char type) {
+    return type ? std::string(1, type) : std::string();
+}
+
 std::vector<std::string> itemDiffCells(const DiffEntry& e) {
-    return {
-        e.Name,    e.Unit, e.Type, optionalText(e.Old), optionalText(e.New), signedText(e.Change()),
-        e.Status()};
+    return {e.Name,
+            e.Unit,
+            typeText(e.Type),
+            optionalText(e.Old),
+            optionalText(e.New),
+            signedText(e.Change()),
+            e.Status()};
 }
 
 std::vector<std::string> unitDiffCells(const DiffEntry& e) {
     return {e.Name, optionalText(e.Old), optionalText(e.New), signedText(e.Change()), e.Status()};
 }
 
-// A grid with a header row and one row per entry, for the text tables.
-TStringGridData diffGrid(const std::vector<std::string>& headers,
-                         const std::vector<DiffEntry>& entries,
-                         std::vector<std::string> (*cells)(const DiffEntry&)) {
-    TStringGridData grid(static_cast<int>(headers.size()), static_cast<int>(entries.size()) + 1);
-    WriteHeaderRow(grid, headers);
-    for (std::size_t r = 0; r < entries.size(); ++r) {
-        const std::vector<std::string> row = cells(entries[r]);
-        for (std::size_t c = 0; c < row.size(); ++c)
-            grid.SetCell(static_cast<int>(c), static_cast<int>(r) + 1, row[c]);
-    }
-    return grid;
+// A header line and one line per entry, for the text tables.
+TextTable diffTable(const std::vector<std::string>& headers, const std::vector<DiffEntry>& entries,
+                    std::vector<std::string> (*cells)(const DiffEntry&)) {
+    TextTable table{headers};
+    table.reserve(entries.size() + 1);
+    for (const DiffEntry& e : entries)
+        table.push_back(cells(e));
+    return table;
 }
 
 } // namespace
 
-ReportTables BuildTables(const ProjectRun& run, std::uint8_t moduleOrder, std::uint8_t itemOrder,
+ReportTables BuildTables(const ProjectResult& run, std::uint8_t moduleOrder, std::uint8_t itemOrder,
                          const std::string& selection) {
     ReportTables tables;
-    WriteHeaderRow(tables.Modules, ModuleGridHeaders);
-    WriteHeaderRow(tables.Items, ItemGridHeaders);
     tables.Selection = selection;
-    if (!run.Result.HasRoutines)
+    if (!run.Analysis.HasRoutines)
         return tables; // the window keeps only the header rows
-    FillModuleGrid(tables.Modules, run.Result.Modules);
-    SortGrid(tables.Modules, GridKind::Modules, moduleOrder);
-    if (run.Result.Items.empty())
+    tables.Modules = ModuleTable(run.Analysis.Modules);
+    SortTable(tables.Modules, moduleOrder);
+    if (run.Analysis.Items.empty())
         return tables;
-    tables.Items.SetRowCount(static_cast<int>(run.Result.Items.size()) + 1);
-    FillItemRows(tables.Items, run.Result.Items, selection);
-    SortGrid(tables.Items, GridKind::Items, itemOrder);
+    AddItemRows(tables.Items, run.Analysis.Items, selection);
+    SortTable(tables.Items, itemOrder);
     return tables;
 }
 
-std::string FormatReport(const ProjectRun& run, const ReportTables& tables, ReportFormat format) {
+std::string FormatReport(const ProjectResult& run, const ReportTables& tables,
+                         ReportFormat format) {
     const std::string moduleTitle = ModuleReportTitle(run.ProjectName);
     const std::string itemTitle = ItemReportTitle(run.ProjectName, tables.Selection);
     switch (format) {
     case ReportFormat::Text: {
-        std::string text = joinLines(BuildTableReport(tables.Modules, moduleTitle));
-        text += "\n" + joinLines(BuildTableReport(tables.Items, itemTitle));
+        std::string text = joinLines(BuildTableReport(TableCells(tables.Modules), moduleTitle));
+        text += "\n" + joinLines(BuildTableReport(TableCells(tables.Items), itemTitle));
         text += "\nAll sizes in: " + run.SizeUnit + "\n";
         if (run.Capacity)
             text += capacityLine(*run.Capacity, run.SizeUnit) + "\n";
@@ -170,10 +159,12 @@ std::string FormatReport(const ProjectRun& run, const ReportTables& tables, Repo
     }
     case ReportFormat::Csv: {
         std::string csv = csvLine({"kind", "name", "address", "size", "unit", "type"});
-        for (const auto& row : dataRows(tables.Modules))
-            csv += csvLine({row[0] == "All__" ? "total" : "unit", row[0], "", row[1], "", ""});
-        for (const auto& row : dataRows(tables.Items))
-            csv += csvLine({"item", row[0], row[1], row[2], row[3], row[4]});
+        for (const ResultRow& row : tables.Modules.Rows)
+            csv += csvLine({row.Name == AllModules ? "total" : "unit", row.Name, "",
+                            IntToStr(row.Size), "", ""});
+        for (const ResultRow& row : tables.Items.Rows)
+            csv += csvLine({"item", row.Name, row.AddressText, IntToStr(row.Size), row.Unit,
+                            typeText(row.Type)});
         if (run.Capacity) {
             csv += csvLine({"capacity", "used", "", std::to_string(run.Capacity->Used), "", ""});
             csv += csvLine({"capacity", "free", "", std::to_string(run.Capacity->Free), "", ""});
@@ -182,17 +173,16 @@ std::string FormatReport(const ProjectRun& run, const ReportTables& tables, Repo
     }
     case ReportFormat::Json: {
         Json units = Json::array();
-        const Json total = run.Result.HasRoutines ? Json(run.Result.TotalSize) : Json(nullptr);
-        for (const auto& row : dataRows(tables.Modules)) {
-            units.push_back({{"name", utf8(row[0])}, {"size", SizeOfCell(row[1])}});
-        }
+        const Json total = run.Analysis.HasRoutines ? Json(run.Analysis.TotalSize) : Json(nullptr);
+        for (const ResultRow& row : tables.Modules.Rows)
+            units.push_back({{"name", utf8(row.Name)}, {"size", row.Size}});
         Json items = Json::array();
-        for (const auto& row : dataRows(tables.Items))
-            items.push_back({{"name", utf8(row[0])},
-                             {"address", utf8(row[1])},
-                             {"size", SizeOfCell(row[2])},
-                             {"unit", utf8(row[3])},
-                             {"type", row[4]}});
+        for (const ResultRow& row : tables.Items.Rows)
+            items.push_back({{"name", utf8(row.Name)},
+                             {"address", utf8(row.AddressText)},
+                             {"size", row.Size},
+                             {"unit", utf8(row.Unit)},
+                             {"type", typeText(row.Type)}});
         Json report = {{"schema", ReportSchemaVersion},
                        {"project", utf8(run.ProjectName)},
                        {"device", utf8(run.DeviceName)},
@@ -205,14 +195,16 @@ std::string FormatReport(const ProjectRun& run, const ReportTables& tables, Repo
         return report.dump(2) + "\n";
     }
     case ReportFormat::Markdown: {
+        const TextTable modules = TableCells(tables.Modules);
+        const TextTable items = TableCells(tables.Items);
         std::string md =
-            "### " + mdCell(moduleTitle) + "\n\n" + mdRow(ModuleGridHeaders) + "|:---|---:|\n";
-        for (const auto& row : dataRows(tables.Modules))
-            md += mdRow(row);
-        md += "\n### " + mdCell(itemTitle) + "\n\n" + mdRow(ItemGridHeaders) +
+            "### " + mdCell(moduleTitle) + "\n\n" + mdRow(modules[0]) + "|:---|---:|\n";
+        for (std::size_t r = 1; r < modules.size(); ++r)
+            md += mdRow(modules[r]);
+        md += "\n### " + mdCell(itemTitle) + "\n\n" + mdRow(items[0]) +
               "|:---|:---|---:|:---|:---|\n";
-        for (const auto& row : dataRows(tables.Items))
-            md += mdRow(row);
+        for (std::size_t r = 1; r < items.size(); ++r)
+            md += mdRow(items[r]);
         md += "\nAll sizes in: " + mdCell(run.SizeUnit) + "\n";
         if (run.Capacity)
             md += "\n" + capacityLine(*run.Capacity, mdCell(run.SizeUnit)) + "\n";
@@ -222,58 +214,8 @@ std::string FormatReport(const ProjectRun& run, const ReportTables& tables, Repo
     return {};
 }
 
-ProjectDiff DiffProjects(const ProjectRun& before, const ProjectRun& after) {
-    ProjectDiff diff;
-    diff.OldTotal = before.Result.TotalSize;
-    diff.NewTotal = after.Result.TotalSize;
-
-    std::map<std::string, DiffEntry> units;
-    auto addUnits = [&](const ProjectRun& run, bool isNew) {
-        for (const ModuleItem& m : run.Result.Modules) {
-            if (m.Name == "All__")
-                continue;
-            DiffEntry& e = units[m.Name];
-            e.Name = m.Name;
-            (isNew ? e.New : e.Old) = (isNew ? e.New : e.Old).value_or(0) + m.Size;
-        }
-    };
-    addUnits(before, false);
-    addUnits(after, true);
-
-    // An item is known by its type, unit and the name the window shows.
-    std::map<std::tuple<std::string, std::string, std::string>, DiffEntry> items;
-    auto addItems = [&](const ProjectRun& run, bool isNew) {
-        for (const ROMItem& item : run.Result.Items) {
-            const std::string type = item.RoutineName.empty() ? "C" : "R";
-            const std::string name = DisplayName(item, "All__");
-            DiffEntry& e = items[{name, item.UnitName, type}];
-            e.Name = name;
-            e.Unit = item.UnitName;
-            e.Type = type;
-            (isNew ? e.New : e.Old) = (isNew ? e.New : e.Old).value_or(0) + item.Size;
-        }
-    };
-    addItems(before, false);
-    addItems(after, true);
-
-    auto byChange = [](const DiffEntry& a, const DiffEntry& b) {
-        const std::int64_t ca = a.Change() < 0 ? -a.Change() : a.Change();
-        const std::int64_t cb = b.Change() < 0 ? -b.Change() : b.Change();
-        if (ca != cb)
-            return ca > cb;
-        return std::tie(a.Name, a.Unit, a.Type) < std::tie(b.Name, b.Unit, b.Type);
-    };
-    for (auto& [key, e] : units)
-        diff.Units.push_back(e);
-    for (auto& [key, e] : items)
-        diff.Items.push_back(e);
-    std::stable_sort(diff.Units.begin(), diff.Units.end(), byChange);
-    std::stable_sort(diff.Items.begin(), diff.Items.end(), byChange);
-    return diff;
-}
-
-std::string FormatDiff(const ProjectRun& before, const ProjectRun& after, const ProjectDiff& diff,
-                       ReportFormat format) {
+std::string FormatDiff(const ProjectResult& before, const ProjectResult& after,
+                       const ProjectDiff& diff, ReportFormat format) {
     const std::string against =
         " of project \"" + after.ProjectName + "\" against \"" + before.ProjectName + "\"";
     const std::string totalLine = "Total" + against + ": " + std::to_string(diff.OldTotal) +
@@ -281,8 +223,8 @@ std::string FormatDiff(const ProjectRun& before, const ProjectRun& after, const 
                                   signedText(diff.TotalChange()) + ")";
     switch (format) {
     case ReportFormat::Text: {
-        const TStringGridData units = diffGrid(unitDiffHeaders, diff.Units, unitDiffCells);
-        const TStringGridData items = diffGrid(itemDiffHeaders, diff.Items, itemDiffCells);
+        const TextTable units = diffTable(unitDiffHeaders, diff.Units, unitDiffCells);
+        const TextTable items = diffTable(itemDiffHeaders, diff.Items, itemDiffCells);
         std::string text = totalLine + "\n\n";
         text += joinLines(BuildTableReport(units, "Units" + against, false));
         text += "\n" + joinLines(BuildTableReport(items, "Routines/Constants" + against, false));
@@ -315,7 +257,7 @@ std::string FormatDiff(const ProjectRun& before, const ProjectRun& after, const 
         for (const DiffEntry& e : diff.Items)
             items.push_back({{"name", utf8(e.Name)},
                              {"unit", utf8(e.Unit)},
-                             {"type", e.Type},
+                             {"type", typeText(e.Type)},
                              {"old", optionalJson(e.Old)},
                              {"new", optionalJson(e.New)},
                              {"change", e.Change()},

@@ -1,6 +1,6 @@
+#include "analysis/ListingAnalysis.h"
 #include "platform/core/SysUtils.h"
-#include "views/GridOrdering.h"
-#include "views/ResultViews.h"
+#include "views/ResultTable.h"
 #include "views/TextReport.h"
 
 #include <gtest/gtest.h>
@@ -11,28 +11,35 @@
 using Rows = std::vector<std::vector<std::string>>;
 
 namespace {
-TStringGridData gridOf(const Rows& rows) {
-    TStringGridData grid(static_cast<int>(rows.at(0).size()), static_cast<int>(rows.size()));
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        for (std::size_t c = 0; c < rows[r].size(); ++c)
-            grid.SetCell(static_cast<int>(c), static_cast<int>(r), rows[r][c]);
-    return grid;
-}
+enum class Kind { Modules, Items };
 
-Rows rowsOf(const TStringGridData& grid) {
-    Rows rows;
-    for (int r = 0; r < grid.RowCount(); ++r) {
-        rows.emplace_back();
-        for (int c = 0; c < grid.ColCount(); ++c)
-            rows.back().push_back(grid.Cell(c, r));
+// A table from cell texts, header row first.
+ResultTable tableOf(Kind kind, const Rows& rows) {
+    ResultTable table{kind == Kind::Modules ? std::span<const Column>(ModuleColumns)
+                                            : std::span<const Column>(ItemColumns),
+                      {}};
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const auto& cells = rows[r];
+        ResultRow row;
+        row.Name = cells[0];
+        if (kind == Kind::Modules) {
+            row.Size = static_cast<std::uint32_t>(std::stoul(cells[1]));
+        } else {
+            row.AddressText = cells[1];
+            row.Address = AddressValue(cells[1]);
+            row.Size = static_cast<std::uint32_t>(std::stoul(cells[2]));
+            row.Unit = cells[3];
+            row.Type = cells[4].empty() ? 0 : cells[4][0];
+        }
+        table.Rows.push_back(row);
     }
-    return rows;
+    return table;
 }
 
-std::vector<std::string> column0(const TStringGridData& grid) {
+std::vector<std::string> column0(const ResultTable& table) {
     std::vector<std::string> names;
-    for (int r = 1; r < grid.RowCount(); ++r)
-        names.push_back(grid.Cell(0, r));
+    for (const ResultRow& row : table.Rows)
+        names.push_back(row.Name);
     return names;
 }
 
@@ -80,12 +87,11 @@ TEST(ResultViews, ItemRowsOfASelection) {
         {"motor", {}},
     };
     for (const auto& c : cases) {
-        TStringGridData grid(5, 1);
-        grid.SetRowCount(static_cast<int>(items.size()) + 1);
-        FillItemRows(grid, items, c.selection);
-        EXPECT_EQ(grid.RowCount(), static_cast<int>(c.rows.size()) + 1) << c.selection;
-        EXPECT_EQ(grid.FixedRows(), c.rows.empty() ? 0 : 1);
-        Rows got = rowsOf(grid);
+        ResultTable table{ItemColumns, {}};
+        AddItemRows(table, items, c.selection);
+        Rows got = TableCells(table);
+        EXPECT_EQ(got.front(),
+                  (std::vector<std::string>{"Name", "Address", "Size", "Unit", "Type"}));
         got.erase(got.begin());
         EXPECT_EQ(got, c.rows) << c.selection;
     }
@@ -93,83 +99,78 @@ TEST(ResultViews, ItemRowsOfASelection) {
 
 TEST(ResultViews, SixteenBitLimitsOfTheItemFill) {
     std::vector<ROMItem> items(65537, routine("r", "U"));
-    TStringGridData grid(5, 1);
-    grid.SetRowCount(65538);
-    EXPECT_THROW(FillItemRows(grid, items, "U"), ERangeError);
-    EXPECT_EQ(grid.Cell(0, 1), "") << "no row written";
+    ResultTable table{ItemColumns, {}};
+    EXPECT_THROW(AddItemRows(table, items, "U"), ERangeError);
+    EXPECT_TRUE(table.Rows.empty()) << "no row written";
 
     items.resize(65535);
-    grid.SetRowCount(65536);
-    EXPECT_THROW(FillItemRows(grid, items, "All__"), EIntOverflow);
-    EXPECT_EQ(grid.Cell(0, 65535), "r") << "row 65535 was written";
+    EXPECT_THROW(AddItemRows(table, items, "All__"), EIntOverflow);
+    ASSERT_EQ(table.Rows.size(), 65535u) << "row 65535 was written";
+    EXPECT_EQ(table.Rows.back().Name, "r");
     items.resize(65534);
-    grid.SetRowCount(65535);
-    FillItemRows(grid, items, "All__");
-    EXPECT_EQ(grid.RowCount(), 65535);
+    table.Rows.clear();
+    AddItemRows(table, items, "All__");
+    EXPECT_EQ(table.Rows.size(), 65534u);
 }
 
 TEST(GridOrdering, Orders) {
     const Rows moduleHeader = {{"Name", "Size"}};
     const struct {
         const char* what;
-        GridKind kind;
+        Kind kind;
         int column;
         Rows rows;
         std::vector<std::string> names;
     } cases[] = {
         {"case ignored, then name with case",
-         GridKind::Modules,
+         Kind::Modules,
          0,
          {{"beta", "1"}, {"alpha", "2"}, {"Alpha", "3"}},
          {"Alpha", "alpha", "beta"}},
-        {"letters before the underscore",
-         GridKind::Modules,
-         0,
-         {{"_x", "1"}, {"b", "1"}},
-         {"b", "_x"}},
-        {"shorter prefix first", GridKind::Modules, 0, {{"ab", "1"}, {"a", "1"}}, {"a", "ab"}},
+        {"letters before the underscore", Kind::Modules, 0, {{"_x", "1"}, {"b", "1"}}, {"b", "_x"}},
+        {"shorter prefix first", Kind::Modules, 0, {{"ab", "1"}, {"a", "1"}}, {"a", "ab"}},
         {"bytes above 127 after letters",
-         GridKind::Modules,
+         Kind::Modules,
          0,
          {{"\xe9t\xe9", "1"}, {"z", "1"}},
          {"z", "\xe9t\xe9"}},
         {"sizes largest first",
-         GridKind::Modules,
+         Kind::Modules,
          1,
          {{"a", "900"}, {"b", "1000"}, {"c", "0"}},
          {"b", "a", "c"}},
         {"equal sizes by name with case",
-         GridKind::Modules,
+         Kind::Modules,
          1,
          {{"alpha", "5"}, {"Zeta", "5"}},
          {"Zeta", "alpha"}},
         {"sizes above 2147483647",
-         GridKind::Modules,
+         Kind::Modules,
          1,
          {{"a", "5"}, {"b", "4294967295"}, {"c", "2147483648"}},
          {"b", "c", "a"}},
         {"All__ first by size unless tied",
-         GridKind::Modules,
+         Kind::Modules,
          1,
          {{"Motor", "28"}, {"All__", "28"}, {"Aaa", "28"}},
          {"Aaa", "All__", "Motor"}},
         {"addresses as text",
-         GridKind::Items,
+         Kind::Items,
          1,
          {{"a", "$FF", "1", "", "R"}, {"b", "$100", "1", "", "R"}},
          {"b", "a"}},
         {"item sizes",
-         GridKind::Items,
+         Kind::Items,
          2,
          {{"a", "$1", "3", "", "R"}, {"b", "$2", "30", "", "R"}},
          {"b", "a"}},
         {"unit as text",
-         GridKind::Items,
+         Kind::Items,
          3,
          {{"a", "", "1", "Zed", "R"}, {"b", "", "1", "abc", "R"}, {"c", "", "1", "", "R"}},
          {"c", "b", "a"}},
         {"type: C before R, names with case",
-         GridKind::Items,
+         Kind::Items,
          4,
          {{"b", "", "1", "", "R"},
           {"a", "", "1", "", "C"},
@@ -178,33 +179,22 @@ TEST(GridOrdering, Orders) {
          {"A", "a", "B", "b"}},
     };
     for (const auto& c : cases) {
-        Rows rows = c.kind == GridKind::Modules ? moduleHeader
-                                                : Rows{{"Name", "Address", "Size", "Unit", "Type"}};
+        Rows rows = c.kind == Kind::Modules ? moduleHeader
+                                            : Rows{{"Name", "Address", "Size", "Unit", "Type"}};
         rows.insert(rows.end(), c.rows.begin(), c.rows.end());
-        TStringGridData grid = gridOf(rows);
-        SortGrid(grid, c.kind, static_cast<std::uint8_t>(c.column));
-        EXPECT_EQ(column0(grid), c.names) << c.what;
-        EXPECT_EQ(grid.Cell(0, 0), "Name") << "the header row never moves";
+        ResultTable table = tableOf(c.kind, rows);
+        SortTable(table, static_cast<std::uint8_t>(c.column));
+        EXPECT_EQ(column0(table), c.names) << c.what;
     }
 }
 
-TEST(GridOrdering, NothingToOrderAndConversionErrors) {
-    TStringGridData headerOnly = gridOf({{"Name", "Size"}});
-    SortGrid(headerOnly, GridKind::Modules, 1);
-    TStringGridData one = gridOf({{"Name", "Size"}, {"x", "not a number"}});
-    SortGrid(one, GridKind::Modules, 1); // a row is only compared with itself
-    EXPECT_EQ(one.Cell(1, 1), "not a number");
-
-    TStringGridData bad = gridOf({{"Name", "Size"}, {"x", "1"}, {"y", "4294967296"}});
-    try {
-        SortGrid(bad, GridKind::Modules, 1);
-        FAIL();
-    } catch (const EConvertError& error) {
-        EXPECT_STREQ(error.what(), "'4294967296' is not a valid integer value");
-    }
-    EXPECT_EQ(SizeOfCell("4294967295"), 4294967295u);
-    EXPECT_THROW(SizeOfCell(""), EConvertError);
-    EXPECT_THROW(SizeOfCell("-1"), EConvertError);
+TEST(GridOrdering, NothingToOrderAndColumnsBeyondTheTable) {
+    ResultTable headerOnly = tableOf(Kind::Modules, {{"Name", "Size"}});
+    SortTable(headerOnly, 1);
+    EXPECT_TRUE(headerOnly.Rows.empty());
+    ResultTable one = tableOf(Kind::Modules, {{"Name", "Size"}, {"x", "1"}});
+    EXPECT_THROW(SortTable(one, 2), ERangeError) << "a module table has two columns";
+    EXPECT_NO_THROW(SortTable(one, 1));
 }
 
 // Rows equal in both keys end where the given partitioning leaves them; the
@@ -262,14 +252,14 @@ TEST(GridOrdering, TiesEndInThePartitioningsOrder) {
             rows.push_back({std::string(1, "aAb"[random() % 3]), "$" + std::to_string(i), "1",
                             std::string(1, "xy"[random() % 2]), random() % 2 ? "R" : "C"});
         const int column = random() % 2 ? 3 : 4;
-        TStringGridData grid = gridOf(rows);
-        SortGrid(grid, GridKind::Items, static_cast<std::uint8_t>(column));
-        ASSERT_EQ(rowsOf(grid), reference(rows, column)) << "round " << round;
+        ResultTable table = tableOf(Kind::Items, rows);
+        SortTable(table, static_cast<std::uint8_t>(column));
+        ASSERT_EQ(TableCells(table), reference(rows, column)) << "round " << round;
     }
 }
 
 TEST(TextReport, ModuleExampleLineByLine) {
-    TStringGridData grid = gridOf({{"Name", "Size"}, {"All__", "1234"}, {"main", "1234"}});
+    const Rows grid = {{"Name", "Size"}, {"All__", "1234"}, {"main", "1234"}};
     const std::vector<std::string> lines = BuildTableReport(grid, ModuleReportTitle("Motor"));
     const std::string dashes(11, '-');
     EXPECT_EQ(lines, (std::vector<std::string>{"Units of project \"Motor\"", dashes, "Name   Size",
@@ -277,16 +267,16 @@ TEST(TextReport, ModuleExampleLineByLine) {
 }
 
 TEST(TextReport, ItemReportWithoutDataRowsAndEmptyCells) {
-    TStringGridData empty = gridOf({{"Name", "Address", "Size", "Unit", "Type"}});
+    const Rows empty = {{"Name", "Address", "Size", "Unit", "Type"}};
     const std::vector<std::string> lines = BuildTableReport(empty, ItemReportTitle("P", "Main"));
     const std::string dashes(34, '-');
     EXPECT_EQ(lines, (std::vector<std::string>{"Routines/Constants of project \"P\", unit \"Main\"",
                                                dashes, "Name  Address   Size   Unit   Type", dashes,
                                                dashes}));
 
-    TStringGridData withBlanks = gridOf({{"Name", "Address", "Size", "Unit", "Type"},
-                                         {"lost", "$0300", "7", "", "R"},
-                                         {"x", "$1", "12", "Motor", ""}});
+    const Rows withBlanks = {{"Name", "Address", "Size", "Unit", "Type"},
+                             {"lost", "$0300", "7", "", "R"},
+                             {"x", "$1", "12", "Motor", ""}};
     const std::vector<std::string> rows = BuildTableReport(withBlanks, "t");
     EXPECT_EQ(rows[4], "lost  $0300     7      " + std::string(8, ' ') + "R");
     EXPECT_EQ(rows[5], "x     $1        12     Motor   ") << "an empty last cell leaves blanks";
@@ -305,13 +295,14 @@ TEST(TextReport, WidthsBeyondEightBitsAreRangeErrors) {
         {{{std::string(246, 'x'), "Size"}}, true},
     };
     for (const auto& c : cases) {
-        TStringGridData grid = gridOf(c.rows);
+        const Rows& grid = c.rows;
         if (c.fails) {
             EXPECT_THROW(BuildTableReport(grid, "t"), ERangeError) << c.rows[0][0].size();
         } else {
             EXPECT_NO_THROW(BuildTableReport(grid, "t")) << c.rows[0][0].size();
         }
     }
-    TStringGridData tall(2, 65538);
+    const Rows tall(65538, {"a", "b"});
     EXPECT_THROW(BuildTableReport(tall, "t"), ERangeError);
+    EXPECT_EQ(BuildTableReport(tall, "t", false).size(), 65538u + 4) << "reports of our own";
 }

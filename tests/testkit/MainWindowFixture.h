@@ -4,10 +4,9 @@
 // and scripted dialogs, offscreen.
 
 #include "platform/core/Process.h"
-#include "shell/main.h"
+#include "shell/Startup.h"
 #include "testkit/Scratch.h"
 #include "testkit/ScriptedDialogs.h"
-#include "viewer/ContentScreen.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -49,7 +48,7 @@ inline std::vector<std::string> ShownResults(const TForm1& f) {
 
 // The window is idle: nothing busy, default cursor, no status, inputs enabled.
 inline void ExpectIdle(TForm1& f) {
-    EXPECT_FALSE(Busy);
+    EXPECT_FALSE(f.Busy());
     EXPECT_EQ(Screen.Cursor(), TCursor::crDefault);
     EXPECT_EQ(f.Label1->Caption(), "");
     for (QWidget* input : std::initializer_list<QWidget*>{
@@ -66,23 +65,22 @@ inline void Choose(TRadioGroup& group, int index) {
 class MainWindowTest : public ::testing::Test {
 protected:
     ScriptedDialogsScope dialogs;
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<TContentForm> viewer;
+    std::unique_ptr<ZelmoraWindows> windows;
+    TForm1* form = nullptr;
+    TContentForm* viewer = nullptr;
 
     void Create(const std::string& arguments) {
         Application.SetTitle("Zelmora");
         SetCommandLine("\"/usr/bin/zelmora\"" + (arguments.empty() ? "" : " " + arguments));
-        form = std::make_unique<TForm1>();
-        Form1 = form.get();
-        viewer = std::make_unique<TContentForm>();
-        ContentForm = viewer.get();
+        windows = std::make_unique<ZelmoraWindows>();
+        form = &windows->Main();
+        viewer = &windows->Viewer();
     }
 
     // Creates and shows the window and waits until the first reload is over.
     void Start(const std::string& arguments) {
         Create(arguments);
-        form->show();
-        WaitUntil([&] { return !form->Timer1->Enabled() && form->ReloadButton->isEnabled(); });
+        windows->ShowAndWaitForFirstReload(5000);
     }
 
     template <class Condition> static bool WaitUntil(Condition done, int ms = 5000) {
@@ -98,9 +96,8 @@ protected:
     }
 
     void TearDown() override {
-        ContentForm = nullptr;
-        viewer.reset();
-        form.reset();
-        Form1 = nullptr;
+        windows.reset();
+        form = nullptr;
+        viewer = nullptr;
     }
 };

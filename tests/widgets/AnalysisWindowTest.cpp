@@ -18,10 +18,10 @@ TEST_F(MainWindowTest, AnalysisOfTheSampleWritesTheCounts) {
     EXPECT_EQ(form->Label5->Caption(), "4 units/modules");
     EXPECT_EQ(form->Label7->Caption(), "14 routines/constants");
     EXPECT_EQ(form->Label10->Caption(), "204");
-    EXPECT_EQ(form->Items.size(), 14u);
-    ASSERT_EQ(form->Modules.size(), 5u);
-    EXPECT_EQ(form->Modules.back().Name, "All__");
-    EXPECT_EQ(form->TotalSize, 204u);
+    EXPECT_EQ(form->Model().Current().Analysis.Items.size(), 14u);
+    ASSERT_EQ(form->Model().Current().Analysis.Modules.size(), 5u);
+    EXPECT_EQ(form->Model().Current().Analysis.Modules.back().Name, "All__");
+    EXPECT_EQ(form->Model().Current().Analysis.TotalSize, 204u);
     ExpectIdle(*form);
 }
 
@@ -33,7 +33,7 @@ TEST_F(MainWindowTest, ListingWithoutRoutinesEndsCleanly) {
         EXPECT_EQ(label->Caption(), "") << label->Name();
     EXPECT_EQ(form->ModuleStringGrid->RowCount(), 1);
     EXPECT_EQ(form->StringGrid1->RowCount(), 1);
-    EXPECT_TRUE(form->Items.empty());
+    EXPECT_TRUE(form->Model().Current().Analysis.Items.empty());
     EXPECT_TRUE(form->ToClipBoardButton1->isHidden());
     ExpectIdle(*form);
 }

@@ -126,7 +126,7 @@ TEST_F(BadInputTest, EmptyListingEmptiesTheGridsWithoutAMessage) {
     WriteFile(dir.File("Conveyor.lst"), "");
     QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
     EXPECT_TRUE(dialogs->messages.empty());
-    EXPECT_EQ(form->ListLines->Count(), 0);
+    EXPECT_EQ(form->Model().ListLines().Count(), 0);
     EXPECT_EQ(form->ModuleStringGrid->RowCount(), 1) << "a listing that loads replaces the results";
     EXPECT_EQ(form->StringGrid1->RowCount(), 1);
     for (TLabel* label : {form->Label5, form->Label6, form->Label7, form->Label10})
@@ -165,7 +165,7 @@ TEST_F(BadInputTest, OddListingsAnalyseLikeTheirCleanEquivalent) {
         EXPECT_EQ(messageTexts(), std::vector<std::string>{});
         EXPECT_EQ(ShownResults(*form), expected);
         if (c.lines >= 0) {
-            EXPECT_EQ(form->ListLines->Count(), c.lines);
+            EXPECT_EQ(form->Model().ListLines().Count(), c.lines);
         }
         ExpectIdle(*form);
         expectSettingsIntact();
@@ -253,7 +253,7 @@ TEST_F(BadInputTest, UnreadableListingKeepsTheEarlierResults) {
         const std::string listing = dir.File("Conveyor.lst");
         Start(project);
         const std::vector<std::string> before = ShownResults(*form);
-        const int lines = form->ListLines->Count();
+        const int lines = form->Model().ListLines().Count();
         ASSERT_EQ(lines, 129);
 
         const Restore restore = c.spoil(listing);
@@ -261,7 +261,7 @@ TEST_F(BadInputTest, UnreadableListingKeepsTheEarlierResults) {
         EXPECT_EQ(messageTexts(),
                   std::vector<std::string>{"Listfile \"" + listing + "\" " + c.problem});
         EXPECT_EQ(ShownResults(*form), before);
-        EXPECT_EQ(form->ListLines->Count(), lines);
+        EXPECT_EQ(form->Model().ListLines().Count(), lines);
         ExpectIdle(*form);
 
         restore();
@@ -519,14 +519,15 @@ TEST_F(BadInputTest, ProjectPathsWithBlanksQuotesAndNonAsciiBytes) {
         Start(c.quoted ? "\"" + project + "\"" : project);
         EXPECT_EQ(messageTexts(), std::vector<std::string>{});
         EXPECT_EQ(form->Caption(), "Zelmora(v5.2),   Project: " + c.name);
-        EXPECT_EQ(form->ListFileName, folder + "/" + c.name + ".lst");
+        EXPECT_EQ(form->Model().ListFileName(), folder + "/" + c.name + ".lst");
         EXPECT_EQ(form->Label7->Caption(), "14 routines/constants");
         EXPECT_EQ(form->Label9->Caption(), "BYTES");
 
-        ::unlink(form->ListFileName.c_str());
+        ::unlink(form->Model().ListFileName().c_str());
         QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
-        EXPECT_EQ(messageTexts(), std::vector<std::string>{"Listfile \"" + form->ListFileName +
-                                                           "\" does not exist."});
+        EXPECT_EQ(messageTexts(),
+                  std::vector<std::string>{"Listfile \"" + form->Model().ListFileName() +
+                                           "\" does not exist."});
         ExpectIdle(*form);
         expectSettingsIntact();
         TearDown();

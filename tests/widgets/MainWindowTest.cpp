@@ -31,14 +31,13 @@ TEST_F(MainWindowTest, ControlsStartAsDesigned) {
     TForm1& f = *form;
     EXPECT_EQ(f.Caption(), "Zelmora(v5.2),   Project: Conveyor");
     EXPECT_EQ(f.size(), QSize(1052, 499));
-    EXPECT_EQ(f.ListFileName, ChangeFileExt(SampleProject(), ".lst"));
-    EXPECT_EQ(f.DeviceName, "P33FJ32MC202");
-    EXPECT_EQ(f.SourceExt, ".c");
-    EXPECT_FALSE(Busy);
-    ASSERT_TRUE(Settings);
-    EXPECT_EQ(Settings->FileName(), DefaultIniFileName);
-    ASSERT_TRUE(f.ListLines);
-    EXPECT_EQ(f.ListLines->Count(), 0);
+    EXPECT_EQ(f.Model().ListFileName(), ChangeFileExt(SampleProject(), ".lst"));
+    EXPECT_EQ(f.Model().DeviceName(), "P33FJ32MC202");
+    EXPECT_EQ(f.Model().SourceExt(), ".c");
+    EXPECT_FALSE(f.Busy());
+    ASSERT_TRUE(f.Settings());
+    EXPECT_EQ(f.Settings()->FileName(), DefaultIniFileName);
+    EXPECT_EQ(f.Model().ListLines().Count(), 0);
 
     EXPECT_EQ(f.ModuleStringGrid->geometry(), QRect(8, 24, 345, 306));
     EXPECT_EQ(f.StringGrid1->geometry(), QRect(360, 24, 670, 306));
@@ -131,7 +130,7 @@ TEST_F(MainWindowTest, FirstReloadRunsByItselfAfterTheWindowIsShown) {
     ASSERT_TRUE(WaitUntil([&] { return form->ReloadButton->isEnabled(); }));
     EXPECT_FALSE(form->Timer1->Enabled()) << "one shot";
     EXPECT_EQ(form->Label9->Caption(), "BYTES");
-    EXPECT_EQ(form->ListLines->Count(), 129);
+    EXPECT_EQ(form->Model().ListLines().Count(), 129);
     EXPECT_EQ(form->Label1->Caption(), "");
     EXPECT_EQ(Screen.Cursor(), TCursor::crDefault);
     EXPECT_TRUE(dialogs->messages.empty());
@@ -142,7 +141,7 @@ TEST_F(MainWindowTest, FirstReloadRunsByItselfAfterTheWindowIsShown) {
 TEST_F(MainWindowTest, NoArgumentReportsTheEmptyListingPathDuringTheReload) {
     Create("");
     EXPECT_EQ(form->Caption(), "Zelmora(v5.2),   Project: ");
-    EXPECT_EQ(form->ListFileName, "");
+    EXPECT_EQ(form->Model().ListFileName(), "");
     struct During {
         TCursor cursor;
         std::string status;
@@ -183,7 +182,7 @@ TEST_F(MainWindowTest, MissingProjectFileShowsFileNotFoundAndKeepsThePath) {
     EXPECT_EQ(dialogs->messages[0].text, "File not found.");
     EXPECT_EQ(dialogs->messages[0].icon, TMsgIcon::Error);
     EXPECT_EQ(form->Caption(), "Zelmora(v5.2)");
-    EXPECT_EQ(form->ListFileName, project);
+    EXPECT_EQ(form->Model().ListFileName(), project);
     EXPECT_EQ(dialogs->messages[1].text, "Listfile \"" + project + "\" does not exist.");
 }
 
@@ -219,7 +218,7 @@ TEST_F(MainWindowTest, VanishedListingHidesTheReportButtons) {
     Start(project);
     form->ToClipBoardButton1->show();
     form->ToClipBoardButton2->show();
-    const int lines = form->ListLines->Count();
+    const int lines = form->Model().ListLines().Count();
     ::unlink(dir.File("Conveyor.lst").c_str());
     QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
     ASSERT_EQ(dialogs->messages.size(), 1u);
@@ -227,8 +226,8 @@ TEST_F(MainWindowTest, VanishedListingHidesTheReportButtons) {
               "Listfile \"" + dir.File("Conveyor.lst") + "\" does not exist.");
     EXPECT_TRUE(form->ToClipBoardButton1->isHidden());
     EXPECT_TRUE(form->ToClipBoardButton2->isHidden());
-    EXPECT_EQ(form->ListLines->Count(), lines) << "the earlier lines stay";
-    EXPECT_EQ(SelectedUnit, "");
+    EXPECT_EQ(form->Model().ListLines().Count(), lines) << "the earlier lines stay";
+    EXPECT_EQ(form->SelectedUnit(), "");
 }
 
 TEST_F(MainWindowTest, ErrorDuringTheReloadReturnsToIdleAndIsShownOnce) {
@@ -241,7 +240,7 @@ TEST_F(MainWindowTest, ErrorDuringTheReloadReturnsToIdleAndIsShownOnce) {
     EXPECT_EQ(dialogs->messages[0].icon, TMsgIcon::Error);
     EXPECT_EQ(Screen.Cursor(), TCursor::crDefault);
     EXPECT_EQ(form->Label1->Caption(), "");
-    EXPECT_FALSE(Busy);
+    EXPECT_FALSE(form->Busy());
     EXPECT_TRUE(form->ReloadButton->isEnabled());
     EXPECT_TRUE(form->ModuleStringGrid->isEnabled());
     EXPECT_TRUE(form->StringGrid1->isEnabled());
@@ -273,8 +272,7 @@ TEST_F(MainWindowTest, StoredOrderIsRestoredBeforeTheFirstReload) {
 TEST_F(MainWindowTest, BusyRulesSwitchTheControls) {
     Start(SampleProject());
     TForm1& f = *form;
-    Busy = true;
-    f.UpdateControls();
+    f.SetBusy(true);
     for (QWidget* input : std::initializer_list<QWidget*>{
              f.ModuleStringGrid, f.StringGrid1, f.RadioGroup1, f.RadioGroup2, f.ReloadButton})
         EXPECT_FALSE(input->isEnabled()) << input->objectName().toStdString();
@@ -282,7 +280,7 @@ TEST_F(MainWindowTest, BusyRulesSwitchTheControls) {
     EXPECT_TRUE(f.Label8->isHidden());
     EXPECT_TRUE(f.Label9->isHidden());
     EXPECT_TRUE(f.ToClipBoardButton2->isHidden());
-    Busy = false;
+    f.SetBusy(false);
     f.ModuleStringGrid->SetRowCount(3);
     f.StringGrid1->SetRowCount(1);
     f.UpdateControls();

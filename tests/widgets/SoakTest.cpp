@@ -20,7 +20,7 @@ long residentKiB() {
 // What a reload shows, and the listing's line count.
 std::vector<std::string> results(const TForm1& f) {
     std::vector<std::string> all = ShownResults(f);
-    all.push_back(std::to_string(f.ListLines->Count()));
+    all.push_back(std::to_string(f.Model().ListLines().Count()));
     return all;
 }
 
@@ -52,7 +52,7 @@ TEST_F(SoakTest, ReloadsGiveTheSameResultsInFlatMemory) {
         Start(run.project);
         ASSERT_TRUE(dialogs->messages.empty());
         const std::vector<std::string> expected = results(*form);
-        ASSERT_GT(form->Items.size(), 0u);
+        ASSERT_GT(form->Model().Current().Analysis.Items.size(), 0u);
         // Warm-up: caches, allocator pools and Qt's own first-time work.
         for (int i = 0; i < 10; ++i)
             form->ReloadButtonClick();

@@ -85,7 +85,7 @@ TEST_F(ViewerTest, FindIgnoresTheCaseOfAToZOnly) {
     Find("size");
     EXPECT_EQ(Selection(), std::make_pair(7, 4));
     EXPECT_EQ(viewer.Memo1->SelText(), "Size");
-    EXPECT_EQ(SearchPos, 8);
+    EXPECT_EQ(viewer.SearchPos, 8);
     EXPECT_EQ(States(), (Buttons{true, true, true, true}));
     ASSERT_EQ(dialogs->queries.size(), 1u);
     EXPECT_EQ(dialogs->queries[0].caption, "Search");
@@ -105,7 +105,7 @@ TEST_F(ViewerTest, FindCancelAndEmptiedText) {
 
     Find("missing");
     EXPECT_EQ(Selection().second, 0);
-    EXPECT_EQ(SearchPos, 0);
+    EXPECT_EQ(viewer.SearchPos, 0);
     EXPECT_TRUE(viewer.Button4->isEnabled()) << "the text is remembered";
     viewer.Button4Click();
     EXPECT_EQ(Selection().second, 0);
@@ -210,16 +210,16 @@ TEST_F(ViewerTest, TypingAndEditingKeysNeverChangeTheText) {
 TEST_F(ViewerTest, ASecondReportWhileOpenKeepsTheSearchState) {
     ShowText({"abc abc"});
     Find("abc");
-    EXPECT_EQ(SearchPos, 1);
+    EXPECT_EQ(viewer.SearchPos, 1);
     ShowText({"abc abc abc"}); // already visible: no show handler
-    EXPECT_EQ(SearchText, "abc");
-    EXPECT_EQ(SearchPos, 1);
+    EXPECT_EQ(viewer.SearchText, "abc");
+    EXPECT_EQ(viewer.SearchPos, 1);
     viewer.Button4Click();
     EXPECT_EQ(Selection(), std::make_pair(4, 3)) << "continues from the old position";
 
     viewer.hide();
     ShowText({"abc"});
-    EXPECT_EQ(SearchText, "");
-    EXPECT_EQ(SearchPos, 0);
+    EXPECT_EQ(viewer.SearchText, "");
+    EXPECT_EQ(viewer.SearchPos, 0);
     EXPECT_FALSE(viewer.Button4->isEnabled());
 }

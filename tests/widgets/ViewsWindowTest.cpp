@@ -37,7 +37,7 @@ TEST_F(MainWindowTest, SampleProjectFillsBothGridsAndBothReports) {
     EXPECT_EQ(f.ModuleStringGrid->FixedRows(), 1);
     EXPECT_EQ(f.Label10->Caption(), "204");
     EXPECT_EQ(f.Label6->Caption(), "14 Routines / Constants");
-    EXPECT_EQ(SelectedUnit, "All__");
+    EXPECT_EQ(form->SelectedUnit(), "All__");
     EXPECT_EQ(f.StringGrid1->RowCount(), 15);
     EXPECT_FALSE(f.ToClipBoardButton1->isHidden());
     EXPECT_FALSE(f.ToClipBoardButton2->isHidden());
@@ -54,7 +54,7 @@ TEST_F(MainWindowTest, SampleProjectFillsBothGridsAndBothReports) {
                                   "Sensors       27", "__Lib_Delays  30", d18}));
 
     clickRow(*f.ModuleStringGrid, 3); // Motor
-    EXPECT_EQ(SelectedUnit, "Motor");
+    EXPECT_EQ(form->SelectedUnit(), "Motor");
     EXPECT_EQ(f.Label6->Caption(), "4 Routines / Constants");
     QTest::mouseClick(f.ToClipBoardButton2, Qt::LeftButton);
     EXPECT_EQ(viewer->Caption(), "Routines/Constants of project \"Conveyor\", unit \"Motor\"");
@@ -79,11 +79,12 @@ TEST_F(MainWindowTest, OrderChoicesReorderRefillAndAreStored) {
     EXPECT_EQ(column(*f.ModuleStringGrid, 0),
               (std::vector<std::string>{"All__", "Conveyor", "Motor", "__Lib_Delays", "Sensors"}));
     EXPECT_EQ(f.ModuleStringGrid->Row(), 3);
-    EXPECT_EQ(SelectedUnit, "Motor");
+    EXPECT_EQ(form->SelectedUnit(), "Motor");
     f.ModuleStringGrid->SetRow(4);
     Choose(*f.RadioGroup1, 0);
     EXPECT_EQ(f.ModuleStringGrid->Cell(0, 4), "Sensors");
-    EXPECT_EQ(SelectedUnit, "Sensors") << "the refill shows the module now in the current row";
+    EXPECT_EQ(form->SelectedUnit(), "Sensors")
+        << "the refill shows the module now in the current row";
     EXPECT_EQ(column(*f.StringGrid1, 0),
               (std::vector<std::string>{"Sensors_Init", "Sensors_Limits", "Sensors_Read"}));
 
@@ -101,9 +102,9 @@ TEST_F(MainWindowTest, KeyboardMovesInTheModuleGridRefillTheItems) {
     f.ModuleStringGrid->setFocus();
     QTest::keyClick(f.ModuleStringGrid, Qt::Key_Down);
     EXPECT_EQ(f.ModuleStringGrid->Row(), 2);
-    EXPECT_EQ(SelectedUnit, "Conveyor");
+    EXPECT_EQ(form->SelectedUnit(), "Conveyor");
     QTest::keyClick(f.ModuleStringGrid, Qt::Key_End, Qt::ControlModifier);
-    EXPECT_EQ(SelectedUnit, "__Lib_Delays");
+    EXPECT_EQ(form->SelectedUnit(), "__Lib_Delays");
     EXPECT_EQ(f.Label6->Caption(), "2 Routines / Constants");
 }
 
@@ -131,7 +132,7 @@ TEST_F(MainWindowTest, NoItemOrderChosenEndsTheFillWithARangeError) {
     EXPECT_EQ(form->StringGrid1->Cell(0, 1), "Delay_100ms") << "rows stay in table order";
     EXPECT_EQ(form->StringGrid1->Cell(0, 2), "Motor_Start");
     EXPECT_EQ(Screen.Cursor(), TCursor::crDefault);
-    EXPECT_FALSE(Busy);
+    EXPECT_FALSE(form->Busy());
     EXPECT_TRUE(form->ReloadButton->isEnabled());
     EXPECT_TRUE(form->RadioGroup2->isEnabled());
 }

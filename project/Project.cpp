@@ -1,0 +1,144 @@
+#include "Project.h"
+
+#include "platform/core/SysUtils.h"
+#include "project/ProjectFiles.h"
+
+#include <utility>
+
+double RomCapacity::PercentUsed() const {
+    const std::uint64_t all = Used + Free;
+    return all == 0 ? 0.0 : 100.0 * static_cast<double>(Used) / static_cast<double>(all);
+}
+
+namespace {
+// The first number after the first ":" that follows label in line.
+std::optional<std::uint64_t> figureAfter(const std::string& line, const std::string& label) {
+    // 18 digits always fit 64 bits.
+    constexpr std::size_t maxDigits = 18;
+    std::size_t at = line.find(label);
+    if (at == std::string::npos)
+        return std::nullopt;
+    at = line.find(':', at + label.size());
+    if (at == std::string::npos)
+        return std::nullopt;
+    ++at;
+    while (at < line.size() && line[at] == ' ')
+        ++at;
+    std::uint64_t value = 0;
+    std::size_t digits = 0;
+    while (at < line.size() && line[at] >= '0' && line[at] <= '9' && digits < maxDigits) {
+        value = value * 10 + static_cast<std::uint64_t>(line[at++] - '0');
+        ++digits;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    return value;
+}
+} // namespace
+
+LogFigures ReadLogFigures(const std::string& logPath) {
+    LogFigures figures;
+    const std::optional<std::string> line = FirstUsedRomLine(logPath);
+    if (!line)
+        return figures;
+    figures.SizeUnit = SizeUnitOf(*line);
+    auto used = figureAfter(*line, "USED ROM");
+    auto free = figureAfter(*line, "FREE ROM");
+    if (used && free)
+        figures.Capacity = RomCapacity{*used, *free};
+    return figures;
+}
+
+void Project::Discover(const std::string& projectPath) {
+    listFileName_ = projectPath;
+    deviceName_.clear();
+    sourceExt_.clear();
+    if (!projectPath.empty()) {
+        ReadProjectFile(projectPath, deviceName_, sourceExt_);
+        listFileName_ = ChangeFileExt(projectPath, ".lst");
+    }
+}
+
+void Project::UseListing(const std::string& listingPath, const std::string& deviceName,
+                         const std::string& sourceExt) {
+    listFileName_ = listingPath;
+    deviceName_ = deviceName;
+    sourceExt_ = sourceExt;
+}
+
+std::string Project::ProjectName() const {
+    return ProjectNameOf(listFileName_);
+}
+
+Project::Load Project::LoadListing(const std::function<void()>& pump) {
+    if (ListFileName().empty() || !PathExists(ListFileName()))
+        return Load::Missing;
+    if (!::LoadListing(ListFileName(), lines_, pump))
+        return Load::Unreadable;
+    return Load::Loaded;
+}
+
+std::string Project::LoadMessage(Load outcome) const {
+    switch (outcome) {
+    case Load::Missing:
+        return "Listfile \"" + ListFileName() + "\" does not exist.";
+    case Load::Unreadable:
+        return "Listfile \"" + ListFileName() + "\" could not be opened.";
+    case Load::Loaded:
+        break;
+    }
+    return {};
+}
+
+LogFigures Project::ReadLog() {
+    LogFigures figures = ReadLogFigures(ChangeFileExt(listFileName_, ".log"));
+    if (figures.SizeUnit) {
+        sizeUnit_ = *figures.SizeUnit;
+        capacity_ = figures.Capacity;
+    }
+    return figures;
+}
+
+bool Project::Analyze(const AnalysisHooks& hooks, std::function<void()> pump) {
+    if (currentComplete_)
+        previous_ = std::move(current_);
+    currentComplete_ = false;
+    current_ = ProjectResult{ProjectName(), listFileName_, deviceName_, sourceExt_,
+                             sizeUnit_,     capacity_,     {}};
+    AnalysisResult& result = current_.Analysis;
+    TListingAnalyzer analyzer(lines_, current_.DeviceName, current_.SourceExt, result.Items,
+                              result.Modules, result.TotalSize, std::move(pump));
+    AnalysisHooks own = hooks;
+    own.afterRoutines = [&](std::size_t units) {
+        result.RoutineUnits = units;
+        if (hooks.afterRoutines)
+            hooks.afterRoutines(units);
+    };
+    result.HasRoutines = analyzer.Run(own);
+    currentComplete_ = true;
+    return result.HasRoutines;
+}
+
+namespace {
+ProjectResult runLoaded(Project& project) {
+    const Project::Load outcome = project.LoadListing();
+    if (outcome != Project::Load::Loaded)
+        throw Exception(project.LoadMessage(outcome));
+    project.ReadLog();
+    project.Analyze();
+    return project.Current();
+}
+} // namespace
+
+ProjectResult RunProject(const std::string& projectPath) {
+    Project project;
+    project.Discover(projectPath);
+    return runLoaded(project);
+}
+
+ProjectResult RunListing(const std::string& listingPath, const std::string& deviceName,
+                         const std::string& sourceExt) {
+    Project project;
+    project.UseListing(listingPath, deviceName, sourceExt);
+    return runLoaded(project);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+// One project's pipeline, the same for the window and the report tool:
+// discovery from the project file, loading the listing and the log, the
+// analysis, the result tables, and the result of the build before.
+
+#include "analysis/ListingAnalysis.h"
+#include "platform/core/Classes.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+// The log's figures when its first "USED ROM" line also states the free ROM.
+struct RomCapacity {
+    std::uint64_t Used = 0;
+    std::uint64_t Free = 0;
+    double PercentUsed() const;
+};
+
+// What the log states, read once per reload.
+struct LogFigures {
+    std::optional<std::string> SizeUnit; // the "All sizes in: " text
+    std::optional<RomCapacity> Capacity;
+};
+
+// Raises the file errors, and ERangeError for a position beyond 65535.
+LogFigures ReadLogFigures(const std::string& logPath);
+
+// The result of one analysis, with what it was made from.
+struct ProjectResult {
+    std::string ProjectName;
+    std::string ListFileName;
+    std::string DeviceName;
+    std::string SourceExt;
+    std::string SizeUnit; // empty without a log
+    std::optional<RomCapacity> Capacity;
+    AnalysisResult Analysis; // Items, Modules ("All__" last), TotalSize
+};
+
+class Project {
+public:
+    enum class Load { Loaded, Missing, Unreadable };
+
+    // Takes the project path as the listing path, then reads the device and
+    // the source extension from the project file and derives the listing
+    // path. Raises the project file's read errors, keeping what was read.
+    void Discover(const std::string& projectPath);
+    // A listing on its own, read with the device and extension of another build.
+    void UseListing(const std::string& listingPath, const std::string& deviceName,
+                    const std::string& sourceExt);
+
+    const std::string& ListFileName() const { return listFileName_; }
+    const std::string& DeviceName() const { return deviceName_; }
+    const std::string& SourceExt() const { return sourceExt_; }
+    std::string ProjectName() const;
+
+    // Reads the listing into ListLines; on failure ListLines keep what they held.
+    Load LoadListing(const std::function<void()>& pump = {});
+    // The message a failed load shows.
+    std::string LoadMessage(Load outcome) const;
+    // Reads the log beside the listing for the next analysis; the size unit
+    // stays as it was when the log states none.
+    LogFigures ReadLog();
+
+    // Empties the tables and runs the analysis over ListLines. Returns false
+    // when the listing has no routines section. An error leaves the tables as
+    // far as they were built. A run that completes keeps the last completed
+    // one as Previous.
+    bool Analyze(const AnalysisHooks& hooks = {}, std::function<void()> pump = {});
+
+    const TStringList& ListLines() const { return lines_; }
+    const ProjectResult& Current() const { return current_; }
+    // The last completed analysis before Current, if any.
+    const std::optional<ProjectResult>& Previous() const { return previous_; }
+
+private:
+    std::string listFileName_;
+    std::string deviceName_;
+    std::string sourceExt_;
+    std::string sizeUnit_;
+    std::optional<RomCapacity> capacity_;
+    TStringList lines_;
+    ProjectResult current_;
+    bool currentComplete_ = false;
+    std::optional<ProjectResult> previous_;
+};
+
+// The whole pipeline at once, for callers without a window: raises Exception
+// with the texts the window shows (the project file's read errors,
+// "Listfile "..." does not exist." / "could not be opened.", the analysis'
+// errors).
+ProjectResult RunProject(const std::string& projectPath);
+ProjectResult RunListing(const std::string& listingPath, const std::string& deviceName,
+                         const std::string& sourceExt);

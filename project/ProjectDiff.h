@@ -1,0 +1,40 @@
+#pragma once
+
+// Two builds of a project compared: every unit and every routine or constant
+// with its size before and after.
+
+#include "project/Project.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One unit, or one routine or constant, in two builds.
+struct DiffEntry {
+    std::string Name;
+    std::string Unit; // items only
+    char Type = 0;    // items only: 'R' or 'C'
+    std::optional<std::uint64_t> Old;
+    std::optional<std::uint64_t> New;
+    std::int64_t Change() const {
+        return static_cast<std::int64_t>(New.value_or(0)) -
+               static_cast<std::int64_t>(Old.value_or(0));
+    }
+    std::string Status() const { return !Old ? "new" : (!New ? "removed" : ""); }
+};
+
+struct ProjectDiff {
+    std::uint64_t OldTotal = 0;
+    std::uint64_t NewTotal = 0;
+    std::vector<DiffEntry> Units; // largest change first
+    std::vector<DiffEntry> Items;
+    std::int64_t TotalChange() const {
+        return static_cast<std::int64_t>(NewTotal) - static_cast<std::int64_t>(OldTotal);
+    }
+};
+
+// Units by name; routines and constants by the name shown under "All__",
+// unit and type, sizes of duplicates summed; ordered by the absolute change,
+// then by name.
+ProjectDiff DiffProjects(const ProjectResult& before, const ProjectResult& after);

@@ -1,0 +1,48 @@
+#pragma once
+
+// Starting Zelmora: the application object and the two windows, in the
+// order the program creates them. The program, the tests, the benchmarks and
+// the screenshot tool all start it this way.
+
+#include "shell/main.h"
+#include "viewer/ContentScreen.h"
+
+#include <QApplication>
+#include <memory>
+
+class ZelmoraApplication {
+public:
+    // Takes the project path from the arguments; Qt gets none of them, so
+    // a project path that looks like a Qt option stays ours.
+    ZelmoraApplication(int argc, char** argv);
+    int Exec() { return app_->exec(); }
+
+private:
+    int qtArgc_ = 1;
+    char* qtArgv_[2] = {nullptr, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+// The main window and the hidden viewer, created in this order and known to
+// the program as Form1 and ContentForm while they live.
+class ZelmoraWindows {
+public:
+    ZelmoraWindows();
+    ~ZelmoraWindows();
+    ZelmoraWindows(const ZelmoraWindows&) = delete;
+    ZelmoraWindows& operator=(const ZelmoraWindows&) = delete;
+
+    TForm1& Main() { return *main_; }
+    TContentForm& Viewer() { return *viewer_; }
+
+    // Shows the main window and waits until its first reload is over;
+    // false when that takes longer than timeoutMs.
+    bool ShowAndWaitForFirstReload(int timeoutMs);
+
+private:
+    std::unique_ptr<TForm1> main_;
+    std::unique_ptr<TContentForm> viewer_;
+};
+
+// The program: runs Zelmora with the process' arguments, returns its exit code.
+int RunZelmora(int argc, char** argv);

@@ -1,0 +1,224 @@
+#include "ResultTable.h"
+
+#include "analysis/ListingAnalysis.h"
+#include "platform/core/SysUtils.h"
+
+#include <utility>
+
+std::string_view ColumnHeader(Column column) {
+    switch (column) {
+    case Column::Name:
+        return "Name";
+    case Column::Address:
+        return "Address";
+    case Column::Size:
+        return "Size";
+    case Column::Unit:
+        return "Unit";
+    case Column::Type:
+        return "Type";
+    }
+    return {};
+}
+
+std::string CellText(const ResultRow& row, Column column) {
+    switch (column) {
+    case Column::Name:
+        return row.Name;
+    case Column::Address:
+        return row.AddressText;
+    case Column::Size:
+        return IntToStr(row.Size);
+    case Column::Unit:
+        return row.Unit;
+    case Column::Type:
+        return row.Type ? std::string(1, row.Type) : std::string();
+    }
+    return {};
+}
+
+TextTable TableCells(const ResultTable& table) {
+    TextTable cells;
+    cells.reserve(table.Rows.size() + 1);
+    cells.emplace_back();
+    for (Column column : table.Columns)
+        cells.back().emplace_back(ColumnHeader(column));
+    for (const ResultRow& row : table.Rows) {
+        cells.emplace_back();
+        cells.back().reserve(table.Columns.size());
+        for (Column column : table.Columns)
+            cells.back().push_back(CellText(row, column));
+    }
+    return cells;
+}
+
+std::optional<std::uint32_t> AddressValue(std::string_view text) {
+    int base = 10;
+    if (text.starts_with("$")) {
+        text.remove_prefix(1);
+        base = 16;
+    } else if (text.starts_with("0x") || text.starts_with("0X")) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    if (text.empty() || text.size() > 10)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            return std::nullopt;
+        value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+    }
+    if (value > UINT32_MAX)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+ResultTable ModuleTable(const std::vector<ModuleItem>& modules) {
+    ResultTable table{ModuleColumns, {}};
+    table.Rows.reserve(modules.size());
+    for (const ModuleItem& m : modules)
+        table.Rows.push_back({m.Name, {}, {}, m.Size, {}, 0});
+    return table;
+}
+
+void AddItemRows(ResultTable& table, const std::vector<ROMItem>& items,
+                 const std::string& selection) {
+    // The last item's index must fit the 16-bit item counter.
+    CheckedU16(static_cast<std::int64_t>(items.size()) - 1);
+    const bool all = selection == AllModules;
+    for (const ROMItem& item : items) {
+        if (!all && item.UnitName != selection)
+            continue;
+        table.Rows.push_back({DisplayName(item, selection), item.Address,
+                              AddressValue(item.Address), item.Size, item.UnitName,
+                              item.RoutineName.empty() ? 'C' : 'R'});
+        // Grid rows are counted in 16 bits, the header row included.
+        if (table.Rows.size() == MaxGridRow)
+            throw EIntOverflow();
+    }
+}
+
+namespace {
+
+// Byte order as unsigned codes, the shorter of two texts first when one
+// begins the other: what std::string's compare gives.
+int compareBytes(const std::string& a, const std::string& b) {
+    const int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// Sorts a permutation of the rows with exactly the compare and exchange
+// sequence of the classic partitioning, then moves the rows once. Positions
+// are grid rows (the header is row 0), which are 16-bit.
+class Sorter {
+public:
+    Sorter(ResultTable& table, Column column)
+        : table_(table), bySize_(column == Column::Size), order_(table.Rows.size() + 1) {
+        for (std::size_t r = 0; r < order_.size(); ++r)
+            order_[r] = r == 0 ? 0 : r - 1;
+        if (!bySize_) {
+            folded_.reserve(table.Rows.size());
+            for (const ResultRow& row : table.Rows)
+                folded_.push_back(UpperCase(CellText(row, column)));
+        }
+    }
+
+    int CompareRows(int a, int b) {
+        CheckedU16(a);
+        CheckedU16(b);
+        if (a == b)
+            return 0;
+        const std::size_t ra = order_[static_cast<std::size_t>(a)];
+        const std::size_t rb = order_[static_cast<std::size_t>(b)];
+        int result;
+        if (bySize_) {
+            const std::uint32_t va = table_.Rows[ra].Size;
+            const std::uint32_t vb = table_.Rows[rb].Size;
+            result = va < vb ? 1 : (va > vb ? -1 : 0); // largest first
+        } else {
+            result = compareBytes(folded_[ra], folded_[rb]);
+        }
+        if (result == 0)
+            result = compareBytes(table_.Rows[ra].Name, table_.Rows[rb].Name);
+        return result;
+    }
+
+    void ExchangeRows(int a, int b) {
+        CheckedU16(a);
+        CheckedU16(b);
+        if (a != b)
+            std::swap(order_[static_cast<std::size_t>(a)], order_[static_cast<std::size_t>(b)]);
+    }
+
+    // The recursion on the left part runs before the loop goes on with the
+    // right part; an explicit stack keeps that order without deep recursion.
+    void QuickSortRows(int left, int right) {
+        std::vector<std::pair<int, int>> pending{{left, right}};
+        while (!pending.empty()) {
+            auto [l, r] = pending.back();
+            pending.pop_back();
+            int i = l;
+            int j = r;
+            int p = (l + r) / 2;
+            do {
+                while (CompareRows(i, p) < 0)
+                    ++i;
+                while (CompareRows(j, p) > 0)
+                    --j;
+                if (i <= j) {
+                    ExchangeRows(i, j);
+                    if (p == i)
+                        p = j;
+                    else if (p == j)
+                        p = i;
+                    ++i;
+                    --j;
+                }
+            } while (i <= j);
+            if (i < r)
+                pending.emplace_back(i, r); // handled after the left part
+            if (l < j)
+                pending.emplace_back(l, j);
+        }
+    }
+
+    // Puts the rows where the exchanges so far have taken them.
+    void Apply() {
+        std::vector<ResultRow> rows;
+        rows.reserve(table_.Rows.size());
+        for (std::size_t r = 1; r < order_.size(); ++r)
+            rows.push_back(std::move(table_.Rows[order_[r]]));
+        table_.Rows = std::move(rows);
+    }
+
+private:
+    ResultTable& table_;
+    bool bySize_;
+    std::vector<std::size_t> order_;
+    std::vector<std::string> folded_;
+};
+
+} // namespace
+
+void SortTable(ResultTable& table, std::uint8_t index) {
+    if (index >= table.Columns.size())
+        throw ERangeError();
+    if (table.Rows.empty())
+        return;
+    Sorter sorter(table, table.Columns[index]);
+    try {
+        sorter.QuickSortRows(1, static_cast<int>(table.Rows.size()));
+    } catch (...) {
+        sorter.Apply(); // rows exchanged before an error stay where they went
+        throw;
+    }
+    sorter.Apply();
+}
