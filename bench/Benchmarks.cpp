@@ -7,11 +7,10 @@
 #include "platform/core/Process.h"
 #include "platform/core/SysUtils.h"
 #include "platform/widgets/Forms.h"
+#include "project/Project.h"
 #include "project/ProjectFiles.h"
-#include "shell/main.h"
-#include "viewer/ContentScreen.h"
-#include "views/GridOrdering.h"
-#include "views/ResultViews.h"
+#include "shell/Startup.h"
+#include "views/ReportFormats.h"
 #include "views/TextReport.h"
 
 #include <QApplication>
@@ -165,39 +164,36 @@ void BM_ConstantsScan(benchmark::State& state) {
     scanBenchmark(state, ItemKind::Constant);
 }
 
+// The pipeline both front ends run: load the listing, read the log, analyse.
 void BM_LoadAndAnalyse(benchmark::State& state) {
     Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) {
-        TStringList lines;
-        LoadListing(f.listing, lines);
-        benchmark::DoNotOptimize(AnalyzeListing(lines, "P33F", ".c").TotalSize);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunListing(f.listing, "P33F", ".c").Analysis.TotalSize);
     setBytes(state, f);
 }
 
-void fillAndOrder(const AnalysisResult& result) {
-    TStringGridData modules(2, 1), items(5, 1);
-    FillModuleGrid(modules, result.Modules);
-    SortGrid(modules, GridKind::Modules, 0);
-    items.SetRowCount(static_cast<int>(result.Items.size()) + 1);
-    FillItemRows(items, result.Items, "All__");
-    SortGrid(items, GridKind::Items, 0);
+void fillAndOrder(const ProjectResult& result) {
+    benchmark::DoNotOptimize(BuildTables(result, 0, 0, std::string(AllModules)).Items.Rows.size());
+}
+
+ProjectResult analysed(const Fixture& f) {
+    ProjectResult result;
+    result.Analysis = AnalyzeListing(f.lines, "P33F", ".c");
+    return result;
 }
 
 void BM_GridFillAndOrder(benchmark::State& state) {
     Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
-    const AnalysisResult result = AnalyzeListing(f.lines, "P33F", ".c");
+    const ProjectResult result = analysed(f);
     for (auto _ : state)
         fillAndOrder(result);
 }
 
 void BM_ItemReport(benchmark::State& state) {
     Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
-    const AnalysisResult result = AnalyzeListing(f.lines, "P33F", ".c");
-    TStringGridData items(5, static_cast<int>(result.Items.size()) + 1);
-    FillItemRows(items, result.Items, "All__");
+    const ReportTables tables = BuildTables(analysed(f), 0, 0, std::string(AllModules));
     for (auto _ : state)
-        benchmark::DoNotOptimize(BuildTableReport(items, "t").size());
+        benchmark::DoNotOptimize(BuildTableReport(TableCells(tables.Items), "t").size());
 }
 
 void BM_ReportTool_EndToEnd(benchmark::State& state) {
@@ -211,15 +207,9 @@ void BM_ReportTool_EndToEnd(benchmark::State& state) {
 void BM_WindowReload(benchmark::State& state) {
     Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
     SetCommandLine("\"zelmora\" " + f.project);
-    TForm1 form;
-    Form1 = &form;
-    TContentForm viewer;
-    ContentForm = &viewer;
-    form.show();
-    QElapsedTimer clock;
-    clock.start();
-    while ((form.Timer1->Enabled() || !form.ReloadButton->isEnabled()) && clock.elapsed() < 120000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ZelmoraWindows windows;
+    TForm1& form = windows.Main();
+    windows.ShowAndWaitForFirstReload(120000);
     long long maxGap = 0;
     double peakOverIdleKb = 0;
     for (auto _ : state) {
@@ -238,9 +228,7 @@ void BM_WindowReload(benchmark::State& state) {
     state.counters["max_pump_gap_ms"] = static_cast<double>(maxGap) / 1e6;
     state.counters["peak_over_idle_MB"] = peakOverIdleKb / 1024;
     state.counters["peak_per_listing"] = peakOverIdleKb * 1024 / static_cast<double>(f.bytes);
-    state.counters["items"] = static_cast<double>(form.Items.size());
-    ContentForm = nullptr;
-    Form1 = nullptr;
+    state.counters["items"] = static_cast<double>(form.Model().Current().Analysis.Items.size());
 }
 
 // The literal reading: a full event-loop pass per line and a linear name
@@ -256,10 +244,10 @@ void BM_LiteralBaselineReload(benchmark::State& state) {
             [] { QCoreApplication::processEvents(QEventLoop::AllEvents); },
             TNameList::Lookup::Linear);
         a.Run({});
-        AnalysisResult result;
-        result.HasRoutines = true;
-        result.Items = std::move(run.items);
-        result.Modules = std::move(run.modules);
+        ProjectResult result;
+        result.Analysis.HasRoutines = true;
+        result.Analysis.Items = std::move(run.items);
+        result.Analysis.Modules = std::move(run.modules);
         fillAndOrder(result);
     }
     setBytes(state, f);
@@ -291,10 +279,7 @@ BENCHMARK(BM_LiteralBaselineReload)->Apply(sized)->Iterations(1);
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    InitProcess(argc, argv);
-    QApplication app(argc, argv);
-    InstallFontSubstitutes();
-    Application.SetTitle("Zelmora");
+    ZelmoraApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -6,7 +6,6 @@
 #include "FuzzSupport.h"
 #include "analysis/ListingAnalysis.h"
 #include "platform/core/SysUtils.h"
-#include "views/GridOrdering.h"
 #include "views/ReportFormats.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -89,32 +88,32 @@ void checkTotals(const AnalysisResult& result, const std::string& listing) {
           });
 }
 
-std::multiset<std::string> column(const TStringGridData& grid, int col) {
+std::multiset<std::string> names(const ResultTable& table) {
     std::multiset<std::string> cells;
-    for (int r = 1; r < grid.RowCount(); ++r)
-        cells.insert(grid.Cell(col, r));
+    for (const ResultRow& row : table.Rows)
+        cells.insert(row.Name);
     return cells;
 }
 
-void checkSizesDescend(const TStringGridData& grid, int sizeColumn, const std::string& listing) {
-    for (int r = 2; r < grid.RowCount(); ++r)
-        Check(SizeOfCell(grid.Cell(sizeColumn, r - 1)) >= SizeOfCell(grid.Cell(sizeColumn, r)),
+void checkSizesDescend(const ResultTable& table, const std::string& listing) {
+    for (std::size_t r = 1; r < table.Rows.size(); ++r)
+        Check(table.Rows[r - 1].Size >= table.Rows[r].Size,
               "rows ordered by size are not largest first", [&] { return Shown(listing); });
 }
 
-void checkTables(const ProjectRun& run, const ReportTables& tables, std::uint8_t moduleOrder,
+void checkTables(const ProjectResult& run, const ReportTables& tables, std::uint8_t moduleOrder,
                  std::uint8_t itemOrder, const std::string& listing) {
-    if (!run.Result.HasRoutines)
+    if (!run.Analysis.HasRoutines)
         return;
     std::multiset<std::string> units;
-    for (const ModuleItem& m : run.Result.Modules)
+    for (const ModuleItem& m : run.Analysis.Modules)
         units.insert(m.Name);
-    Check(column(tables.Modules, 0) == units, "ordering lost or doubled a unit row",
+    Check(names(tables.Modules) == units, "ordering lost or doubled a unit row",
           [&] { return Shown(listing); });
     if (moduleOrder == 1)
-        checkSizesDescend(tables.Modules, 1, listing);
+        checkSizesDescend(tables.Modules, listing);
     if (itemOrder == 2)
-        checkSizesDescend(tables.Items, 2, listing);
+        checkSizesDescend(tables.Items, listing);
 }
 
 } // namespace
@@ -129,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto unitPick = input.ConsumeIntegral<std::uint8_t>();
     const auto freeRom = input.ConsumeIntegral<std::uint16_t>();
 
-    ProjectRun run;
+    ProjectResult run;
     run.ProjectName = "Fuzz";
     run.ListFileName = "Fuzz.lst";
     run.DeviceName = input.ConsumeRandomLengthString(24);
@@ -152,18 +151,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
     }
     try {
-        run.Result = AnalyzeListing(lines, run.DeviceName, run.SourceExt);
+        run.Analysis = AnalyzeListing(lines, run.DeviceName, run.SourceExt);
     } catch (const Exception&) {
         return 0;
     }
-    checkTotals(run.Result, listing);
+    checkTotals(run.Analysis, listing);
     run.SizeUnit = "BYTES";
-    run.Capacity = RomCapacity{run.Result.TotalSize, freeRom};
+    run.Capacity = RomCapacity{run.Analysis.TotalSize, freeRom};
 
     // "All__" or one of the units, as the module grid's selection gives it.
     std::string selection(AllModules);
-    if (!run.Result.Modules.empty())
-        selection = run.Result.Modules[unitPick % run.Result.Modules.size()].Name;
+    if (!run.Analysis.Modules.empty())
+        selection = run.Analysis.Modules[unitPick % run.Analysis.Modules.size()].Name;
     try {
         const ReportTables tables = BuildTables(run, moduleOrder, itemOrder, selection);
         checkTables(run, tables, moduleOrder, itemOrder, listing);

@@ -3,8 +3,8 @@
 
 #include "FuzzSupport.h"
 #include "platform/core/SysUtils.h"
+#include "project/Project.h"
 #include "project/ProjectFiles.h"
-#include "project/ProjectRun.h"
 
 #include <cstdint>
 
@@ -16,8 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool hasRomLine = UpperCase(content).find("USED ROM") != std::string::npos;
 
     std::optional<std::string> unit;
+    LogFigures figures;
     try {
         unit = ReadLogSizeUnit(path);
+        figures = ReadLogFigures(path);
+        Check(figures.SizeUnit == unit, "the log's figures name another unit",
+              [&] { return Shown(content); });
         Check(unit.has_value() == hasRomLine, "size unit without a USED ROM line, or none with one",
               [&] { return Shown(content); });
         if (unit && *unit != "Unknown (no logfile)")
@@ -30,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(size > 65535, "range error on a short log", [&] { return Shown(content); });
     }
 
-    // A readable file never raises here: no catch.
-    const std::optional<RomCapacity> capacity = ReadLogCapacity(path);
+    const std::optional<RomCapacity>& capacity = figures.Capacity;
     if (capacity) {
         Check(hasRomLine, "capacity without a USED ROM line", [&] { return Shown(content); });
         // 100 * Used / (Used + Free) may round one step past 100 for 18-digit

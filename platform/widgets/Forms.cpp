@@ -38,9 +38,9 @@ void TScreen::SetCursor(TCursor cursor) {
 TApplication::TApplication() : dialogs_(std::make_unique<QtDialogs>()) {}
 
 void TApplication::SetTitle(const std::string& title) {
+    // Only message boxes carry the title: as Qt's display name it would be
+    // appended to every window caption on X11.
     title_ = title;
-    if (QCoreApplication::instance())
-        QGuiApplication::setApplicationDisplayName(ToQ(title));
 }
 
 void TApplication::ProcessMessages() {

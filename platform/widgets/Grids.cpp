@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
 
 TStringGridModel::TStringGridModel(TStringGridData& data, QObject* parent)
@@ -65,7 +66,8 @@ TStringGrid::TStringGrid(int colCount, int rowCount, QWidget* parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     SetRowHeight(rowHeight_);
     data_.OnChange = [this] { dataChanged(); };
-    connect(this, &QTableView::clicked, this, [this](const QModelIndex&) { click(); });
+    // Tab moves the focus to the next control, not to the next cell.
+    setTabKeyNavigation(false);
     Sync();
 }
 
@@ -110,6 +112,20 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
     inKey_ = true;
     QTableView::keyPressEvent(event);
     inKey_ = false;
+}
+
+void TStringGrid::mousePressEvent(QMouseEvent* event) {
+    pressedOnCell_ = indexAt(event->position().toPoint()).isValid();
+    QTableView::mousePressEvent(event);
+}
+
+void TStringGrid::mouseReleaseEvent(QMouseEvent* event) {
+    QTableView::mouseReleaseEvent(event);
+    // A press and release on one cell, or a drag from a cell to another row,
+    // is one click on the row now current.
+    if (event->button() == Qt::LeftButton && pressedOnCell_ && currentIndex().isValid())
+        click();
+    pressedOnCell_ = false;
 }
 
 void TStringGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

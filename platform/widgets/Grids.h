@@ -67,8 +67,13 @@ public:
     // The user selected a row with the mouse or moved the current row by keyboard.
     std::function<void()> OnClick;
 
+    // Typing never jumps to a row: the grids have no keyboard search.
+    void keyboardSearch(const QString&) override {}
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
@@ -80,5 +85,6 @@ private:
     bool syncPending_ = false;
     bool syncing_ = false;
     bool inKey_ = false;
+    bool pressedOnCell_ = false;
     int rowHeight_ = 15;
 };

@@ -3,15 +3,9 @@
 // report is open) as PNG files.
 //   zelmora_screenshot PROJECTFILE OUT.png [module|items]
 
-#include "platform/core/Process.h"
-#include "platform/widgets/Forms.h"
-#include "shell/main.h"
-#include "viewer/ContentScreen.h"
+#include "shell/Startup.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QPixmap>
-#include <QThread>
+#include <QCoreApplication>
 #include <cstdlib>
 #include <iostream>
 
@@ -21,22 +15,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const char* args[] = {"zelmora", argv[1]};
-    InitProcess(2, const_cast<char**>(args));
-    QApplication app(argc, argv);
-    InstallFontSubstitutes();
-    Application.SetTitle("Zelmora");
-    TForm1 form;
-    Form1 = &form;
-    TContentForm viewer;
-    ContentForm = &viewer;
-    form.show();
-    QElapsedTimer clock;
-    clock.start();
-    while ((form.Timer1->Enabled() || !form.ReloadButton->isEnabled()) && clock.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
+    char program[] = "zelmora";
+    char* args[] = {program, argv[1]};
+    ZelmoraApplication app(2, args);
+    ZelmoraWindows windows;
+    TForm1& form = windows.Main();
+    windows.ShowAndWaitForFirstReload(10000);
     form.ModuleStringGrid->Sync();
     form.StringGrid1->Sync();
     form.grab().save(argv[2]);
@@ -47,9 +31,7 @@ int main(int argc, char** argv) {
         else
             form.ToClipBoardButton2Click();
         QCoreApplication::processEvents();
-        viewer.grab().save((std::string(argv[2]) + ".viewer.png").c_str());
+        windows.Viewer().grab().save((std::string(argv[2]) + ".viewer.png").c_str());
     }
-    ContentForm = nullptr;
-    Form1 = nullptr;
     return 0;
 }
