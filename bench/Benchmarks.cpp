@@ -4,12 +4,14 @@
 
 #include "analysis/ListingAnalysis.h"
 #include "bench/ListingGenerator.h"
+#include "layout/Treemap.h"
 #include "platform/core/Process.h"
 #include "platform/core/SysUtils.h"
 #include "platform/widgets/Forms.h"
 #include "project/ProjectFiles.h"
 #include "shell/main.h"
 #include "viewer/ContentScreen.h"
+#include "viewer/TreemapForm.h"
 #include "views/GridOrdering.h"
 #include "views/ResultViews.h"
 #include "views/TextReport.h"
@@ -200,6 +202,55 @@ void BM_ItemReport(benchmark::State& state) {
         benchmark::DoNotOptimize(BuildTableReport(items, "t").size());
 }
 
+// One group per unit (All__ left out) with its routines and constants, the
+// items without a unit in a group of their own.
+std::vector<TreemapGroup> treemapGroups(const AnalysisResult& result) {
+    std::vector<TreemapGroup> groups;
+    std::map<std::string, std::size_t> index;
+    for (const ModuleItem& m : result.Modules)
+        if (m.Name != AllModules) {
+            index[m.Name] = groups.size();
+            groups.push_back({m.Name, m.Size, {}});
+        }
+    for (const ROMItem& item : result.Items) {
+        const std::string unit = item.UnitName.empty() ? "(no unit)" : item.UnitName;
+        auto [at, added] = index.try_emplace(unit, groups.size());
+        if (added)
+            groups.push_back({unit, 0, {}});
+        TreemapGroup& group = groups[at->second];
+        const bool constant = !item.ConstantName.empty();
+        group.Leaves.push_back(
+            {constant ? item.ConstantName : item.RoutineName, item.Size, constant});
+        if (item.UnitName.empty())
+            group.Size += item.Size;
+    }
+    return groups;
+}
+
+void BM_TreemapLayout(benchmark::State& state) {
+    Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+    const std::vector<TreemapGroup> groups = treemapGroups(AnalyzeListing(f.lines, "P33F", ".c"));
+    std::size_t blocks = 0;
+    for (auto _ : state) {
+        const TreemapLayout layout = LayoutTreemap(groups, {0, 0, 1200, 800}, {2, 15});
+        blocks = layout.Leaves.size();
+        benchmark::DoNotOptimize(layout.Leaves.data());
+    }
+    state.counters["items"] = static_cast<double>(blocks);
+}
+
+// New data in the treemap window: the layout and a full paint.
+void BM_TreemapWindow(benchmark::State& state) {
+    Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+    const std::vector<TreemapGroup> groups = treemapGroups(AnalyzeListing(f.lines, "P33F", ".c"));
+    TTreemapForm form;
+    form.resize(1200, 800);
+    for (auto _ : state) {
+        form.SetData(groups);
+        benchmark::DoNotOptimize(form.grab().cacheKey());
+    }
+}
+
 void BM_ReportTool_EndToEnd(benchmark::State& state) {
     Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state)
@@ -285,6 +336,8 @@ BENCHMARK(BM_ConstantsScan)->Apply(sized);
 BENCHMARK(BM_LoadAndAnalyse)->Apply(sized);
 BENCHMARK(BM_GridFillAndOrder)->Apply(sized);
 BENCHMARK(BM_ItemReport)->Apply(sized);
+BENCHMARK(BM_TreemapLayout)->Apply(sized);
+BENCHMARK(BM_TreemapWindow)->Apply(sized);
 BENCHMARK(BM_ReportTool_EndToEnd)->Apply(sized);
 BENCHMARK(BM_WindowReload)->Apply(sized)->UseRealTime();
 BENCHMARK(BM_LiteralBaselineReload)->Apply(sized)->Iterations(1);
