@@ -4,6 +4,7 @@
 
 #include "analysis/ListingAnalysis.h"
 #include "bench/ListingGenerator.h"
+#include "layout/Treemap.h"
 #include "platform/core/Process.h"
 #include "platform/core/SysUtils.h"
 #include "platform/widgets/Forms.h"
@@ -11,6 +12,8 @@
 #include "project/ProjectFiles.h"
 #include "shell/Startup.h"
 #include "views/ReportFormats.h"
+#include "views/TreemapModel.h"
+#include "viewer/TreemapForm.h"
 #include "views/TextReport.h"
 
 #include <QApplication>
@@ -196,6 +199,34 @@ void BM_ItemReport(benchmark::State& state) {
         benchmark::DoNotOptimize(BuildTableReport(TableCells(tables.Items), "t").size());
 }
 
+std::vector<TreemapGroup> treemapGroups(const AnalysisResult& result) {
+    return TreemapGroupsOf(result.Items, result.Modules);
+}
+
+void BM_TreemapLayout(benchmark::State& state) {
+    Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+    const std::vector<TreemapGroup> groups = treemapGroups(AnalyzeListing(f.lines, "P33F", ".c"));
+    std::size_t blocks = 0;
+    for (auto _ : state) {
+        const TreemapLayout layout = LayoutTreemap(groups, {0, 0, 1200, 800}, {2, 15});
+        blocks = layout.Leaves.size();
+        benchmark::DoNotOptimize(layout.Leaves.data());
+    }
+    state.counters["items"] = static_cast<double>(blocks);
+}
+
+// New data in the treemap window: the layout and a full paint.
+void BM_TreemapWindow(benchmark::State& state) {
+    Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+    const std::vector<TreemapGroup> groups = treemapGroups(AnalyzeListing(f.lines, "P33F", ".c"));
+    TTreemapForm form;
+    form.resize(1200, 800);
+    for (auto _ : state) {
+        form.SetData(groups);
+        benchmark::DoNotOptimize(form.grab().cacheKey());
+    }
+}
+
 void BM_ReportTool_EndToEnd(benchmark::State& state) {
     Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state)
@@ -273,6 +304,8 @@ BENCHMARK(BM_ConstantsScan)->Apply(sized);
 BENCHMARK(BM_LoadAndAnalyse)->Apply(sized);
 BENCHMARK(BM_GridFillAndOrder)->Apply(sized);
 BENCHMARK(BM_ItemReport)->Apply(sized);
+BENCHMARK(BM_TreemapLayout)->Apply(sized);
+BENCHMARK(BM_TreemapWindow)->Apply(sized);
 BENCHMARK(BM_ReportTool_EndToEnd)->Apply(sized);
 BENCHMARK(BM_WindowReload)->Apply(sized)->UseRealTime();
 BENCHMARK(BM_LiteralBaselineReload)->Apply(sized)->Iterations(1);

@@ -31,6 +31,8 @@ rows = [
     ("Load and analysis", "BM_LoadAndAnalyse"),
     ("Grid fill and ordering", "BM_GridFillAndOrder"),
     ("Item report (All__)", "BM_ItemReport"),
+    ("Treemap layout", "BM_TreemapLayout"),
+    ("Treemap window: new data and paint", "BM_TreemapWindow"),
     ("zelmora-report, start to exit", "BM_ReportTool_EndToEnd"),
     ("Window reload to idle", "BM_WindowReload"),
     ("Literal baseline reload", "BM_LiteralBaselineReload"),
