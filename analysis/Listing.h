@@ -12,6 +12,9 @@ struct ROMItem {
     std::string UnitName;     // empty until attributed
     std::uint32_t Size = 0;
     std::string Address;
+    // The size as the location line gives it, before the device rule: the
+    // unit the compiler's log counts in.
+    std::uint32_t ListedSize = 0;
 };
 
 // One unit or module total.

@@ -147,8 +147,7 @@ TListingAnalyzer::TListingAnalyzer(const TStringList& lines, std::string deviceN
                                    std::vector<ModuleItem>& modules, std::uint32_t& totalSize,
                                    std::function<void()> pump, TNameList::Lookup lookup)
     : lines_(lines), lookup_(lookup), deviceName_(std::move(deviceName)),
-      sourceExt_(std::move(sourceExt)),
-      scaled_(deviceName_.starts_with("P24") || deviceName_.starts_with("P33")), items_(items),
+      sourceExt_(std::move(sourceExt)), scaled_(HasScaledSizes(deviceName_)), items_(items),
       modules_(modules), totalSize_(totalSize), pump_(std::move(pump)) {
     for (std::size_t m = 0; m < modules_.size(); ++m)
         moduleIndex_.try_emplace(modules_[m].Name, m);
@@ -176,6 +175,7 @@ void TListingAnalyzer::LocationStage(SectionBounds section, ItemKind kind) {
         if (size < 0)
             throw ERangeError();
         item.Size = static_cast<std::uint32_t>(size);
+        item.ListedSize = item.Size;
         if (scaled_)
             item.Size = static_cast<std::uint32_t>(CheckedMulI32(size, 3)) >> 1;
 

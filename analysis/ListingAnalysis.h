@@ -66,6 +66,16 @@ private:
 
 enum class ItemKind { Routine, Constant };
 
+// Devices whose sizes the analysis multiplies by 3 and halves (24-bit
+// instruction words counted in 16-bit address units, shown as bytes).
+inline bool HasScaledSizes(std::string_view deviceName) {
+    return deviceName.starts_with("P24") || deviceName.starts_with("P33");
+}
+// Devices whose location table counts 16-bit words where the log counts bytes.
+inline bool CountsWordsInListing(std::string_view deviceName) {
+    return deviceName.starts_with("AT");
+}
+
 // The name an item shows under a module selection: without the selection's
 // name in front (case-sensitive) and then without one "_".
 std::string DisplayName(const ROMItem& item, const std::string& selection);

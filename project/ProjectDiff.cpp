@@ -8,25 +8,29 @@
 
 ProjectDiff DiffProjects(const ProjectResult& before, const ProjectResult& after) {
     ProjectDiff diff;
-    diff.OldTotal = before.Analysis.TotalSize;
-    diff.NewTotal = after.Analysis.TotalSize;
+    for (const ROMItem& item : before.Analysis.Items)
+        diff.OldTotal += item.Size;
+    for (const ROMItem& item : after.Analysis.Items)
+        diff.NewTotal += item.Size;
 
     auto add = [](std::optional<std::uint64_t>& side, std::uint64_t size) {
         side = side.value_or(0) + size;
     };
 
+    // Sides by position: a build compared with itself is both.
+    const std::pair<const ProjectResult*, bool> sides[] = {{&before, false}, {&after, true}};
     std::map<std::string, DiffEntry> units;
-    for (const ProjectResult* run : {&before, &after})
+    for (const auto& [run, isNew] : sides)
         for (const ModuleItem& m : run->Analysis.Modules) {
             if (m.Name == AllModules)
                 continue;
             DiffEntry& e = units[m.Name];
             e.Name = m.Name;
-            add(run == &after ? e.New : e.Old, m.Size);
+            add(isNew ? e.New : e.Old, m.Size);
         }
 
     std::map<std::tuple<std::string, std::string, char>, DiffEntry> items;
-    for (const ProjectResult* run : {&before, &after})
+    for (const auto& [run, isNew] : sides)
         for (const ROMItem& item : run->Analysis.Items) {
             const char type = item.RoutineName.empty() ? 'C' : 'R';
             const std::string name = DisplayName(item, std::string(AllModules));
@@ -34,7 +38,7 @@ ProjectDiff DiffProjects(const ProjectResult& before, const ProjectResult& after
             e.Name = name;
             e.Unit = item.UnitName;
             e.Type = type;
-            add(run == &after ? e.New : e.Old, item.Size);
+            add(isNew ? e.New : e.Old, item.Size);
         }
 
     auto byChange = [](const DiffEntry& a, const DiffEntry& b) {
@@ -51,4 +55,15 @@ ProjectDiff DiffProjects(const ProjectResult& before, const ProjectResult& after
     std::stable_sort(diff.Units.begin(), diff.Units.end(), byChange);
     std::stable_sort(diff.Items.begin(), diff.Items.end(), byChange);
     return diff;
+}
+
+std::optional<std::string> IncomparableReason(const ProjectResult& before,
+                                              const ProjectResult& after) {
+    auto describe = [](const ProjectResult& r) {
+        return (r.DeviceName.empty() ? std::string("no device") : r.DeviceName) + " in " +
+               (r.SizeUnit.empty() ? std::string("an unknown unit") : r.SizeUnit);
+    };
+    if (before.DeviceName != after.DeviceName || before.SizeUnit != after.SizeUnit)
+        return "the baseline is for " + describe(before) + ", this build for " + describe(after);
+    return std::nullopt;
 }

@@ -25,6 +25,7 @@ struct DiffEntry {
 };
 
 struct ProjectDiff {
+    // Every routine and constant, with or without a unit.
     std::uint64_t OldTotal = 0;
     std::uint64_t NewTotal = 0;
     std::vector<DiffEntry> Units; // largest change first
@@ -38,3 +39,8 @@ struct ProjectDiff {
 // unit and type, sizes of duplicates summed; ordered by the absolute change,
 // then by name.
 ProjectDiff DiffProjects(const ProjectResult& before, const ProjectResult& after);
+
+// Why two builds' sizes cannot be compared (another device or another size
+// unit), or nothing when they can.
+std::optional<std::string> IncomparableReason(const ProjectResult& before,
+                                              const ProjectResult& after);

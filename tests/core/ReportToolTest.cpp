@@ -59,7 +59,7 @@ TEST(ReportTool, EveryFormatOfTheSampleProject) {
     EXPECT_EQ(json["schema"], 1);
     EXPECT_EQ(json["total"], 204);
     EXPECT_EQ(json["items"].size(), 14u);
-    EXPECT_EQ(json["capacity"]["used"], 222);
+    EXPECT_EQ(json["capacity"]["used"], 684);
 }
 
 TEST(ReportTool, DefaultTextIsTheWindowsTwoReports) {

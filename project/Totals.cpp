@@ -1,0 +1,25 @@
+#include "Totals.h"
+
+RomTotals TotalsOf(const ProjectResult& result) {
+    RomTotals t;
+    for (const ROMItem& item : result.Analysis.Items) {
+        t.Listing += item.Size;
+        t.ListedInLogUnit += item.ListedSize;
+        if (item.UnitName.empty()) {
+            t.WithoutUnit += item.Size;
+            ++t.ItemsWithoutUnit;
+        }
+    }
+    t.InUnits = result.Analysis.TotalSize;
+    if (HasScaledSizes(result.DeviceName))
+        t.Converted = RomTotals::Conversion::ScaledForDisplay;
+    else if (CountsWordsInListing(result.DeviceName)) {
+        t.Converted = RomTotals::Conversion::WordsInListing;
+        t.ListedInLogUnit *= 2;
+    }
+    if (result.Capacity) {
+        t.Compiler = result.Capacity->Used;
+        t.Capacity = result.Capacity->Used + result.Capacity->Free;
+    }
+    return t;
+}

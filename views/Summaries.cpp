@@ -1,0 +1,107 @@
+#include "Summaries.h"
+
+#include "platform/core/SysUtils.h"
+
+#include <cstdio>
+
+namespace {
+const std::string dot = " \xb7 "; // " · ": text is Windows-1252 bytes until a report encodes it
+
+std::string signedGrouped(std::int64_t value) {
+    const std::uint64_t magnitude = value < 0 ? static_cast<std::uint64_t>(-(value + 1)) + 1
+                                              : static_cast<std::uint64_t>(value);
+    return (value > 0 ? "+" : value < 0 ? "-" : "") + GroupDigits(magnitude);
+}
+} // namespace
+
+std::string GroupDigits(std::uint64_t value) {
+    std::string digits = std::to_string(value);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
+std::string OneDecimal(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f", value);
+    return buffer;
+}
+
+std::string UnitWords(const std::string& sizeUnit) {
+    std::string words = sizeUnit.empty() ? std::string("units") : sizeUnit;
+    for (char& c : words)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return words;
+}
+
+std::optional<double> FillPercent(const ProjectResult& result) {
+    if (!result.Capacity)
+        return std::nullopt;
+    return result.Capacity->PercentUsed();
+}
+
+std::optional<std::string> FillText(const ProjectResult& result) {
+    if (!result.Capacity)
+        return std::nullopt;
+    const RomCapacity& c = *result.Capacity;
+    return "ROM: " + GroupDigits(c.Used) + " of " + GroupDigits(c.Used + c.Free) + " " +
+           UnitWords(result.SizeUnit) + " used (" + OneDecimal(c.PercentUsed()) + " %)";
+}
+
+std::string TotalsText(const ProjectResult& result) {
+    const RomTotals t = TotalsOf(result);
+    std::string text = "Listing " + GroupDigits(t.Listing) + dot + "in units " +
+                       GroupDigits(t.InUnits) + dot + "without unit " + GroupDigits(t.WithoutUnit) +
+                       " (" + GroupDigits(t.ItemsWithoutUnit) +
+                       (t.ItemsWithoutUnit == 1 ? " item)" : " items)");
+    if (!t.Compiler)
+        return text;
+    const std::string unit = UnitWords(result.SizeUnit);
+    text += dot + "compiler " + GroupDigits(*t.Compiler);
+    std::string listed;
+    switch (t.Converted) {
+    case RomTotals::Conversion::None:
+        break;
+    case RomTotals::Conversion::ScaledForDisplay:
+        listed = GroupDigits(t.ListedInLogUnit) + " listed before the 3/2 scaling";
+        break;
+    case RomTotals::Conversion::WordsInListing:
+        listed = GroupDigits(t.ListedInLogUnit) + " listed (words counted twice)";
+        break;
+    }
+    if (*t.Compiler == t.ListedInLogUnit) {
+        if (!listed.empty())
+            text += " " + unit + " = " + listed;
+    } else if (*t.Compiler > t.ListedInLogUnit) {
+        text += " " + unit + " = " +
+                (listed.empty() ? GroupDigits(t.ListedInLogUnit) + " listed" : listed) + " + " +
+                GroupDigits(*t.Compiler - t.ListedInLogUnit) + " outside any routine or constant";
+    } else {
+        text += " " + unit + ", " + GroupDigits(t.ListedInLogUnit - *t.Compiler) + " less than " +
+                (listed.empty() ? "listed" : listed);
+    }
+    return text;
+}
+
+std::string ChangeText(const ProjectResult& before, const ProjectResult& after,
+                       const std::string& against, std::size_t largestUnits) {
+    if (auto reason = IncomparableReason(before, after))
+        return "Not compared with " + against + ": " + *reason;
+    const ProjectDiff diff = DiffProjects(before, after);
+    bool changed = diff.TotalChange() != 0;
+    for (const DiffEntry& e : diff.Items)
+        changed = changed || e.Change() != 0;
+    if (!changed)
+        return "no change since " + against;
+    std::string text =
+        signedGrouped(diff.TotalChange()) + " " + UnitWords(after.SizeUnit) + " since " + against;
+    std::string units;
+    std::size_t shown = 0;
+    for (const DiffEntry& e : diff.Units) {
+        if (e.Change() == 0 || shown == largestUnits)
+            break;
+        units += (shown++ ? ", " : "") + e.Name + " " + signedGrouped(e.Change());
+    }
+    return units.empty() ? text : text + ": " + units;
+}
