@@ -1,6 +1,7 @@
 #include "IniFiles.h"
 
 #include "Classes.h"
+#include "FileSystem.h"
 #include "SysUtils.h"
 
 #include <cerrno>
@@ -231,6 +232,10 @@ bool WriteFileAtomically(const std::string& path, const std::string& content) {
         target = real;
         std::free(real);
     }
+    // Only a regular file is replaced: never a device, FIFO or folder.
+    if (const FileFacts facts = FileFactsOfPath(target);
+        facts.Kind != FileKind::Regular && facts.Kind != FileKind::Missing)
+        return false;
     std::string dir = ".";
     std::string base = target;
     if (std::size_t slash = target.rfind('/'); slash != std::string::npos) {

@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -225,4 +226,36 @@ TEST(IniFile, WritesOnlyNamesThatReadBack) {
             << "[" << c.section << "] " << c.key;
         EXPECT_EQ(ini.ReadString("S", "k", ""), "1") << "the other entry stays";
     }
+}
+
+// A settings file that is (or links to) a device or a FIFO is never read
+// without end nor replaced: reads give the defaults, a write fails and
+// leaves it as it was.
+TEST(IniFile, NoRegularFileIsNeitherReadNorReplaced) {
+    ScratchDir dir;
+    // A twin of /dev/zero, so that nothing outside the scratch folder is at stake.
+    if (::mknod(dir.File("zero").c_str(), S_IFCHR | 0666, ::makedev(1, 5)) != 0)
+        GTEST_SKIP() << "making a device needs the superuser";
+    ASSERT_EQ(::symlink("zero", dir.File("link.ini").c_str()), 0);
+    ASSERT_EQ(::mkfifo(dir.File("pipe.ini").c_str(), 0644), 0);
+    for (const std::string name : {"zero", "link.ini", "pipe.ini"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.File(name);
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        TIniFile ini(path);
+        EXPECT_EQ(ini.ReadInteger("ModuleOrder", "Index", 7), 7);
+        try {
+            ini.WriteInteger("ModuleOrder", "Index", 1);
+            ADD_FAILURE() << "written";
+        } catch (const EIniFileException& error) {
+            EXPECT_EQ(error.Message(), "Unable to write to " + path);
+        }
+        EXPECT_FALSE(WriteFileAtomically(path, "[ModuleOrder]\nIndex=1\n"));
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+    }
+    EXPECT_EQ(filesIn(dir.Path()), 3) << "no temporary file is left behind";
 }

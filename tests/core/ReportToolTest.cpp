@@ -229,6 +229,7 @@ TEST(ReportTool, EveryOptionGivenABadValue) {
         {{device}, "File access denied\n"}, // refused, not read without end
         {{sample, "--baseline", device}, "File access denied\n"},
         {{sample, "--output", dir.Path()}, "Unable to write to " + dir.Path() + "\n"},
+        {{sample, "--output", fifo}, "Unable to write to " + fifo + "\n"}, // not replaced
     };
     for (const auto& c : failed) {
         Outcome o = run(c.args);
@@ -237,6 +238,7 @@ TEST(ReportTool, EveryOptionGivenABadValue) {
         EXPECT_EQ(o.out, "");
     }
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path()));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST(ReportTool, OutputFileHelpAndVersion) {
