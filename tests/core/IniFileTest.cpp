@@ -259,3 +259,26 @@ TEST(IniFile, NoRegularFileIsNeitherReadNorReplaced) {
     }
     EXPECT_EQ(filesIn(dir.Path()), 3) << "no temporary file is left behind";
 }
+
+// A UTF-8 byte-order mark, as some editors write it, hides nothing and stays.
+TEST(IniFile, ByteOrderMarkAtTheStart) {
+    ScratchDir dir;
+    const std::string path = dir.File("zelmora.ini");
+    const std::string mark = "\xEF\xBB\xBF";
+    const struct {
+        std::string before;
+        int stored;
+        std::string after; // once Index is 0
+    } cases[] = {
+        {mark + "[ModuleOrder]\r\nIndex=1\r\n", 1, mark + "[ModuleOrder]\r\nIndex=0\r\n"},
+        {mark + "; mine\n[ModuleOrder]\nIndex=1\n", 1, mark + "; mine\n[ModuleOrder]\nIndex=0\n"},
+        {mark, -1, mark + "[ModuleOrder]\r\nIndex=0\r\n"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(path, c.before);
+        TIniFile ini(path);
+        EXPECT_EQ(ini.ReadInteger("ModuleOrder", "Index", -1), c.stored) << c.before;
+        ini.WriteInteger("ModuleOrder", "Index", 0);
+        EXPECT_EQ(ReadFile(path), c.after) << c.before;
+    }
+}
