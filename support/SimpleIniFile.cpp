@@ -3,6 +3,8 @@
 #include "platform/core/Process.h"
 #include "platform/core/SysUtils.h"
 
+#include <algorithm>
+
 std::string DefaultIniFileName;
 
 std::string MakeDefaultIniFileName(const std::string& currentDir, const std::string& programPath) {
@@ -101,6 +103,8 @@ void TSimpleIniFile::LoadControl(const std::string& section, IComponent& control
         if (found >= 0)
             combo->SetItemIndex(found);
     } else if (auto* radio = dynamic_cast<IRadioGroup*>(&control)) {
-        radio->SetItemIndex(ReadInteger(section, "Index", 0));
+        // A stored order below the first item counts as the default order; the
+        // group itself keeps one above the last item to the last.
+        radio->SetItemIndex(std::max(ReadInteger(section, "Index", 0), 0));
     }
 }

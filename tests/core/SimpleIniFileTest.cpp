@@ -172,7 +172,8 @@ TEST(SimpleIniFile, RadioGroupUsesTheFixedKeyIndex) {
     const struct {
         std::string stored;
         int index, clicks;
-    } cases[] = {{"1", 1, 1}, {"0", 0, 0}, {"9", 1, 1}, {"-3", -1, 0}, {"x", 0, 0}, {"", 0, 0}};
+    } cases[] = {{"1", 1, 1},  {"0", 0, 0}, {"9", 1, 1},           {"-1", 0, 0},
+                 {"-3", 0, 0}, {"x", 0, 0}, {"-2147483648", 0, 0}, {"", 0, 0}};
     for (const auto& c : cases) {
         WriteFile(dir.File("s.ini"), "[ModuleOrder]\nIndex=" + c.stored + "\n");
         auto fresh = named<FakeRadioGroup>("RadioGroup1");
