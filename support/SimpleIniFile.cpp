@@ -1,5 +1,6 @@
 #include "SimpleIniFile.h"
 
+#include "platform/core/FileSystem.h"
 #include "platform/core/Process.h"
 #include "platform/core/SysUtils.h"
 
@@ -8,13 +9,15 @@
 std::string DefaultIniFileName;
 
 std::string MakeDefaultIniFileName(const std::string& currentDir, const std::string& programPath) {
-    return IncludeTrailingPathDelimiter(currentDir) +
-           ChangeFileExt(ExtractFileName(programPath), ".ini");
+    const std::string name = ChangeFileExt(ExtractFileName(programPath), ".ini");
+    // An unknown folder is not the root folder: the bare name stays in the current one.
+    return currentDir.empty() ? name : IncludeTrailingPathDelimiter(currentDir) + name;
 }
 
 void InitSimpleIniFile() {
+    // A deleted start folder keeps its path, so writes there fail and say so.
     if (DefaultIniFileName.empty())
-        DefaultIniFileName = MakeDefaultIniFileName(GetCurrentDir(), ProgramFilePath());
+        DefaultIniFileName = MakeDefaultIniFileName(CurrentFolderPath(), ProgramFilePath());
 }
 
 TSimpleIniFile::TSimpleIniFile(const std::string& fileName)

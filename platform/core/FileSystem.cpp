@@ -3,8 +3,10 @@
 #include "SysUtils.h"
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 FileFacts factsOf(int statResult, const struct stat& st) {
@@ -51,4 +53,20 @@ void RequireReadableFile(const FileFacts& facts, const std::string& path) {
 
 void RaiseFileTooLarge(std::string_view path) {
     throw EInOutError(8, "File \"" + std::string(path) + "\" is too large to read");
+}
+
+std::string CurrentFolderPath() {
+    std::string folder = GetCurrentDir();
+    if (!folder.empty())
+        return folder;
+    // Linux names a deleted current folder by the path it had and " (deleted)".
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/cwd", buffer, sizeof buffer);
+    if (n <= 0 || n == static_cast<ssize_t>(sizeof buffer) || buffer[0] != '/')
+        return {};
+    folder.assign(buffer, static_cast<std::size_t>(n));
+    constexpr std::string_view deleted = " (deleted)";
+    if (folder.ends_with(deleted))
+        folder.resize(folder.size() - deleted.size());
+    return folder;
 }

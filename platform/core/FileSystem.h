@@ -31,3 +31,7 @@ void RequireReadableFile(const FileFacts& facts, const std::string& path);
 
 // Raises EInOutError 'File "<path>" is too large to read'.
 [[noreturn]] void RaiseFileTooLarge(std::string_view path);
+
+// The current folder; after it was deleted, the path it had. Empty when
+// neither can be found.
+std::string CurrentFolderPath();
