@@ -5,6 +5,7 @@
 #include "SysUtils.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
@@ -127,6 +128,33 @@ bool isReadOnly(const std::string& path) {
            (::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0);
 }
 
+// The file a write replaces: a symbolic link is followed to the file it
+// names, so the link stays.
+struct WriteTarget {
+    std::string path;
+    std::string folder; // ends in "/"
+    std::string name;
+};
+
+WriteTarget writeTargetOf(const std::string& path) {
+    WriteTarget target{path, "./", path};
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        target.path = real;
+        std::free(real);
+    }
+    if (std::size_t slash = target.path.rfind('/'); slash != std::string::npos) {
+        target.folder = target.path.substr(0, slash + 1);
+        target.name = target.path.substr(slash + 1);
+    } else {
+        target.name = target.path;
+    }
+    return target;
+}
+
+// How long a write waits for another writer of the same file: a moment, so
+// that the window never hangs on a writer that is stuck.
+constexpr std::chrono::milliseconds writerPatience{1000};
+
 } // namespace
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
@@ -161,6 +189,13 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
     // section header.
     if (Trim(section) != section || Trim(key) != key || key.starts_with(';') ||
         key.starts_with('['))
+        throw EIniFileException(failure);
+
+    // Two instances in one folder must not lose each other's choices: the
+    // whole read-modify-write runs under the lock. A file system without locks
+    // is written as before.
+    const FileLock lock(LockFileFor(fileName_), writerPatience);
+    if (lock.Result() == FileLock::Outcome::Busy || lock.Result() == FileLock::Outcome::Failed)
         throw EIniFileException(failure);
 
     std::string content;
@@ -234,24 +269,19 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
     WriteString(section, key, value ? "1" : "0");
 }
 
+std::string LockFileFor(const std::string& path) {
+    const WriteTarget target = writeTargetOf(path);
+    return target.folder + "." + target.name + ".lock";
+}
+
 bool WriteFileAtomically(const std::string& path, const std::string& content) {
-    // Write through a symbolic link to the file it names, not over the link.
-    std::string target = path;
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
+    const WriteTarget written = writeTargetOf(path);
+    const std::string& target = written.path;
     // Only a regular file is replaced: never a device, FIFO or folder.
     if (const FileFacts facts = FileFactsOfPath(target);
         facts.Kind != FileKind::Regular && facts.Kind != FileKind::Missing)
         return false;
-    std::string dir = ".";
-    std::string base = target;
-    if (std::size_t slash = target.rfind('/'); slash != std::string::npos) {
-        dir = slash == 0 ? "/" : target.substr(0, slash);
-        base = target.substr(slash + 1);
-    }
-    std::string temp = IncludeTrailingPathDelimiter(dir) + "." + base + ".XXXXXX";
+    std::string temp = written.folder + "." + written.name + ".XXXXXX";
     int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;

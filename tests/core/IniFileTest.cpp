@@ -1,3 +1,4 @@
+#include "platform/core/FileSystem.h"
 #include "platform/core/IniFiles.h"
 #include "platform/core/SysUtils.h"
 #include "testkit/Scratch.h"
@@ -7,6 +8,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -281,4 +283,64 @@ TEST(IniFile, ByteOrderMarkAtTheStart) {
         ini.WriteInteger("ModuleOrder", "Index", 0);
         EXPECT_EQ(ReadFile(path), c.after) << c.before;
     }
+}
+
+// A writer that holds the lock for longer than a moment (stuck, or stopped)
+// makes a write give up with the usual message rather than hang the window.
+TEST(IniFile, WriteGivesUpWhileAnotherWriterHoldsTheLock) {
+    ScratchDir dir;
+    const std::string path = dir.File("zelmora.ini");
+    WriteFile(path, "[ModuleOrder]\r\nIndex=1\r\n");
+    TIniFile ini(path);
+    {
+        const FileLock other(LockFileFor(path), std::chrono::milliseconds(0));
+        ASSERT_EQ(other.Result(), FileLock::Outcome::Held);
+        try {
+            ini.WriteInteger("ModuleOrder", "Index", 0);
+            ADD_FAILURE() << "written while another writer held the lock";
+        } catch (const EIniFileException& error) {
+            EXPECT_EQ(error.Message(), "Unable to write to " + path);
+        }
+        EXPECT_EQ(ReadFile(path), "[ModuleOrder]\r\nIndex=1\r\n");
+    }
+    WriteFile(LockFileFor(path), ""); // left by a writer that was killed: locks nothing
+    ini.WriteInteger("ModuleOrder", "Index", 0);
+    EXPECT_EQ(ReadFile(path), "[ModuleOrder]\r\nIndex=0\r\n");
+    EXPECT_EQ(filesIn(dir.Path()), 1) << "the lock file goes with its holder";
+}
+
+// Two processes writing the same file at once: each read-modify-write waits
+// for the other, so no entry either of them wrote is lost.
+TEST(IniFile, ConcurrentWritersLoseNothing) {
+    ScratchDir dir;
+    const std::string path = dir.File("zelmora.ini");
+    constexpr int writes = 100;
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = ::fork();
+        if (writers[w] == 0) {
+            int failed = 0;
+            TIniFile ini(path);
+            for (int i = 0; i < writes; ++i) {
+                try {
+                    ini.WriteInteger("Writer" + std::to_string(w), "K" + std::to_string(i), i);
+                } catch (const Exception&) {
+                    ++failed;
+                }
+            }
+            ::_exit(failed == 0 ? 0 : 1);
+        }
+    }
+    for (pid_t writer : writers) {
+        int status = -1;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
+    }
+    TIniFile ini(path);
+    int lost = 0;
+    for (int w = 0; w < 2; ++w)
+        for (int i = 0; i < writes; ++i)
+            lost += ini.ReadInteger("Writer" + std::to_string(w), "K" + std::to_string(i), -1) != i;
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(filesIn(dir.Path()), 1);
 }
