@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
@@ -151,6 +152,40 @@ WriteTarget writeTargetOf(const std::string& path) {
     return target;
 }
 
+// A writer's temporary file: the target's name after a "." and before ".tmp-"
+// and six letters or digits, in the target's folder.
+const std::string tempMark = ".tmp-";
+constexpr std::size_t tempUniqueLength = 6;
+
+std::string tempFileTemplate(const WriteTarget& target) {
+    return target.folder + "." + target.name + tempMark + std::string(tempUniqueLength, 'X');
+}
+
+bool isTempFileOf(std::string_view entry, const WriteTarget& target) {
+    const std::string prefix = "." + target.name + tempMark;
+    if (entry.size() != prefix.size() + tempUniqueLength || !entry.starts_with(prefix))
+        return false;
+    for (char c : entry.substr(prefix.size()))
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return false;
+    return true;
+}
+
+// Temporary files that writers killed mid-write left behind. Only with the
+// lock held: every writer holds it while its temporary file exists, so any
+// found then belongs to a writer that is gone. Links and folders stay.
+void removeStaleTempFiles(const WriteTarget& target) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (auto it = fs::directory_iterator(target.folder, error);
+         !error && it != fs::directory_iterator(); it.increment(error)) {
+        std::error_code ignored;
+        if (isTempFileOf(it->path().filename().string(), target) &&
+            it->symlink_status(ignored).type() == fs::file_type::regular)
+            fs::remove(it->path(), ignored);
+    }
+}
+
 // How long a write waits for another writer of the same file: a moment, so
 // that the window never hangs on a writer that is stuck.
 constexpr std::chrono::milliseconds writerPatience{1000};
@@ -197,6 +232,8 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
     const FileLock lock(LockFileFor(fileName_), writerPatience);
     if (lock.Result() == FileLock::Outcome::Busy || lock.Result() == FileLock::Outcome::Failed)
         throw EIniFileException(failure);
+    if (lock.Result() == FileLock::Outcome::Held)
+        removeStaleTempFiles(writeTargetOf(fileName_));
 
     std::string content;
     bool exists = false;
@@ -281,7 +318,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& content) {
     if (const FileFacts facts = FileFactsOfPath(target);
         facts.Kind != FileKind::Regular && facts.Kind != FileKind::Missing)
         return false;
-    std::string temp = written.folder + "." + written.name + ".XXXXXX";
+    std::string temp = tempFileTemplate(written);
     int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <filesystem>
+#include <set>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -343,4 +345,40 @@ TEST(IniFile, ConcurrentWritersLoseNothing) {
             lost += ini.ReadInteger("Writer" + std::to_string(w), "K" + std::to_string(i), -1) != i;
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(filesIn(dir.Path()), 1);
+}
+
+// A writer killed between making its temporary file and renaming it leaves
+// the file behind; the next write removes such files, and only those.
+TEST(IniFile, NextWriteRemovesTempFilesOfKilledWriters) {
+    ScratchDir dir;
+    const std::string path = dir.File("zelmora.ini");
+    WriteFile(path, "[ModuleOrder]\r\nIndex=1\r\n");
+    const std::set<std::string> stale = {".zelmora.ini.tmp-Ab12Cd", ".zelmora.ini.tmp-000000"};
+    std::set<std::string> kept = {
+        "zelmora.ini",
+        ".zelmora.ini.tmp-Ab12C",   // one letter short
+        ".zelmora.ini.tmp-Ab12Cde", // one letter more
+        ".zelmora.ini.tmp-Ab12C_",  // not a letter or digit
+        ".zelmora.ini.backup",      // a file of the user's
+        ".other.ini.tmp-Ab12Cd",    // another file's
+        "zelmora.ini.tmp-Ab12Cd",   // not hidden
+        "elsewhere",
+    };
+    for (const std::string& name : stale)
+        WriteFile(dir.File(name), "[ModuleOrder]\r\nIndex=");
+    for (const std::string& name : kept)
+        if (name != "zelmora.ini")
+            WriteFile(dir.File(name), "mine");
+    // Named like ours, but no regular file: neither it nor what it links to goes.
+    ASSERT_EQ(::mkdir(dir.File(".zelmora.ini.tmp-Folder").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("elsewhere", dir.File(".zelmora.ini.tmp-Linked").c_str()), 0);
+    kept.insert({".zelmora.ini.tmp-Folder", ".zelmora.ini.tmp-Linked"});
+
+    TIniFile ini(path);
+    ini.WriteInteger("ModuleOrder", "Index", 0);
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, kept);
+    EXPECT_EQ(ReadFile(path), "[ModuleOrder]\r\nIndex=0\r\n");
 }
