@@ -74,10 +74,10 @@ int openLockFile(const std::string& path) {
 // Whether path still names the file open as fd: a holder removes the lock
 // file as it lets go, and whoever got the lock on the removed one must retry.
 bool stillNamedBy(int fd, const std::string& path) {
-    struct stat open {
-    }, named{};
-    return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 } // namespace
 
@@ -99,7 +99,6 @@ FileLock::FileLock(std::string lockPath, std::chrono::milliseconds patience)
         } else if (errno == EINTR) {
             continue;
         } else if (errno != EWOULDBLOCK) {
-            ::unlink(path_.c_str());
             ::close(fd_);
             fd_ = -1;
             outcome_ = Outcome::Unsupported;
