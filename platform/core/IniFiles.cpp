@@ -1,12 +1,15 @@
 #include "IniFiles.h"
 
 #include "Classes.h"
+#include "FileSystem.h"
 #include "SysUtils.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
@@ -97,6 +100,13 @@ Located locate(const std::vector<RawLine>& lines, const std::string& section,
     return at;
 }
 
+// A UTF-8 byte-order mark belongs to no line: taken for part of the first
+// one, it would hide the first section.
+std::string_view withoutByteOrderMark(std::string_view content) {
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    return content.starts_with(mark) ? content.substr(mark.size()) : content;
+}
+
 bool readExisting(const std::string& path, std::string& content, bool& exists) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
@@ -119,6 +129,67 @@ bool isReadOnly(const std::string& path) {
            (::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0);
 }
 
+// The file a write replaces: a symbolic link is followed to the file it
+// names, so the link stays.
+struct WriteTarget {
+    std::string path;
+    std::string folder; // ends in "/"
+    std::string name;
+};
+
+WriteTarget writeTargetOf(const std::string& path) {
+    WriteTarget target{path, "./", path};
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        target.path = real;
+        std::free(real);
+    }
+    if (std::size_t slash = target.path.rfind('/'); slash != std::string::npos) {
+        target.folder = target.path.substr(0, slash + 1);
+        target.name = target.path.substr(slash + 1);
+    } else {
+        target.name = target.path;
+    }
+    return target;
+}
+
+// A writer's temporary file: the target's name after a "." and before ".tmp-"
+// and six letters or digits, in the target's folder.
+const std::string tempMark = ".tmp-";
+constexpr std::size_t tempUniqueLength = 6;
+
+std::string tempFileTemplate(const WriteTarget& target) {
+    return target.folder + "." + target.name + tempMark + std::string(tempUniqueLength, 'X');
+}
+
+bool isTempFileOf(std::string_view entry, const WriteTarget& target) {
+    const std::string prefix = "." + target.name + tempMark;
+    if (entry.size() != prefix.size() + tempUniqueLength || !entry.starts_with(prefix))
+        return false;
+    for (char c : entry.substr(prefix.size()))
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return false;
+    return true;
+}
+
+// Temporary files that writers killed mid-write left behind. Only with the
+// lock held: every writer holds it while its temporary file exists, so any
+// found then belongs to a writer that is gone. Links and folders stay.
+void removeStaleTempFiles(const WriteTarget& target) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (auto it = fs::directory_iterator(target.folder, error);
+         !error && it != fs::directory_iterator(); it.increment(error)) {
+        std::error_code ignored;
+        if (isTempFileOf(it->path().filename().string(), target) &&
+            it->symlink_status(ignored).type() == fs::file_type::regular)
+            fs::remove(it->path(), ignored);
+    }
+}
+
+// How long a write waits for another writer of the same file: a moment, so
+// that the window never hangs on a writer that is stuck.
+constexpr std::chrono::milliseconds writerPatience{1000};
+
 } // namespace
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
@@ -129,7 +200,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
     } catch (const Exception&) {
         return fallback;
     }
-    Located at = locate(splitKeepingEnds(content), section, key);
+    Located at = locate(splitKeepingEnds(withoutByteOrderMark(content)), section, key);
     if (at.keyLine < 0)
         return fallback;
     std::string& v = at.value;
@@ -155,6 +226,15 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
         key.starts_with('['))
         throw EIniFileException(failure);
 
+    // Two instances in one folder must not lose each other's choices: the
+    // whole read-modify-write runs under the lock. A file system without locks
+    // is written as before.
+    const FileLock lock(LockFileFor(fileName_), writerPatience);
+    if (lock.Result() == FileLock::Outcome::Busy || lock.Result() == FileLock::Outcome::Failed)
+        throw EIniFileException(failure);
+    if (lock.Result() == FileLock::Outcome::Held)
+        removeStaleTempFiles(writeTargetOf(fileName_));
+
     std::string content;
     bool exists = false;
     if (!readExisting(fileName_, content, exists))
@@ -162,7 +242,8 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
     if (exists && isReadOnly(fileName_))
         throw EIniFileException(failure); // the rename would otherwise replace it
 
-    std::vector<RawLine> lines = splitKeepingEnds(content);
+    const std::string_view body = withoutByteOrderMark(content);
+    std::vector<RawLine> lines = splitKeepingEnds(body);
     std::string eol = "\r\n";
     if (!lines.empty() && !lines[0].end.empty())
         eol = std::string(lines[0].end);
@@ -200,6 +281,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
         out += "[" + section + "]" + eol;
         out += entry + eol;
     }
+    out.insert(0, content.substr(0, content.size() - body.size())); // the mark stays
     if (!WriteFileAtomically(fileName_, out))
         throw EIniFileException(failure);
 }
@@ -224,20 +306,19 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
     WriteString(section, key, value ? "1" : "0");
 }
 
+std::string LockFileFor(const std::string& path) {
+    const WriteTarget target = writeTargetOf(path);
+    return target.folder + "." + target.name + ".lock";
+}
+
 bool WriteFileAtomically(const std::string& path, const std::string& content) {
-    // Write through a symbolic link to the file it names, not over the link.
-    std::string target = path;
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
-    std::string dir = ".";
-    std::string base = target;
-    if (std::size_t slash = target.rfind('/'); slash != std::string::npos) {
-        dir = slash == 0 ? "/" : target.substr(0, slash);
-        base = target.substr(slash + 1);
-    }
-    std::string temp = IncludeTrailingPathDelimiter(dir) + "." + base + ".XXXXXX";
+    const WriteTarget written = writeTargetOf(path);
+    const std::string& target = written.path;
+    // Only a regular file is replaced: never a device, FIFO or folder.
+    if (const FileFacts facts = FileFactsOfPath(target);
+        facts.Kind != FileKind::Regular && facts.Kind != FileKind::Missing)
+        return false;
+    std::string temp = tempFileTemplate(written);
     int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;

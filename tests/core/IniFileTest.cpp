@@ -1,3 +1,4 @@
+#include "platform/core/FileSystem.h"
 #include "platform/core/IniFiles.h"
 #include "platform/core/SysUtils.h"
 #include "testkit/Scratch.h"
@@ -5,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <filesystem>
+#include <set>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -225,4 +230,155 @@ TEST(IniFile, WritesOnlyNamesThatReadBack) {
             << "[" << c.section << "] " << c.key;
         EXPECT_EQ(ini.ReadString("S", "k", ""), "1") << "the other entry stays";
     }
+}
+
+// A settings file that is (or links to) a device or a FIFO is never read
+// without end nor replaced: reads give the defaults, a write fails and
+// leaves it as it was.
+TEST(IniFile, NoRegularFileIsNeitherReadNorReplaced) {
+    ScratchDir dir;
+    // A twin of /dev/zero, so that nothing outside the scratch folder is at stake.
+    if (::mknod(dir.File("zero").c_str(), S_IFCHR | 0666, ::makedev(1, 5)) != 0)
+        GTEST_SKIP() << "making a device needs the superuser";
+    ASSERT_EQ(::symlink("zero", dir.File("link.ini").c_str()), 0);
+    ASSERT_EQ(::mkfifo(dir.File("pipe.ini").c_str(), 0644), 0);
+    for (const std::string name : {"zero", "link.ini", "pipe.ini"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.File(name);
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        TIniFile ini(path);
+        EXPECT_EQ(ini.ReadInteger("ModuleOrder", "Index", 7), 7);
+        try {
+            ini.WriteInteger("ModuleOrder", "Index", 1);
+            ADD_FAILURE() << "written";
+        } catch (const EIniFileException& error) {
+            EXPECT_EQ(error.Message(), "Unable to write to " + path);
+        }
+        EXPECT_FALSE(WriteFileAtomically(path, "[ModuleOrder]\nIndex=1\n"));
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+    }
+    EXPECT_EQ(filesIn(dir.Path()), 3) << "no temporary file is left behind";
+}
+
+// A UTF-8 byte-order mark, as some editors write it, hides nothing and stays.
+TEST(IniFile, ByteOrderMarkAtTheStart) {
+    ScratchDir dir;
+    const std::string path = dir.File("zelmora.ini");
+    const std::string mark = "\xEF\xBB\xBF";
+    const struct {
+        std::string before;
+        int stored;
+        std::string after; // once Index is 0
+    } cases[] = {
+        {mark + "[ModuleOrder]\r\nIndex=1\r\n", 1, mark + "[ModuleOrder]\r\nIndex=0\r\n"},
+        {mark + "; mine\n[ModuleOrder]\nIndex=1\n", 1, mark + "; mine\n[ModuleOrder]\nIndex=0\n"},
+        {mark, -1, mark + "[ModuleOrder]\r\nIndex=0\r\n"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(path, c.before);
+        TIniFile ini(path);
+        EXPECT_EQ(ini.ReadInteger("ModuleOrder", "Index", -1), c.stored) << c.before;
+        ini.WriteInteger("ModuleOrder", "Index", 0);
+        EXPECT_EQ(ReadFile(path), c.after) << c.before;
+    }
+}
+
+// A writer that holds the lock for longer than a moment (stuck, or stopped)
+// makes a write give up with the usual message rather than hang the window.
+TEST(IniFile, WriteGivesUpWhileAnotherWriterHoldsTheLock) {
+    ScratchDir dir;
+    const std::string path = dir.File("zelmora.ini");
+    WriteFile(path, "[ModuleOrder]\r\nIndex=1\r\n");
+    TIniFile ini(path);
+    {
+        const FileLock other(LockFileFor(path), std::chrono::milliseconds(0));
+        ASSERT_EQ(other.Result(), FileLock::Outcome::Held);
+        try {
+            ini.WriteInteger("ModuleOrder", "Index", 0);
+            ADD_FAILURE() << "written while another writer held the lock";
+        } catch (const EIniFileException& error) {
+            EXPECT_EQ(error.Message(), "Unable to write to " + path);
+        }
+        EXPECT_EQ(ReadFile(path), "[ModuleOrder]\r\nIndex=1\r\n");
+    }
+    WriteFile(LockFileFor(path), ""); // left by a writer that was killed: locks nothing
+    ini.WriteInteger("ModuleOrder", "Index", 0);
+    EXPECT_EQ(ReadFile(path), "[ModuleOrder]\r\nIndex=0\r\n");
+    EXPECT_EQ(filesIn(dir.Path()), 1) << "the lock file goes with its holder";
+}
+
+// Two processes writing the same file at once: each read-modify-write waits
+// for the other, so no entry either of them wrote is lost.
+TEST(IniFile, ConcurrentWritersLoseNothing) {
+    ScratchDir dir;
+    const std::string path = dir.File("zelmora.ini");
+    constexpr int writes = 100;
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = ::fork();
+        if (writers[w] == 0) {
+            int failed = 0;
+            TIniFile ini(path);
+            for (int i = 0; i < writes; ++i) {
+                try {
+                    ini.WriteInteger("Writer" + std::to_string(w), "K" + std::to_string(i), i);
+                } catch (const Exception&) {
+                    ++failed;
+                }
+            }
+            ::_exit(failed == 0 ? 0 : 1);
+        }
+    }
+    for (pid_t writer : writers) {
+        int status = -1;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
+    }
+    TIniFile ini(path);
+    int lost = 0;
+    for (int w = 0; w < 2; ++w)
+        for (int i = 0; i < writes; ++i)
+            lost += ini.ReadInteger("Writer" + std::to_string(w), "K" + std::to_string(i), -1) != i;
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(filesIn(dir.Path()), 1);
+}
+
+// A writer killed between making its temporary file and renaming it leaves
+// the file behind; the next write removes such files, and only those.
+TEST(IniFile, NextWriteRemovesTempFilesOfKilledWriters) {
+    ScratchDir dir;
+    const std::string path = dir.File("zelmora.ini");
+    WriteFile(path, "[ModuleOrder]\r\nIndex=1\r\n");
+    const std::set<std::string> stale = {".zelmora.ini.tmp-Ab12Cd", ".zelmora.ini.tmp-000000"};
+    std::set<std::string> kept = {
+        "zelmora.ini",
+        ".zelmora.ini.tmp-Ab12C",   // one letter short
+        ".zelmora.ini.tmp-Ab12Cde", // one letter more
+        ".zelmora.ini.tmp-Ab12C_",  // not a letter or digit
+        ".zelmora.ini.backup",      // a file of the user's
+        ".other.ini.tmp-Ab12Cd",    // another file's
+        "zelmora.ini.tmp-Ab12Cd",   // not hidden
+        "elsewhere",
+    };
+    for (const std::string& name : stale)
+        WriteFile(dir.File(name), "[ModuleOrder]\r\nIndex=");
+    for (const std::string& name : kept)
+        if (name != "zelmora.ini")
+            WriteFile(dir.File(name), "mine");
+    // Named like ours, but no regular file: neither it nor what it links to goes.
+    ASSERT_EQ(::mkdir(dir.File(".zelmora.ini.tmp-Folder").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("elsewhere", dir.File(".zelmora.ini.tmp-Linked").c_str()), 0);
+    kept.insert({".zelmora.ini.tmp-Folder", ".zelmora.ini.tmp-Linked"});
+
+    TIniFile ini(path);
+    ini.WriteInteger("ModuleOrder", "Index", 0);
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, kept);
+    EXPECT_EQ(ReadFile(path), "[ModuleOrder]\r\nIndex=0\r\n");
 }

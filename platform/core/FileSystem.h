@@ -1,0 +1,62 @@
+#pragma once
+
+// The few file-system facts and locks the readers and the settings file rely
+// on, each a small function over the operating system's calls.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The largest file the program reads: a listing's lines are addressed by
+// 32-bit offsets.
+inline constexpr std::uint64_t MaxReadableFileSize = UINT32_MAX;
+
+enum class FileKind { Missing, Regular, Folder, Other };
+
+struct FileFacts {
+    FileKind Kind = FileKind::Missing;
+    std::uint64_t Size = 0; // of a regular file
+    int Error = 0;          // errno, when Missing
+};
+
+// What stands at path, following symbolic links.
+FileFacts FileFactsOfPath(const std::string& path);
+// What an open file descriptor refers to.
+FileFacts FileFactsOfOpenFile(int fd);
+
+// Raises EInOutError unless facts show a regular file of at most
+// MaxReadableFileSize bytes: the file error of a missing one, "File access
+// denied" for a folder, FIFO, device or socket, and RaiseFileTooLarge.
+void RequireReadableFile(const FileFacts& facts, const std::string& path);
+
+// Raises EInOutError 'File "<path>" is too large to read'.
+[[noreturn]] void RaiseFileTooLarge(std::string_view path);
+
+// An exclusive lock shared by every process that names the same lock file,
+// held until destroyed. The holder removes the lock file when it lets go, so
+// none is left behind; a holder that dies lets go at once.
+class FileLock {
+public:
+    enum class Outcome {
+        Held,
+        Busy,        // another holder kept it for all of the patience
+        Unsupported, // the file system has no locks
+        Failed       // the lock file cannot be made (a missing or read-only folder)
+    };
+    FileLock(std::string lockPath, std::chrono::milliseconds patience);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    Outcome Result() const { return outcome_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    Outcome outcome_ = Outcome::Failed;
+};
+
+// The current folder; after it was deleted, the path it had. Empty when
+// neither can be found.
+std::string CurrentFolderPath();
