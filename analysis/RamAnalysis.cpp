@@ -4,6 +4,7 @@
 #include "platform/core/SysUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -61,9 +62,18 @@ int hexValue(char c) {
 }
 
 // Characters of the names that operands carry: _x+1, #lo_addr(_x), ?lstr1_Main.
+// A table: the code scan asks for every character of the listing's code.
+constexpr auto nameChars = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<std::size_t>(c)] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                                             (c >= 'A' && c <= 'Z') || c == '_' || c == '?' ||
+                                             c == '$';
+    return table;
+}();
+
 bool isNameChar(char c) {
-    return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '?' ||
-           c == '$';
+    return nameChars[static_cast<unsigned char>(c)];
 }
 
 bool isWorkRegister(std::string_view name) {
@@ -315,10 +325,13 @@ class CodeScan {
 public:
     CodeScan(const NameMap<std::size_t>& names, const RoutineIndex& routines,
              std::string_view sourceExt)
-        : names_(names), routines_(routines), sourceExt_(sourceExt), usage_(names.size()) {}
+        : names_(names), routines_(routines), sourceExt_(sourceExt), usage_(names.size()),
+          leads_(1 << 16) {
+        for (const auto& entry : names)
+            leads_[lead(entry.first)] = true;
+    }
 
-    void Line(std::string_view line) {
-        const std::string_view trimmed = trimmedView(line);
+    void Line(std::string_view line, std::string_view trimmed) {
         if (trimmed.empty())
             return;
         if (trimmed[0] == ';') {
@@ -352,7 +365,18 @@ public:
     const NameMap<std::string>& Initializers() const { return initializers_; }
 
 private:
+    // The first two bytes of a name: most operands (mnemonics, registers,
+    // routines) are ruled out by them before any hashing.
+    static std::size_t lead(std::string_view name) {
+        const auto byte = [&](std::size_t i) {
+            return i < name.size() ? static_cast<unsigned char>(name[i]) : 0u;
+        };
+        return byte(0) << 8 | byte(1);
+    }
+
     void used(std::string_view token) {
+        if (!leads_[lead(token)])
+            return;
         auto found = names_.find(token);
         if (found == names_.end())
             return;
@@ -373,14 +397,21 @@ private:
                 initializers_.try_emplace(label_.substr(4), unit);
             return;
         }
+        // A unit's source lines follow each other: while the text before the
+        // first "," is the same and holds the extension that the unit's name
+        // is cut at, so is the unit.
+        const std::string_view head = line.substr(0, line.find(','));
+        if (!lastHead_.empty() && head == lastHead_)
+            return;
+        lastHead_.clear();
         if (!IsSourceReference(line, sourceExt_))
             return;
         try {
             std::string unit = UnitNameOf(line, sourceExt_);
-            if (!unit.empty() && unit != lastUnit_) {
-                sourceUnits_.insert(unit);
-                lastUnit_ = std::move(unit);
-            }
+            if (!unit.empty())
+                sourceUnits_.insert(std::move(unit));
+            if (!sourceExt_.empty() && head.find(sourceExt_) != std::string_view::npos)
+                lastHead_.assign(head);
         } catch (const ERangeError&) {
             // An extension that far into a comment is no source line of a unit.
         }
@@ -393,8 +424,9 @@ private:
     NameSet sourceUnits_;
     NameMap<std::string> initializers_;
     int current_ = NoUnitId;
+    std::vector<bool> leads_;
     std::string label_;
-    std::string lastUnit_;
+    std::string lastHead_;
 };
 
 bool isHeader(std::string_view trimmed) {
@@ -638,9 +670,10 @@ RamResult AnalyzeRam(const TStringList& lines, std::string_view deviceName,
         if (pump)
             pump();
         const std::string_view line = lines[j];
-        if (isHeader(trimmedView(line)))
+        const std::string_view trimmed = trimmedView(line);
+        if (trimmed.starts_with("//**") && isHeader(trimmed))
             break; // the code part ends where the location sections begin
-        scan.Line(line);
+        scan.Line(line, trimmed);
     }
 
     // Each distinct name's unit, by the first rule that applies.
