@@ -11,6 +11,7 @@ GeneratorConfig ConfigForLines(std::size_t lines) {
     config.Lines = lines;
     config.Routines = std::max<std::size_t>(10, lines * 3 / 100);
     config.Constants = std::max<std::size_t>(4, lines / 100);
+    config.Variables = std::max<std::size_t>(8, lines / 100);
     config.Units = std::max<std::size_t>(3, lines * 3 / 10000);
     return config;
 }
@@ -72,6 +73,44 @@ GeneratedProject GenerateProject(const GeneratorConfig& config) {
                              static_cast<std::uint32_t>(2 + pick(200))});
     }
 
+    // Variables, from a sequence of their own: globals one after the other
+    // from the start of RAM, and for some routines an argument and a local in
+    // a frame that all frames overlay.
+    std::mt19937_64 varRandom(config.Seed + 1);
+    constexpr std::uint32_t ramStart = 0x0800;
+    constexpr std::uint32_t ramLimit = 0x8000; // 30 KiB of RAM, as the default device has
+    const std::size_t framed = std::min(routines.size(), config.Variables / 3);
+    struct Variable {
+        std::string name;
+        std::uint32_t address;
+        std::uint32_t size;
+    };
+    std::vector<Variable> variables;
+    std::vector<std::string> frames(routines.size()); // a routine's argument, if it has one
+    std::uint32_t nextGlobal = ramStart;
+    for (std::size_t v = 0; v + 2 * framed < config.Variables; ++v) {
+        const std::size_t u = static_cast<std::size_t>(varRandom() % units.size());
+        const std::string word = words[varRandom() % 8];
+        const auto size = static_cast<std::uint32_t>(2u << (varRandom() % 4));
+        variables.push_back({units[u].cStyle ? "_" + word + "_" + std::to_string(v)
+                                             : units[u].name + "_" + word + std::to_string(v),
+                             nextGlobal, size});
+        nextGlobal += size;
+    }
+    const std::uint32_t frameStart = nextGlobal;
+    for (std::size_t r = 0; r < framed; ++r) {
+        const std::string label = routines[r].name.substr(routines[r].name[0] == '_' ? 1 : 0);
+        frames[r] = "FARG_" + label + "_value";
+        variables.push_back({frames[r], frameStart, 2});
+        variables.push_back({label + "_i_L0", frameStart + 2, 2});
+    }
+    const std::uint32_t ramEnd = framed > 0 ? frameStart + 4 : frameStart;
+    auto operand = [&](std::size_t r, std::size_t k) -> std::string {
+        if (!frames[r].empty() && k % 2 == 0)
+            return frames[r];
+        return variables.empty() ? "W0" : variables[(r * 31 + k) % variables.size()].name;
+    };
+
     std::string out;
     out.reserve(config.Lines * 42);
     std::size_t lines = 0;
@@ -114,6 +153,10 @@ GeneratedProject GenerateProject(const GeneratorConfig& config) {
             else if (k % 11 == 5)
                 line("L__" + e.name.substr(e.name[0] == '_' ? 1 : 0) + "_" + std::to_string(k) +
                      ":");
+            else if (k % 7 == 2)
+                line(hex(address += 2, 6) + "\t" +
+                     hex(static_cast<std::uint32_t>(random() & 0xFFFFFF), 6) + "  \tMOV\tW" +
+                     std::to_string(pick(15)) + ", " + operand(r, k));
             else
                 line(hex(address += 2, 6) + "\t" +
                      hex(static_cast<std::uint32_t>(random() & 0xFFFFFF), 6) + "  \t" +
@@ -136,8 +179,15 @@ GeneratedProject GenerateProject(const GeneratorConfig& config) {
     line("//** Variables locations ** ");
     line("//ADDRESS    SIZE    VARIABLE");
     line("//----------------------------------------------");
-    for (std::size_t v = 0; v < 8; ++v)
-        line(location(0x1000 + 2 * static_cast<std::uint32_t>(v), 2, "_var" + std::to_string(v)));
+    // Registers below RAM, and rows repeated out of order as 16-bit listings have them.
+    line(location(0x0000, 2, "WREG0"));
+    line(location(0x02CC, 2, "LATB"));
+    line(location(0x02CC, 0, "LATB5_bit"));
+    for (std::size_t v = 0; v < variables.size(); ++v) {
+        line(location(variables[v].address, variables[v].size, variables[v].name));
+        if (v % 50 == 49)
+            line(location(variables[v / 2].address, variables[v / 2].size, variables[v / 2].name));
+    }
     line("//** Constants locations ** ");
     line("//ADDRESS    SIZE    CONSTANT");
     line("//----------------------------------------------");
@@ -155,8 +205,13 @@ GeneratedProject GenerateProject(const GeneratorConfig& config) {
     project.ProjectFile = "[DEVICE]\r\nName=" + config.Device +
                           "\r\nClock=80000000\r\n[FILES]\r\nFile0=Main.c\r\nCount=1\r\n";
     const std::uint32_t used = at - 0x200;
+    project.StaticRam = ramEnd - ramStart;
+    const std::string ram =
+        "Static RAM (bytes): " + std::to_string(project.StaticRam) +
+        "   Dynamic RAM (bytes): " + std::to_string(ramEnd < ramLimit ? ramLimit - ramEnd : 0);
     project.Log = "0 1 mikroCdsPIC.exe -MSF -Y -DBG -p" + config.Device +
-                  " \"Main.c\"\r\nhint: 0\t1144\tUsed ROM (bytes): " + std::to_string(used) +
+                  " \"Main.c\"\r\nhint: 0\t1144\t" + ram + "\t" + ram +
+                  "\r\nhint: 0\t1144\tUsed ROM (bytes): " + std::to_string(used) +
                   " (50%)  Free ROM (bytes): " + std::to_string(used) +
                   " (50%)\tUsed ROM (bytes): " + std::to_string(used) + " (50%)\r\n";
     return project;

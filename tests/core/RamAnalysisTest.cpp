@@ -1,5 +1,6 @@
 #include "analysis/RamAnalysis.h"
 #include "analysis/ListingAnalysis.h"
+#include "bench/ListingGenerator.h"
 #include "platform/core/SysUtils.h"
 #include "project/ProjectFiles.h"
 
@@ -321,6 +322,26 @@ TEST(RamAnalysis, WithoutAVariablesSection) {
     EXPECT_EQ(ram.Used, 0u);
     EXPECT_TRUE(ram.Variables.empty());
     EXPECT_TRUE(ram.Units.empty());
+}
+
+TEST(RamAnalysis, GeneratedListingMatchesItsLog) {
+    const GeneratedProject project = GenerateProject(ConfigForLines(20000));
+    TStringList listing, log;
+    listing.SetText(project.Listing);
+    log.SetText(project.Log);
+    const AnalysisResult rom = AnalyzeListing(listing, "P33FJ256GP710", ".c");
+    const RamResult ram = AnalyzeRam(listing, "P33FJ256GP710", ".c", rom.Items);
+    const std::optional<LogRam> figure = FindLogRam(log);
+    ASSERT_TRUE(figure.has_value());
+    EXPECT_EQ(ram.Used, figure->Used);
+    std::size_t arguments = 0;
+    for (const RamVariable& v : ram.Variables) {
+        if (v.Name.starts_with("FARG_")) {
+            ++arguments;
+            EXPECT_EQ(v.Rule, RamRule::Function) << v.Name;
+        }
+    }
+    EXPECT_GT(arguments, 50u);
 }
 
 TEST(RamAnalysis, FamilyOfTheDevice) {
