@@ -189,7 +189,6 @@ public:
         return id;
     }
     const std::string& Name(int id) const { return names_[static_cast<std::size_t>(id)]; }
-    std::size_t Count() const { return names_.size(); }
 
 private:
     std::vector<std::string> names_;
@@ -397,9 +396,9 @@ private:
                 initializers_.try_emplace(label_.substr(4), unit);
             return;
         }
-        // A unit's source lines follow each other: while the text before the
-        // first "," is the same and holds the extension that the unit's name
-        // is cut at, so is the unit.
+        // A unit's source lines follow each other. When the text before the
+        // first "," holds the project's extension after its first character,
+        // the unit's name is cut there: lines with the same text, same unit.
         const std::string_view head = line.substr(0, line.find(','));
         if (!lastHead_.empty() && head == lastHead_)
             return;
@@ -410,7 +409,7 @@ private:
             std::string unit = UnitNameOf(line, sourceExt_);
             if (!unit.empty())
                 sourceUnits_.insert(std::move(unit));
-            if (!sourceExt_.empty() && head.find(sourceExt_) != std::string_view::npos)
+            if (!sourceExt_.empty() && head.find(sourceExt_, 1) != std::string_view::npos)
                 lastHead_.assign(head);
         } catch (const ERangeError&) {
             // An extension that far into a comment is no source line of a unit.
