@@ -3,7 +3,7 @@
 // Deterministic, seeded listings of a realistic shape for benchmarks and soak
 // tests: units in the three source languages, a label line and source lines
 // before every routine, instruction lines in between, declaration lines for
-// the constants, and both location sections.
+// the constants, the three location sections, and the log's ROM and RAM lines.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,11 +14,13 @@ struct GeneratorConfig {
     std::size_t Lines = 10000; // about this many listing lines
     std::size_t Routines = 300;
     std::size_t Constants = 100;
+    std::size_t Variables = 100;
     std::size_t Units = 3;
     std::string Device = "P33FJ256GP710";
 };
 
-// 1M lines: 30,000 routines, 10,000 constants, 300 units; smaller sizes scale.
+// 1M lines: 30,000 routines, 10,000 constants, 10,000 variables, 300 units;
+// smaller sizes scale.
 GeneratorConfig ConfigForLines(std::size_t lines);
 
 struct GeneratedProject {
@@ -26,6 +28,7 @@ struct GeneratedProject {
     std::string Listing;
     std::string Log;
     std::size_t ListingLines = 0;
+    std::uint64_t StaticRam = 0; // the log's RAM figure
 };
 
 GeneratedProject GenerateProject(const GeneratorConfig& config);

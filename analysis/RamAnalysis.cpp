@@ -1,0 +1,770 @@
+#include "RamAnalysis.h"
+
+#include "analysis/ListingAnalysis.h"
+#include "platform/core/SysUtils.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+// Addresses have at most 8 significant hex digits: PIC32 and ARM, the widest
+// families, address 32 bits.
+constexpr std::size_t MaxAddressDigits = 8;
+// A size covers at most the 32-bit address space; 10 digits hold 4294967295.
+constexpr std::size_t MaxSizeDigits = 10;
+// A log figure of more digits would not fit 64 bits.
+constexpr std::size_t MaxFigureDigits = 18;
+
+// Where RAM lies on each family (the rest is registers, I/O or flash).
+constexpr std::uint64_t MidRangeBank = 0x80;      // banks repeat every 0x80 bytes,
+constexpr std::uint64_t MidRangeRegisters = 0x20; // each starting with its registers
+constexpr std::uint64_t Pic18RegistersFrom = 0xF60;
+constexpr std::uint64_t Pic16BitRamFrom = 0x800;
+constexpr std::uint64_t Pic32RamFrom = 0xA0000000; // 0x9D... is flash
+constexpr std::uint64_t ArmRamFrom = 0x20000000;
+constexpr std::uint64_t AvrRamFrom = 0x60; // 0x00-0x1F work registers, 0x20-0x5F I/O
+
+bool isBlankOrControl(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+std::string_view trimmedView(std::string_view s) {
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && isBlankOrControl(s[b]))
+        ++b;
+    while (e > b && isBlankOrControl(s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), isDigit);
+}
+
+int hexValue(char c) {
+    if (isDigit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Characters of the names that operands carry: _x+1, #lo_addr(_x), ?lstr1_Main.
+// A table: the code scan asks for every character of the listing's code.
+constexpr auto nameChars = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<std::size_t>(c)] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                                             (c >= 'A' && c <= 'Z') || c == '_' || c == '?' ||
+                                             c == '$';
+    return table;
+}();
+
+bool isNameChar(char c) {
+    return nameChars[static_cast<unsigned char>(c)];
+}
+
+bool isWorkRegister(std::string_view name) {
+    return name.size() > 1 && name[0] == 'R' && isDigits(name.substr(1));
+}
+
+bool isEightBit(DeviceFamily family) {
+    return family == DeviceFamily::MidRange8 || family == DeviceFamily::Pic18;
+}
+
+// RAM bytes in [lo, hi).
+std::uint64_t ramBytes(DeviceFamily family, std::uint64_t lo, std::uint64_t hi) {
+    if (hi <= lo)
+        return 0;
+    auto from = [&](std::uint64_t start) {
+        return hi > std::max(lo, start) ? hi - std::max(lo, start) : 0;
+    };
+    switch (family) {
+    case DeviceFamily::MidRange8: {
+        auto below = [](std::uint64_t n) {
+            const std::uint64_t inBank = n % MidRangeBank;
+            return n / MidRangeBank * (MidRangeBank - MidRangeRegisters) +
+                   (inBank > MidRangeRegisters ? inBank - MidRangeRegisters : 0);
+        };
+        return below(hi) - below(lo);
+    }
+    case DeviceFamily::Pic18:
+        return std::min(hi, Pic18RegistersFrom) > lo ? std::min(hi, Pic18RegistersFrom) - lo : 0;
+    case DeviceFamily::Pic16Bit:
+        return from(Pic16BitRamFrom);
+    case DeviceFamily::Pic32:
+        return from(Pic32RamFrom);
+    case DeviceFamily::Avr:
+        return from(AvrRamFrom);
+    case DeviceFamily::Arm:
+        return from(ArmRamFrom);
+    }
+    return 0;
+}
+
+struct Row {
+    std::string name;
+    std::uint32_t address = 0;
+    std::string addressText;
+    std::uint32_t size = 0;
+};
+
+void skipBlanks(std::string_view s, std::size_t& i) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+}
+
+// "0x0022       [2]    _i", already trimmed.
+bool parseRow(std::string_view s, Row& row) {
+    if (s.size() < 2 || s[0] != '0' || (s[1] != 'x' && s[1] != 'X'))
+        return false;
+    std::size_t i = 2;
+    std::uint64_t address = 0;
+    std::size_t significant = 0;
+    for (; i < s.size() && hexValue(s[i]) >= 0; ++i) {
+        address = address * 16 + static_cast<std::uint64_t>(hexValue(s[i]));
+        if (address != 0 && ++significant > MaxAddressDigits)
+            return false;
+    }
+    if (i == 2)
+        return false;
+    row.addressText.assign(s.substr(0, i));
+    row.address = static_cast<std::uint32_t>(address);
+    skipBlanks(s, i);
+    if (i >= s.size() || s[i] != '[')
+        return false;
+    ++i;
+    skipBlanks(s, i);
+    const std::size_t digitsFrom = i;
+    std::uint64_t size = 0;
+    for (; i < s.size() && isDigit(s[i]); ++i)
+        size = size * 10 + static_cast<std::uint64_t>(s[i] - '0');
+    if (i == digitsFrom || i - digitsFrom > MaxSizeDigits || size > UINT32_MAX)
+        return false;
+    row.size = static_cast<std::uint32_t>(size);
+    skipBlanks(s, i);
+    if (i >= s.size() || s[i] != ']')
+        return false;
+    ++i;
+    skipBlanks(s, i);
+    const std::string_view name = s.substr(i);
+    if (name.empty() || std::any_of(name.begin(), name.end(), isBlankOrControl))
+        return false;
+    row.name.assign(name);
+    return true;
+}
+
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <class Value>
+using NameMap = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
+using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
+
+constexpr int NoUnitId = -1;
+
+// Unit names by a small number, so that routines and bytes compare cheaply.
+class UnitTable {
+public:
+    int Id(std::string_view name) {
+        auto found = ids_.find(name);
+        if (found != ids_.end())
+            return found->second;
+        const int id = static_cast<int>(names_.size());
+        names_.emplace_back(name);
+        ids_.emplace(std::string(name), id);
+        return id;
+    }
+    const std::string& Name(int id) const { return names_[static_cast<std::size_t>(id)]; }
+
+private:
+    std::vector<std::string> names_;
+    NameMap<int> ids_;
+};
+
+struct Routine {
+    std::string label;
+    int unit = NoUnitId;
+};
+
+// Routine labels to units, from the ROM analysis' items.
+class RoutineIndex {
+public:
+    RoutineIndex(const std::vector<ROMItem>& items, UnitTable& units) {
+        // The ROM analysis drops the unit's name from the front of a routine's
+        // name. When the rest begins with the unit's name again, it was
+        // dropped for sure; otherwise either form may be the label, so both
+        // are kept, behind the certain ones.
+        std::vector<Routine> maybe;
+        for (const ROMItem& item : items) {
+            const std::string& name = item.RoutineName;
+            const std::string& unit = item.UnitName;
+            if (name.empty())
+                continue;
+            const int id = unit.empty() ? NoUnitId : units.Id(unit);
+            if (unit.empty())
+                add({name, id});
+            else if (name.starts_with(unit))
+                add({unit + name, id});
+            else {
+                maybe.push_back({name, id});
+                maybe.push_back({unit + name, id});
+            }
+        }
+        for (Routine& routine : maybe)
+            add(std::move(routine));
+    }
+
+    const Routine* Find(std::string_view label) const {
+        auto found = byLabel_.find(label);
+        return found == byLabel_.end() ? nullptr : &found->second;
+    }
+
+    // The routine labelled text, with or without one leading "_".
+    const Routine* Named(std::string_view text) const {
+        if (const Routine* routine = Find(text))
+            return routine;
+        if (text.starts_with('_'))
+            return Find(text.substr(1));
+        underscored_.assign("_").append(text);
+        return Find(underscored_);
+    }
+
+    // The longest leading part of text that names a routine and leaves a rest
+    // that tail accepts.
+    template <class Tail> const Routine* Longest(std::string_view text, Tail tail) const {
+        for (std::size_t n = text.size(); n > 0; --n)
+            if (tail(text.substr(n)))
+                if (const Routine* routine = Named(text.substr(0, n)))
+                    return routine;
+        return nullptr;
+    }
+
+private:
+    void add(Routine routine) {
+        const std::string label = routine.label;
+        byLabel_.try_emplace(label, std::move(routine));
+    }
+
+    NameMap<Routine> byLabel_;
+    mutable std::string underscored_;
+};
+
+// The routine a variable's name names: FARG_<f>_..., <f>_<v>_L<n>, FLOC__<f>,
+// ?FLOC___<f>T<n>, ?LocalText_<f>, <f>_local_result.
+const Routine* routineInName(std::string_view name, const RoutineIndex& routines) {
+    auto underscoreAndMore = [](std::string_view tail) {
+        return tail.size() > 1 && tail[0] == '_';
+    };
+    auto nothing = [](std::string_view tail) { return tail.empty(); };
+    const Routine* found = nullptr;
+    if (name.starts_with("FARG_"))
+        found = routines.Longest(name.substr(5), underscoreAndMore);
+    if (!found) {
+        std::size_t digits = 0;
+        while (digits < name.size() && isDigit(name[name.size() - 1 - digits]))
+            ++digits;
+        const std::string_view body = name.substr(0, name.size() - digits);
+        if (digits > 0 && body.ends_with("_L"))
+            found = routines.Longest(body.substr(0, body.size() - 2), underscoreAndMore);
+    }
+    if (!found && name.starts_with("FLOC__"))
+        found = routines.Longest(name.substr(6), nothing);
+    if (!found && name.starts_with("?FLOC___"))
+        found = routines.Longest(name.substr(8), [](std::string_view tail) {
+            return tail.size() > 1 && tail[0] == 'T' && isDigits(tail.substr(1));
+        });
+    if (!found && name.starts_with("?LocalText_"))
+        found = routines.Longest(name.substr(11), nothing);
+    if (!found && name.ends_with("_local_result"))
+        found = routines.Longest(name.substr(0, name.size() - 13), nothing);
+    return found;
+}
+
+// The unit a variable's name names: ?lstr<n>_<unit>, ?lstr_<n>_<unit>,
+// __Lib_<X>_..., <unit>_<name>; the longest unit of a source line.
+std::string_view unitInName(std::string_view name, const NameSet& units) {
+    for (std::string_view prefix : {"?lstr_", "?lstr"}) {
+        if (!name.starts_with(prefix))
+            continue;
+        const std::string_view rest = name.substr(prefix.size());
+        const std::size_t underscore = rest.find('_');
+        if (underscore != std::string_view::npos && isDigits(rest.substr(0, underscore)) &&
+            units.contains(rest.substr(underscore + 1)))
+            return rest.substr(underscore + 1);
+    }
+    for (std::size_t at = name.rfind('_'); at != std::string_view::npos && at > 0;
+         at = name.rfind('_', at - 1)) {
+        if (at + 1 < name.size() && units.contains(name.substr(0, at)))
+            return name.substr(0, at);
+    }
+    return {};
+}
+
+// What the code part tells about the variables' names.
+struct Usage {
+    int unit = NoUnitId; // the one unit whose routines name it
+    bool severalUnits = false;
+};
+
+class CodeScan {
+public:
+    CodeScan(const NameMap<std::size_t>& names, const RoutineIndex& routines,
+             std::string_view sourceExt)
+        : names_(names), routines_(routines), sourceExt_(sourceExt), usage_(names.size()),
+          leads_(1 << 16) {
+        for (const auto& entry : names)
+            leads_[lead(entry.first)] = true;
+    }
+
+    void Line(std::string_view line, std::string_view trimmed) {
+        if (trimmed.empty())
+            return;
+        if (trimmed[0] == ';') {
+            comment(line, trimmed);
+            return;
+        }
+        if (IsLabelLine(trimmed, label_)) {
+            if (const Routine* routine = routines_.Find(label_))
+                current_ = routine->unit;
+            return;
+        }
+        if (current_ == NoUnitId)
+            return;
+        for (std::size_t i = 0; i < trimmed.size();) {
+            if (!isNameChar(trimmed[i])) {
+                ++i;
+                continue;
+            }
+            std::size_t end = i;
+            while (end < trimmed.size() && isNameChar(trimmed[end]))
+                ++end;
+            // Addresses, opcodes and numbers begin with a digit; names never do.
+            if (!isDigit(trimmed[i]))
+                used(trimmed.substr(i, end - i));
+            i = end;
+        }
+    }
+
+    const std::vector<Usage>& UsageOf() const { return usage_; }
+    const NameSet& SourceUnits() const { return sourceUnits_; }
+    const NameMap<std::string>& Initializers() const { return initializers_; }
+
+private:
+    // The first two bytes of a name: most operands (mnemonics, registers,
+    // routines) are ruled out by them before any hashing.
+    static std::size_t lead(std::string_view name) {
+        const auto byte = [&](std::size_t i) {
+            return i < name.size() ? static_cast<unsigned char>(name[i]) : 0u;
+        };
+        return byte(0) << 8 | byte(1);
+    }
+
+    void used(std::string_view token) {
+        if (!leads_[lead(token)])
+            return;
+        auto found = names_.find(token);
+        if (found == names_.end())
+            return;
+        Usage& usage = usage_[found->second];
+        if (usage.unit == NoUnitId)
+            usage.unit = current_;
+        else if (usage.unit != current_)
+            usage.severalUnits = true;
+    }
+
+    void comment(std::string_view line, std::string_view trimmed) {
+        // ";<unit>,0 :: ?ICS<name> [<size>]" heads a variable's initial value.
+        if (trimmed.find(":: ?ICS") != std::string_view::npos &&
+            IsDeclarationLine(trimmed, label_) && label_.starts_with("?ICS")) {
+            const std::size_t comma = trimmed.find(',');
+            const std::string unit = Trim(trimmed.substr(1, comma - 1));
+            if (!unit.empty())
+                initializers_.try_emplace(label_.substr(4), unit);
+            return;
+        }
+        // A unit's source lines follow each other. When the text before the
+        // first "," holds the project's extension after its first character,
+        // the unit's name is cut there: lines with the same text, same unit.
+        const std::string_view head = line.substr(0, line.find(','));
+        if (!lastHead_.empty() && head == lastHead_)
+            return;
+        lastHead_.clear();
+        if (!IsSourceReference(line, sourceExt_))
+            return;
+        try {
+            std::string unit = UnitNameOf(line, sourceExt_);
+            if (!unit.empty())
+                sourceUnits_.insert(std::move(unit));
+            if (!sourceExt_.empty() && head.find(sourceExt_, 1) != std::string_view::npos)
+                lastHead_.assign(head);
+        } catch (const ERangeError&) {
+            // An extension that far into a comment is no source line of a unit.
+        }
+    }
+
+    const NameMap<std::size_t>& names_;
+    const RoutineIndex& routines_;
+    std::string_view sourceExt_;
+    std::vector<Usage> usage_;
+    NameSet sourceUnits_;
+    NameMap<std::string> initializers_;
+    int current_ = NoUnitId;
+    std::vector<bool> leads_;
+    std::string label_;
+    std::string lastHead_;
+};
+
+bool isHeader(std::string_view trimmed) {
+    return trimmed == RoutinesHeader || trimmed == VariablesHeader || trimmed == ConstantsHeader;
+}
+
+// Gives every byte of the total to one unit: see RamUnit.
+class ByteOwners {
+public:
+    void Add(std::string_view unit, std::uint64_t bytes, std::uint64_t at) {
+        entryOf(unit, at).size += bytes;
+        total_ += bytes;
+    }
+    // A unit that owns a counted variable is listed even without bytes.
+    void Owns(std::string_view unit, std::uint64_t at) { entryOf(unit, at); }
+
+    std::uint64_t Total() const { return total_; }
+
+    std::vector<RamUnit> Units() const {
+        std::vector<const std::pair<const std::string, Entry>*> order;
+        for (const auto& entry : entries_)
+            order.push_back(&entry);
+        std::sort(order.begin(), order.end(), [](auto* a, auto* b) {
+            return a->second.first != b->second.first ? a->second.first < b->second.first
+                                                      : a->first < b->first;
+        });
+        std::vector<RamUnit> units;
+        for (auto* entry : order)
+            units.push_back({entry->first, entry->second.size});
+        return units;
+    }
+
+private:
+    struct Entry {
+        std::uint64_t size = 0;
+        std::uint64_t first = UINT64_MAX; // lowest address, for the order
+    };
+    Entry& entryOf(std::string_view unit, std::uint64_t at) {
+        Entry& entry = entries_[std::string(unit)];
+        entry.first = std::min(entry.first, at);
+        return entry;
+    }
+
+    std::map<std::string, Entry> entries_;
+    std::uint64_t total_ = 0;
+};
+
+// The family's count of the rows' bytes, each byte given to one unit.
+void countBytes(RamResult& result) {
+    const DeviceFamily family = result.Family;
+    const bool eightBit = isEightBit(family);
+    ByteOwners owners;
+
+    // Sweep over the rows' ends; -1 marks an 8-bit work register, whose bytes
+    // no variable may count.
+    constexpr int WorkRegister = -1;
+    struct End {
+        std::uint64_t at;
+        int unit;
+        int step;
+    };
+    UnitTable units;
+    std::vector<End> ends;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> covered;
+    for (const RamVariable& v : result.Variables) {
+        if (v.Size == 0)
+            continue;
+        const std::uint64_t lo = v.Address;
+        const std::uint64_t hi = lo + v.Size;
+        const int unit = eightBit && isWorkRegister(v.Name) ? WorkRegister : units.Id(v.Unit);
+        if (unit != WorkRegister && v.Register)
+            continue;
+        ends.push_back({lo, unit, +1});
+        ends.push_back({hi, unit, -1});
+        if (unit != WorkRegister)
+            covered.emplace_back(lo, hi);
+    }
+    std::sort(ends.begin(), ends.end(), [](const End& a, const End& b) { return a.at < b.at; });
+    std::map<int, int> active; // unit -> rows covering the current byte
+    int workRegisters = 0;
+    std::uint64_t from = 0;
+    for (const End& end : ends) {
+        if (!active.empty() && workRegisters == 0) {
+            const std::uint64_t bytes = ramBytes(family, from, end.at);
+            if (bytes != 0)
+                owners.Add(active.size() == 1 ? units.Name(active.begin()->first) : SharedUnit,
+                           bytes, from);
+        }
+        if (end.unit == WorkRegister)
+            workRegisters += end.step;
+        else if ((active[end.unit] += end.step) == 0)
+            active.erase(end.unit);
+        from = end.at;
+    }
+
+    if (!eightBit) {
+        // One byte for each RAM address that holds only bits.
+        std::sort(covered.begin(), covered.end());
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> merged;
+        for (const auto& range : covered) {
+            if (!merged.empty() && range.first <= merged.back().second)
+                merged.back().second = std::max(merged.back().second, range.second);
+            else
+                merged.push_back(range);
+        }
+        auto isCovered = [&](std::uint64_t at) {
+            auto after =
+                std::upper_bound(merged.begin(), merged.end(), at,
+                                 [](std::uint64_t a, const auto& r) { return a < r.first; });
+            return after != merged.begin() && at < std::prev(after)->second;
+        };
+        const auto& vs = result.Variables; // by address, so an address' bits are together
+        for (std::size_t i = 0; i < vs.size();) {
+            std::size_t j = i;
+            std::string_view unit;
+            bool bitsOnly = true;
+            for (; j < vs.size() && vs[j].Address == vs[i].Address; ++j) {
+                if (vs[j].Size != 0) {
+                    bitsOnly = false;
+                    continue;
+                }
+                unit =
+                    unit.empty() || unit == vs[j].Unit ? std::string_view(vs[j].Unit) : SharedUnit;
+            }
+            if (bitsOnly && !vs[i].Register && !isCovered(vs[i].Address))
+                owners.Add(unit, 1, vs[i].Address);
+            i = j;
+        }
+    }
+
+    if (family == DeviceFamily::Pic16Bit) {
+        std::uint64_t lowest = UINT64_MAX;
+        for (const RamVariable& v : result.Variables)
+            if (!v.Register)
+                lowest = std::min<std::uint64_t>(lowest, v.Address);
+        if (lowest != UINT64_MAX && lowest > Pic16BitRamFrom) {
+            result.Reserved = lowest - Pic16BitRamFrom;
+            owners.Add(ReservedUnit, result.Reserved, Pic16BitRamFrom);
+        }
+    }
+
+    for (const RamVariable& v : result.Variables)
+        if (!v.Register && (v.Size != 0 || !eightBit))
+            owners.Owns(v.Unit, v.Address);
+    result.Used = owners.Total();
+    result.Units = owners.Units();
+}
+
+// The first number after the first ":" that follows from in line.
+std::optional<std::uint64_t> figureAfter(std::string_view line, std::size_t from) {
+    std::size_t at = line.find(':', from);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    ++at;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        ++at;
+    std::uint64_t value = 0;
+    std::size_t digits = 0;
+    for (; at < line.size() && isDigit(line[at]); ++at, ++digits) {
+        if (digits == MaxFigureDigits)
+            return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(line[at] - '0');
+    }
+    if (digits == 0)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+DeviceFamily FamilyOf(std::string_view device) {
+    auto any = [&](std::initializer_list<std::string_view> prefixes) {
+        return std::any_of(prefixes.begin(), prefixes.end(),
+                           [&](std::string_view p) { return device.starts_with(p); });
+    };
+    if (any({"P10", "P12", "P16"}))
+        return DeviceFamily::MidRange8;
+    if (any({"P18"}))
+        return DeviceFamily::Pic18;
+    if (any({"P24", "P30", "P33"}))
+        return DeviceFamily::Pic16Bit;
+    if (any({"P32"}))
+        return DeviceFamily::Pic32;
+    if (any({"AT"}))
+        return DeviceFamily::Avr;
+    return DeviceFamily::Arm;
+}
+
+std::string_view RamFigureName(DeviceFamily family) {
+    return isEightBit(family) ? "Used RAM" : "Static RAM";
+}
+
+bool IsRamAddress(DeviceFamily family, std::uint64_t address) {
+    return ramBytes(family, address, address + 1) != 0;
+}
+
+RamResult AnalyzeRam(const TStringList& lines, std::string_view deviceName,
+                     std::string_view sourceExt, const std::vector<ROMItem>& romItems,
+                     const std::function<void()>& pump) {
+    RamResult result;
+    result.Family = FamilyOf(deviceName);
+    const SectionBounds section = FindSection(lines, VariablesHeader, pump);
+    if (!section.Found())
+        return result;
+    result.HasSection = true;
+    const std::size_t count = static_cast<std::size_t>(lines.Count());
+
+    std::vector<Row> rows;
+    for (std::size_t i = section.First; i <= section.Last && i < count; ++i) {
+        if (pump)
+            pump();
+        const std::string_view trimmed = trimmedView(lines[i]);
+        if (trimmed.empty())
+            continue;
+        Row& row = rows.emplace_back();
+        if (!parseRow(trimmed, row))
+            throw Exception("Bad row in the Variables section, listing line " +
+                            std::to_string(i + 1) + ": \"" + std::string(lines[i]) + "\"");
+    }
+    // Repeated rows count once.
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return std::tie(a.address, a.name, a.size) < std::tie(b.address, b.name, b.size);
+    });
+    rows.erase(std::unique(rows.begin(), rows.end(),
+                           [](const Row& a, const Row& b) {
+                               return a.address == b.address && a.size == b.size &&
+                                      a.name == b.name;
+                           }),
+               rows.end());
+
+    NameMap<std::size_t> names; // name -> its number among the distinct names
+    std::vector<std::size_t> nameOf;
+    for (const Row& row : rows)
+        nameOf.push_back(names.try_emplace(row.name, names.size()).first->second);
+
+    UnitTable units;
+    const RoutineIndex routines(romItems, units);
+    CodeScan scan(names, routines, sourceExt);
+    const std::size_t codeEnd = std::min<std::size_t>(section.First - 3, count);
+    for (std::size_t j = 0; j < codeEnd; ++j) {
+        if (pump)
+            pump();
+        const std::string_view line = lines[j];
+        const std::string_view trimmed = trimmedView(line);
+        if (trimmed.starts_with("//**") && isHeader(trimmed))
+            break; // the code part ends where the location sections begin
+        scan.Line(line, trimmed);
+    }
+
+    // Each distinct name's unit, by the first rule that applies.
+    struct Placed {
+        std::string unit, function;
+        RamRule rule = RamRule::None;
+    };
+    std::vector<Placed> placed(names.size());
+    for (const auto& [name, k] : names) {
+        Placed& p = placed[k];
+        if (const Routine* routine = routineInName(name, routines)) {
+            p.function = routine->label;
+            if (routine->unit != NoUnitId) {
+                p.unit = units.Name(routine->unit);
+                p.rule = RamRule::Function;
+                continue;
+            }
+        }
+        if (const std::string_view unit = unitInName(name, scan.SourceUnits()); !unit.empty()) {
+            p.unit = unit;
+            p.rule = RamRule::UnitName;
+            continue;
+        }
+        if (auto found = scan.Initializers().find(name); found != scan.Initializers().end()) {
+            p.unit = found->second;
+            p.rule = RamRule::Initializer;
+            continue;
+        }
+        const Usage& usage = scan.UsageOf()[k];
+        if (usage.severalUnits) {
+            p.unit = SharedUnit;
+            p.rule = RamRule::Shared;
+        } else if (usage.unit != NoUnitId) {
+            p.unit = units.Name(usage.unit);
+            p.rule = RamRule::Usage;
+        } else {
+            p.unit = NoUnit;
+        }
+    }
+
+    const bool eightBit = isEightBit(result.Family);
+    result.Variables.reserve(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        Row& row = rows[r];
+        RamVariable& v = result.Variables.emplace_back();
+        v.Address = row.address;
+        v.AddressText = std::move(row.addressText);
+        v.Size = row.size;
+        v.Register =
+            (eightBit && isWorkRegister(row.name)) ||
+            ramBytes(result.Family, row.address,
+                     std::uint64_t{row.address} + std::max<std::uint32_t>(row.size, 1)) == 0;
+        const Placed& p = placed[nameOf[r]];
+        v.Unit = p.unit;
+        v.Function = p.function;
+        v.Rule = p.rule;
+        v.Name = std::move(row.name);
+    }
+    countBytes(result);
+    return result;
+}
+
+std::optional<LogRam> LogRamOfLine(std::string_view line) {
+    const std::string upper = UpperCase(line);
+    for (std::string_view label : {"USED RAM", "STATIC RAM"}) {
+        const std::size_t at = upper.find(label);
+        if (at == std::string::npos)
+            continue;
+        const std::optional<std::uint64_t> used = figureAfter(upper, at + label.size());
+        if (!used)
+            continue;
+        LogRam ram;
+        ram.Label.assign(line.substr(at, label.size()));
+        ram.Used = *used;
+        for (std::string_view freeLabel : {"FREE RAM", "DYNAMIC RAM"}) {
+            const std::size_t freeAt = upper.find(freeLabel, at + label.size());
+            if (freeAt == std::string::npos)
+                continue;
+            if (auto free = figureAfter(upper, freeAt + freeLabel.size())) {
+                ram.Free = *free;
+                ram.FreeLabel.assign(line.substr(freeAt, freeLabel.size()));
+                break;
+            }
+        }
+        return ram;
+    }
+    return std::nullopt;
+}
+
+std::optional<LogRam> FindLogRam(const TStringList& logLines) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(logLines.Count()); ++i)
+        if (auto ram = LogRamOfLine(logLines[i]))
+            return ram;
+    return std::nullopt;
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+// RAM from the listing's Variables section: the total counted the way the
+// compiler counts the figure in its log, each variable's unit, and the bytes
+// of each unit. Also the log's own RAM figure. No widget.
+
+#include "analysis/Listing.h"
+#include "platform/core/Classes.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr std::string_view VariablesHeader = "//** Variables locations **";
+
+// Pseudo-units. Shared: used by several units, or bytes that variables of
+// different units overlay. NoUnit: no rule found one. Reserved: the unlisted
+// RAM a 16-bit debug build keeps below the first variable.
+inline constexpr std::string_view SharedUnit = "(shared)";
+inline constexpr std::string_view NoUnit = "(no unit)";
+inline constexpr std::string_view ReservedUnit = "(reserved)";
+
+// From the project's device name as the project file writes it: P10, P12, P16
+// mid-range; P18; P24, P30, P33 16-bit; P32; AT... AVR; anything else ARM.
+enum class DeviceFamily { MidRange8, Pic18, Pic16Bit, Pic32, Avr, Arm };
+DeviceFamily FamilyOf(std::string_view deviceName);
+
+// The name the compiler's log gives its RAM figure on this family:
+// "Used RAM" on 8-bit PICs, "Static RAM" on the others.
+std::string_view RamFigureName(DeviceFamily family);
+
+// Whether a byte address is RAM, not a register or flash address.
+bool IsRamAddress(DeviceFamily family, std::uint64_t address);
+
+// Which rule gave a variable its unit, first that applies.
+enum class RamRule {
+    Function,    // the name names a routine (FARG_<f>_..., <f>_<v>_L<n>, ...): its unit
+    UnitName,    // the name names a unit (?lstr<n>_<unit>, <unit>_<name>, ...)
+    Initializer, // the unit of its ";<unit>,0 :: ?ICS<name>" line
+    Usage,       // every routine that names it in its code is of one unit
+    Shared,      // routines of several units name it
+    None,        // nothing places it
+};
+
+// One distinct row of the Variables section.
+struct RamVariable {
+    std::string Name;
+    std::uint32_t Address = 0;
+    std::string AddressText; // as the listing writes it, "0x0022"
+    std::uint32_t Size = 0;  // 0 for a bit variable
+    // A register, I/O or flash address, or on 8-bit PICs a work register
+    // R<n>: its bytes are not RAM in the compiler's figure.
+    bool Register = false;
+    std::string Unit;     // a unit, SharedUnit or NoUnit
+    std::string Function; // the routine label rule Function found, else empty
+    RamRule Rule = RamRule::None;
+};
+
+// Bytes per unit. Every byte of Used goes to exactly one entry, so the sizes
+// add up to Used: a byte that variables of one unit cover goes to that unit
+// however many of them overlay it (locals of its routines share addresses);
+// a byte that variables of different units cover goes to SharedUnit; a bit
+// address goes to its bits' unit the same way; the 16-bit debug reserve goes
+// to ReservedUnit. A unit whose bytes all went to SharedUnit stays with 0.
+struct RamUnit {
+    std::string Name;
+    std::uint64_t Size = 0;
+};
+
+struct RamResult {
+    bool HasSection = false;
+    DeviceFamily Family = DeviceFamily::Arm;
+    // Counted as the compiler counts RamFigureName(Family).
+    std::uint64_t Used = 0;
+    std::uint64_t Reserved = 0; // of Used: the 16-bit debug reserve
+    // Each distinct row once (repeated rows are dropped), by address then name.
+    std::vector<RamVariable> Variables;
+    // In the order of their lowest byte or variable.
+    std::vector<RamUnit> Units;
+};
+
+// The RAM of a listing. romItems are the items AnalyzeListing gave for the
+// same lines; their routine names and units place the variables. pump runs
+// once per line examined. A malformed row of the Variables section raises
+// Exception with the line's number and text.
+RamResult AnalyzeRam(const TStringList& lines, std::string_view deviceName,
+                     std::string_view sourceExt, const std::vector<ROMItem>& romItems,
+                     const std::function<void()>& pump = {});
+
+// The log's RAM figure: "Used RAM (bytes): 13 (4%)  Free RAM (bytes): 339
+// (96%)" on 8-bit devices, "Static RAM (bytes): 1539   Dynamic RAM (bytes):
+// 129533" on the others.
+struct LogRam {
+    std::string Label; // "Used RAM" or "Static RAM", as the log writes it
+    std::uint64_t Used = 0;
+    std::optional<std::uint64_t> Free; // the "Free RAM" or "Dynamic RAM" figure
+    std::string FreeLabel;             // "Free RAM" or "Dynamic RAM" as written
+};
+
+// The figure of one log line, if it states one.
+std::optional<LogRam> LogRamOfLine(std::string_view line);
+// The figure of the first log line that states one.
+std::optional<LogRam> FindLogRam(const TStringList& logLines);
