@@ -71,10 +71,7 @@ enum class ItemKind { Routine, Constant };
 inline bool HasScaledSizes(std::string_view deviceName) {
     return deviceName.starts_with("P24") || deviceName.starts_with("P33");
 }
-// Devices whose location table counts 16-bit words where the log counts bytes.
-inline bool CountsWordsInListing(std::string_view deviceName) {
-    return deviceName.starts_with("AT");
-}
+
 
 // The name an item shows under a module selection: without the selection's
 // name in front (case-sensitive) and then without one "_".

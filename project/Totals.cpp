@@ -1,5 +1,7 @@
 #include "Totals.h"
 
+#include "analysis/RamAnalysis.h"
+
 RomTotals TotalsOf(const ProjectResult& result) {
     RomTotals t;
     for (const ROMItem& item : result.Analysis.Items) {
@@ -13,7 +15,8 @@ RomTotals TotalsOf(const ProjectResult& result) {
     t.InUnits = result.Analysis.TotalSize;
     if (HasScaledSizes(result.DeviceName))
         t.Converted = RomTotals::Conversion::ScaledForDisplay;
-    else if (CountsWordsInListing(result.DeviceName)) {
+    else if (FamilyOf(result.DeviceName) == DeviceFamily::Avr) {
+        // Its location table counts 16-bit words, its log bytes.
         t.Converted = RomTotals::Conversion::WordsInListing;
         t.ListedInLogUnit *= 2;
     }
