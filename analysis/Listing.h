@@ -4,6 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+// What the reports call the items, variables and bytes no unit holds.
+inline constexpr std::string_view NoUnit = "(no unit)";
 
 // One routine or constant location.
 struct ROMItem {

@@ -20,7 +20,6 @@ inline constexpr std::string_view VariablesHeader = "//** Variables locations **
 // different units overlay. NoUnit: no rule found one. Reserved: the unlisted
 // RAM a 16-bit debug build keeps below the first variable.
 inline constexpr std::string_view SharedUnit = "(shared)";
-inline constexpr std::string_view NoUnit = "(no unit)";
 inline constexpr std::string_view ReservedUnit = "(reserved)";
 
 // From the project's device name as the project file writes it: P10, P12, P16

@@ -81,4 +81,5 @@ void TContentForm::LoadLayout() {
     setTabOrder(Button2, Button3);
     setTabOrder(Button3, Button4);
     OnShow = [this] { FormShow(); };
+    FitMinimumSize();
 }

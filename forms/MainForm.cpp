@@ -1,6 +1,7 @@
 // Layout of the main window: every control with its caption, starting state,
 // place, size, font, anchors and the keyboard focus order.
 
+#include "platform/widgets/Forms.h"
 #include "shell/main.h"
 
 namespace {
@@ -59,18 +60,18 @@ void TForm1::LoadLayout() {
     Place(RadioGroup1, 8, 352, 129, 66, akLeft | akBottom);
 
     Label5 = named(new TLabel(this), "Label5");
-    Place(Label5, 150, 358, 0, 13, akLeft | akBottom);
+    Place(Label5, 150, 358, 120, 13, akLeft | akBottom);
     Label4 = named(new TLabel(this), "Label4");
     Label4->SetCaption("Total Size: ");
     Label4->hide();
     Place(Label4, 150, 378, Label4->width(), 13, akLeft | akBottom);
     Label10 = named(new TLabel(this), "Label10");
-    Place(Label10, 210, 378, 0, 13, akLeft | akBottom);
+    Place(Label10, 210, 378, 60, 13, akLeft | akBottom);
     Label8 = named(new TLabel(this), "Label8");
     Label8->SetCaption("All sizes in: ");
     Place(Label8, 150, 398, Label8->width(), 13, akLeft | akBottom);
     Label9 = named(new TLabel(this), "Label9");
-    Place(Label9, 210, 398, 0, 13, akLeft | akBottom);
+    Place(Label9, 210, 398, 120, 13, akLeft | akBottom);
 
     RadioGroup2 = named(new TRadioGroup(this), "RadioGroup2");
     RadioGroup2->setTitle(" Order by ");
@@ -81,9 +82,9 @@ void TForm1::LoadLayout() {
     Place(RadioGroup2, 360, 352, 257, 66, akLeft | akBottom);
 
     Label6 = named(new TLabel(this), "Label6");
-    Place(Label6, 632, 358, 0, 13, akLeft | akBottom);
+    Place(Label6, 632, 358, 160, 13, akLeft | akBottom);
     Label7 = named(new TLabel(this), "Label7");
-    Place(Label7, 632, 378, 0, 13, akLeft | akBottom);
+    Place(Label7, 632, 378, 160, 13, akLeft | akBottom);
 
     ReloadButton = named(new TButton(this), "ReloadButton");
     ReloadButton->setText("Reload");
@@ -103,6 +104,8 @@ void TForm1::LoadLayout() {
     Label1->setFixedWidth(297);
     Place(Label1, 560, 446, 297, 13, akLeft | akBottom);
 
+    LoadBuildFeedbackLayout();
+
     Timer1 = new TTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->SetInterval(100);
@@ -117,6 +120,72 @@ void TForm1::LoadLayout() {
         for (int i = 0; i < group->ItemCount(); ++i)
             chain.push_back(group->Button(i));
     chain.insert(chain.end(), {ModuleStringGrid, ToClipBoardButton1, ToClipBoardButton2});
+    // The later controls follow the classic ones.
+    chain.insert(chain.end(), {TreemapButton, ChangesButton, CompareButton, RamButton,
+                               WatchCheckBox});
     for (std::size_t i = 0; i + 1 < chain.size(); ++i)
         setTabOrder(chain[i], chain[i + 1]);
+
+    // Sizes and addresses read as numbers.
+    ModuleStringGrid->SetColumnAlignment(1, Qt::AlignRight);
+    for (int column : {1, 2})
+        StringGrid1->SetColumnAlignment(column, Qt::AlignRight);
+    ModuleStringGrid->OnHeaderClick = [this](int column) { HeaderClick(*RadioGroup1, column); };
+    StringGrid1->OnHeaderClick = [this](int column) { HeaderClick(*RadioGroup2, column); };
+
+    FitMinimumSize();
+}
+
+// The band below the grids: how full the device is, the totals, what changed,
+// and the buttons and the watch that go with them.
+void TForm1::LoadBuildFeedbackLayout() {
+    const int bottomLeft = akLeft | akBottom;
+    FillLabel = named(new TLabel(this), "FillLabel");
+    FillLabel->hide();
+    Place(FillLabel, 8, 423, 220, 13, bottomLeft);
+    FillBar = named(new TProgressBar(this), "FillBar");
+    FillBar->hide();
+    Place(FillBar, 232, 426, 115, 8, bottomLeft);
+
+    RamFillLabel = named(new TLabel(this), "RamFillLabel");
+    RamFillLabel->hide();
+    Place(RamFillLabel, 360, 423, 220, 13, bottomLeft);
+    RamFillBar = named(new TProgressBar(this), "RamFillBar");
+    RamFillBar->hide();
+    Place(RamFillBar, 584, 426, 115, 8, bottomLeft);
+
+    WatchCheckBox = named(new TCheckBox(this), "WatchCheckBox");
+    WatchCheckBox->setText("Reload after each build");
+    connect(WatchCheckBox, &QCheckBox::clicked, this, [this] { Guard([this] { WatchCheckBoxClick(); }); });
+    Place(WatchCheckBox, 706, 421, 160, 17, bottomLeft);
+
+    struct Button {
+        TButton** button;
+        const char* name;
+        const char* text;
+        int left, width;
+        void (TForm1::*click)();
+    };
+    const Button buttons[] = {
+        {&TreemapButton, "TreemapButton", "Treemap", 176, 70, &TForm1::TreemapButtonClick},
+        {&ChangesButton, "ChangesButton", "Changes", 250, 70, &TForm1::ChangesButtonClick},
+        {&CompareButton, "CompareButton", "Compare with...", 324, 100,
+         &TForm1::CompareButtonClick},
+        {&RamButton, "RamButton", "RAM...", 428, 60, &TForm1::RamButtonClick},
+    };
+    for (const Button& b : buttons) {
+        TButton* button = named(new TButton(this), b.name);
+        button->setText(b.text);
+        button->OnClick = [this, click = b.click] { (this->*click)(); };
+        button->setEnabled(false);
+        Place(button, b.left, 440, b.width, 25, bottomLeft);
+        *b.button = button;
+    }
+
+    TotalsLabel = named(new TLabel(this), "TotalsLabel");
+    TotalsLabel->setFixedWidth(850);
+    Place(TotalsLabel, 8, 468, 850, 13, bottomLeft);
+    ChangeLabel = named(new TLabel(this), "ChangeLabel");
+    ChangeLabel->setFixedWidth(850);
+    Place(ChangeLabel, 8, 483, 850, 13, bottomLeft);
 }

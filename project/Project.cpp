@@ -38,12 +38,20 @@ std::optional<std::uint64_t> figureAfter(const std::string& line, const std::str
 
 LogFigures ReadLogFigures(const std::string& logPath) {
     LogFigures figures;
-    const std::optional<std::string> line = FirstUsedRomLine(logPath);
-    if (!line)
+    std::optional<std::string> romLine;
+    // One pass: the first "USED ROM" line and the first RAM figure.
+    ForEachLogLine(logPath, [&](const std::string& line) {
+        if (!figures.Ram)
+            figures.Ram = LogRamOfLine(line);
+        if (!romLine && IsUsedRomLine(line))
+            romLine = UpperCase(line);
+        return !(romLine && figures.Ram);
+    });
+    if (!romLine)
         return figures;
-    figures.SizeUnit = SizeUnitOf(*line);
-    auto used = figureAfter(*line, "USED ROM");
-    auto free = figureAfter(*line, "FREE ROM");
+    figures.SizeUnit = SizeUnitOf(*romLine);
+    auto used = figureAfter(*romLine, "USED ROM");
+    auto free = figureAfter(*romLine, "FREE ROM");
     if (used && free)
         figures.Capacity = RomCapacity{*used, *free};
     return figures;
@@ -96,6 +104,7 @@ LogFigures Project::ReadLog() {
         sizeUnit_ = *figures.SizeUnit;
         capacity_ = figures.Capacity;
     }
+    logRam_ = figures.Ram;
     return figures;
 }
 
@@ -103,8 +112,14 @@ bool Project::Analyze(const AnalysisHooks& hooks, std::function<void()> pump) {
     if (currentComplete_)
         previous_ = std::move(current_);
     currentComplete_ = false;
-    current_ = ProjectResult{ProjectName(), listFileName_, deviceName_, sourceExt_,
-                             sizeUnit_,     capacity_,     {}};
+    current_ = ProjectResult();
+    current_.ProjectName = ProjectName();
+    current_.ListFileName = listFileName_;
+    current_.DeviceName = deviceName_;
+    current_.SourceExt = sourceExt_;
+    current_.SizeUnit = sizeUnit_;
+    current_.Capacity = capacity_;
+    current_.LogRamFigure = logRam_;
     AnalysisResult& result = current_.Analysis;
     TListingAnalyzer analyzer(lines_, current_.DeviceName, current_.SourceExt, result.Items,
                               result.Modules, result.TotalSize, std::move(pump));
@@ -115,6 +130,11 @@ bool Project::Analyze(const AnalysisHooks& hooks, std::function<void()> pump) {
             hooks.afterRoutines(units);
     };
     result.HasRoutines = analyzer.Run(own);
+    try {
+        current_.Ram = AnalyzeRam(lines_, deviceName_, sourceExt_, result.Items, pump);
+    } catch (const Exception& error) {
+        current_.RamError = error.what();
+    }
     currentComplete_ = true;
     return result.HasRoutines;
 }

@@ -5,6 +5,7 @@
 // analysis, the result tables, and the result of the build before.
 
 #include "analysis/ListingAnalysis.h"
+#include "analysis/RamAnalysis.h"
 #include "platform/core/Classes.h"
 
 #include <cstdint>
@@ -23,6 +24,7 @@ struct RomCapacity {
 struct LogFigures {
     std::optional<std::string> SizeUnit; // the "All sizes in: " text
     std::optional<RomCapacity> Capacity;
+    std::optional<LogRam> Ram;
 };
 
 // Raises the file errors, and ERangeError for a position beyond 65535.
@@ -37,6 +39,11 @@ struct ProjectResult {
     std::string SizeUnit; // empty without a log
     std::optional<RomCapacity> Capacity;
     AnalysisResult Analysis; // Items, Modules ("All__" last), TotalSize
+    // RAM from the Variables section, and the log's own figure; a bad
+    // Variables section leaves its message and no RAM, never the ROM.
+    std::optional<LogRam> LogRamFigure;
+    RamResult Ram;
+    std::string RamError;
 };
 
 class Project {
@@ -81,6 +88,7 @@ private:
     std::string sourceExt_;
     std::string sizeUnit_;
     std::optional<RomCapacity> capacity_;
+    std::optional<LogRam> logRam_;
     TStringList lines_;
     ProjectResult current_;
     bool currentComplete_ = false;

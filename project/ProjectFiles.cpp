@@ -103,17 +103,29 @@ bool LoadListing(const std::string& path, TStringList& lines, const std::functio
     return ok;
 }
 
-std::optional<std::string> FirstUsedRomLine(const std::string& logPath) {
+bool IsUsedRomLine(const std::string& line) {
+    return UpperCase(line).find("USED ROM") != std::string::npos;
+}
+
+void ForEachLogLine(const std::string& logPath,
+                    const std::function<bool(const std::string& line)>& visit) {
     if (!FileExists(logPath))
-        return std::nullopt;
+        return;
     TTextReader log(logPath);
     std::string line;
-    while (log.ReadLn(line)) {
-        line = UpperCase(line);
-        if (line.find("USED ROM") != std::string::npos)
-            return line;
-    }
-    return std::nullopt;
+    while (log.ReadLn(line))
+        if (!visit(line))
+            return;
+}
+
+std::optional<std::string> FirstUsedRomLine(const std::string& logPath) {
+    std::optional<std::string> found;
+    ForEachLogLine(logPath, [&](const std::string& line) {
+        if (IsUsedRomLine(line))
+            found = UpperCase(line);
+        return !found;
+    });
+    return found;
 }
 
 std::string SizeUnitOf(const std::string& line) {

@@ -38,6 +38,11 @@ bool LoadListing(const std::string& path, TStringList& lines,
 // The log's first line that contains "USED ROM" (any case), upper-cased.
 // Raises the file errors.
 std::optional<std::string> FirstUsedRomLine(const std::string& logPath);
+bool IsUsedRomLine(const std::string& line);
+// Each line of the log in turn while visit returns true; nothing without a
+// log. Raises the file errors.
+void ForEachLogLine(const std::string& logPath,
+                    const std::function<bool(const std::string& line)>& visit);
 
 // The size unit a "USED ROM" line states: the text between its first "(" and
 // its first ")", or "Unknown (no logfile)". ERangeError for a position beyond

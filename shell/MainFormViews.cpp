@@ -41,12 +41,20 @@ void TForm1::ShowUnitItems() {
     const std::vector<ROMItem>& items = project_.Current().Analysis.Items;
     if (items.empty() || ModuleStringGrid->Row() == 0)
         return;
+    // A reload that runs during a pump below empties and refills the grid
+    // from its own tables; this fill then has nothing left to do.
+    const unsigned generation = resultsGeneration_;
+    auto reloadedMeanwhile = [&] { return generation != resultsGeneration_; };
     try {
         Screen.SetCursor(TCursor::crHourGlass);
         Application.ProcessMessages();
+        if (reloadedMeanwhile())
+            return;
         Label6->SetCaption("");
         StringGrid1->SetRowCount(static_cast<int>(items.size()) + 1);
         Application.ProcessMessages();
+        if (reloadedMeanwhile())
+            return;
         // Read after the pumps: a click meanwhile may have moved the current row.
         const std::string selection = ModuleStringGrid->Cell(0, ModuleStringGrid->Row());
         selectedUnit_ = selection;
@@ -75,14 +83,16 @@ void TForm1::ModuleStringGridClick() {
 void TForm1::RadioGroup1Click() {
     SortTable(moduleRows_, CheckedU8(RadioGroup1->ItemIndex()));
     writeRows(*ModuleStringGrid, moduleRows_);
-    settings_->SaveControl("ModuleOrder", *RadioGroup1);
+    if (!restoringChoices_)
+        settings_->SaveControl("ModuleOrder", *RadioGroup1);
     ShowUnitItems();
 }
 
 void TForm1::RadioGroup2Click() {
     SortTable(itemRows_, CheckedU8(RadioGroup2->ItemIndex()));
     writeRows(*StringGrid1, itemRows_);
-    settings_->SaveControl("FunctionOrder", *RadioGroup2);
+    if (!restoringChoices_)
+        settings_->SaveControl("FunctionOrder", *RadioGroup2);
 }
 
 void TForm1::ShowReport(const TStringGrid& grid, const std::string& title, int width) {

@@ -22,9 +22,14 @@ ZelmoraWindows::ZelmoraWindows() {
     Form1 = main_.get();
     viewer_ = std::make_unique<TContentForm>();
     ContentForm = viewer_.get();
+    treemap_ = std::make_unique<TTreemapForm>();
+    TreemapForm = treemap_.get();
+    treemap_->OnUnitClick = [this](const std::string& unit) { main_->SelectUnit(unit); };
 }
 
 ZelmoraWindows::~ZelmoraWindows() {
+    TreemapForm = nullptr;
+    treemap_.reset();
     ContentForm = nullptr;
     viewer_.reset();
     Form1 = nullptr;

@@ -6,6 +6,7 @@
 
 #include "shell/main.h"
 #include "viewer/ContentScreen.h"
+#include "viewer/TreemapForm.h"
 
 #include <QApplication>
 #include <memory>
@@ -23,8 +24,9 @@ private:
     std::unique_ptr<QApplication> app_;
 };
 
-// The main window and the hidden viewer, created in this order and known to
-// the program as Form1 and ContentForm while they live.
+// The main window, the hidden viewer and the hidden treemap, created in this
+// order and known to the program as Form1, ContentForm and TreemapForm while
+// they live.
 class ZelmoraWindows {
 public:
     ZelmoraWindows();
@@ -34,6 +36,7 @@ public:
 
     TForm1& Main() { return *main_; }
     TContentForm& Viewer() { return *viewer_; }
+    TTreemapForm& Treemap() { return *treemap_; }
 
     // Shows the main window and waits until its first reload is over;
     // false when that takes longer than timeoutMs.
@@ -42,6 +45,7 @@ public:
 private:
     std::unique_ptr<TForm1> main_;
     std::unique_ptr<TContentForm> viewer_;
+    std::unique_ptr<TTreemapForm> treemap_;
 };
 
 // The program: runs Zelmora with the process' arguments, returns its exit code.

@@ -7,6 +7,8 @@
 #include "viewer/ContentScreen.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QTimer>
 #include <optional>
 #include <utility>
 
@@ -14,6 +16,8 @@ TForm1* Form1 = nullptr;
 
 TForm1::TForm1() {
     LoadLayout();
+    watch_ = new TFileWatch(this);
+    watch_->OnSettled = [this] { ListingSettled(); };
     // An error here is shown, and the window is still created and shown.
     Guard([this] { FormCreate(); });
 }
@@ -45,6 +49,7 @@ void TForm1::Timer1Timer() {
     // still restored and the first reload still runs; the failure, the same
     // for both, is shown once.
     std::optional<std::string> failure;
+    restoringChoices_ = true; // only a choice the user makes is written
     for (const auto& [section, group] :
          {std::pair{"ModuleOrder", RadioGroup1}, std::pair{"FunctionOrder", RadioGroup2}}) {
         try {
@@ -54,9 +59,13 @@ void TForm1::Timer1Timer() {
                 failure = error.what();
         }
     }
+    settings_->LoadControl(WatchSection, *WatchCheckBox);
+    restoringChoices_ = false;
     if (failure)
         Application.ShowErrorMessage(*failure);
+    RestoreBaseline();
     ReloadButtonClick();
+    StartWatch();
 }
 
 void TForm1::FormDestroy() {
@@ -68,6 +77,15 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (ContentForm)
         ContentForm->hide();
     event->accept();
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
+        if (ReloadButton->isEnabled())
+            Guard([this] { ReloadButtonClick(); });
+        return;
+    }
+    TForm::keyPressEvent(event);
 }
 
 void TForm1::UpdateControls() {
@@ -101,9 +119,22 @@ void TForm1::ReturnToIdle() {
     Screen.SetCursor(TCursor::crDefault);
     Label1->SetCaption("");
     EnableInputs(true);
+    reloading_ = false;
+    if (watchPending_) {
+        // The listing settled while this reload ran: take it in next.
+        watchPending_ = false;
+        QTimer::singleShot(0, this, [this] { Guard([this] { ListingSettled(); }); });
+    }
+}
+
+void TForm1::Tell(const std::string& message) {
+    if (automatic_)
+        throw Exception(message);
+    Application.MessageBox(message);
 }
 
 void TForm1::ReloadButtonClick() {
+    reloading_ = true;
     try {
         ToClipBoardButton1->hide();
         ToClipBoardButton2->hide();
@@ -114,8 +145,9 @@ void TForm1::ReloadButtonClick() {
         Application.ProcessMessages();
 
         const Project::Load outcome = project_.LoadListing(TMessagePump(20, 1));
+        lastLoad_ = outcome;
         if (outcome != Project::Load::Loaded) {
-            Application.MessageBox(project_.LoadMessage(outcome));
+            Tell(project_.LoadMessage(outcome));
         } else {
             if (const LogFigures log = project_.ReadLog(); log.SizeUnit)
                 Label9->SetCaption(*log.SizeUnit);
@@ -138,6 +170,7 @@ void TForm1::ProcessButtonClick() {
     StringGrid1->SetRowCount(1);
     moduleRows_.Rows.clear();
     itemRows_.Rows.clear();
+    ++resultsGeneration_;
 
     AnalysisHooks hooks;
     hooks.afterRoutines = [this](std::size_t units) {
@@ -148,7 +181,9 @@ void TForm1::ProcessButtonClick() {
     };
     if (!project_.Analyze(hooks, TMessagePump())) {
         SetBusy(false);
+        ShowBuildFeedback();
         return;
     }
     ShowResults();
+    ShowBuildFeedback();
 }

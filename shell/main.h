@@ -2,6 +2,7 @@
 
 // The main window: its controls, its state and its handlers.
 
+#include "platform/widgets/FileWatch.h"
 #include "platform/widgets/Grids.h"
 #include "platform/widgets/StdCtrls.h"
 #include "platform/widgets/Widgets.h"
@@ -10,7 +11,11 @@
 #include "views/ResultTable.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+
+// The watch check box's own section of the settings file.
+inline constexpr const char* WatchSection = "Watch";
 
 class TForm1 : public TForm {
 public:
@@ -38,6 +43,21 @@ public:
     TLabel* Label9;
     TLabel* Label10;
 
+    // The band below the grids: how full the device is, totals that add up,
+    // what changed since another build, the treemap, and reloading after
+    // each build.
+    TLabel* FillLabel;
+    TProgressBar* FillBar;
+    TLabel* RamFillLabel;
+    TProgressBar* RamFillBar;
+    TLabel* TotalsLabel;
+    TLabel* ChangeLabel;
+    TButton* TreemapButton;
+    TButton* ChangesButton;
+    TButton* CompareButton;
+    TButton* RamButton;
+    TCheckBox* WatchCheckBox;
+
     // Handlers.
     void FormCreate();
     void FormShow();
@@ -50,6 +70,17 @@ public:
     void RadioGroup2Click();
     void ToClipBoardButton1Click();
     void ToClipBoardButton2Click();
+    void TreemapButtonClick();
+    void ChangesButtonClick();
+    void CompareButtonClick();
+    void RamButtonClick();
+    void WatchCheckBoxClick();
+    // A click on a column header: that column's order, as its radio button gives it.
+    void HeaderClick(TRadioGroup& group, int column);
+    // The listing changed and kept still: a reload that opens no message box.
+    void ListingSettled();
+    // Makes unit the current row of the module grid, as a click there does.
+    void SelectUnit(const std::string& unit);
 
     void UpdateControls();
     void EnableInputs(bool enable);
@@ -62,12 +93,25 @@ public:
     bool Busy() const { return busy_; }
     const std::string& SelectedUnit() const { return selectedUnit_; }
     TSimpleIniFile* Settings() const { return settings_.get(); }
+    // The build the change line compares with: a chosen one, else the previous.
+    const ProjectResult* Baseline() const;
+    const std::string& WatchProblem() const { return watchProblem_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override; // F5 reloads
 
 private:
     void LoadLayout(); // forms/
+    void LoadBuildFeedbackLayout();
+    void ShowBuildFeedback();
+    void ShowText(const std::string& caption, const std::string& text, int width);
+    void ChooseBaseline(const std::string& path, bool remember);
+    void RestoreBaseline();
+    void StartWatch();
+    // The program's own messages of a reload: a box, or for an automatic
+    // reload the watch problem line.
+    void Tell(const std::string& message);
     void ReturnToIdle();
     void ShowResults(); // the end of an analysis: fills and orders the grids
     void ShowReport(const TStringGrid& grid, const std::string& title, int width);
@@ -78,6 +122,16 @@ private:
     std::string selectedUnit_; // the module whose items the item grid shows
     ResultTable moduleRows_{ModuleColumns, {}};
     ResultTable itemRows_{ItemColumns, {}};
+    bool restoringChoices_ = false; // restoring stored choices writes nothing back
+    bool reloading_ = false;
+    unsigned resultsGeneration_ = 0; // counts analyses, so a fill sees one that ran meanwhile
+    std::optional<ProjectResult> chosenBaseline_;
+    std::string chosenBaselinePath_;
+    TFileWatch* watch_ = nullptr;
+    bool automatic_ = false;        // the running reload was started by the watch
+    Project::Load lastLoad_ = Project::Load::Loaded;
+    bool watchPending_ = false;     // the listing settled while a reload ran
+    std::string watchProblem_;      // what the last automatic reload could not do
 };
 
 extern TForm1* Form1;

@@ -4,6 +4,9 @@
 #include "platform/widgets/Forms.h"
 #include "support/TextRoutines.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+
 TContentForm* ContentForm = nullptr;
 
 namespace {
@@ -15,6 +18,7 @@ constexpr char ctrlA = 1;
 constexpr char ctrlC = 3;
 constexpr char ctrlF = 6;
 constexpr char ctrlN = 14;
+constexpr char escape = 27;
 } // namespace
 
 TContentForm::TContentForm() {
@@ -27,7 +31,18 @@ void TContentForm::Show() {
         activateWindow();
         return;
     }
+    // Its own place where that is on the screen of the window it reports on.
+    QWidget* from = QApplication::activeWindow();
     show();
+    KeepOnScreen(this, from ? from : this);
+}
+
+void TContentForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        return;
+    }
+    TForm::keyPressEvent(event);
 }
 
 void TContentForm::SetWidth(int width) {
@@ -119,6 +134,9 @@ void TContentForm::Memo1KeyPress(char& key) {
         break;
     case ctrlN:
         Button4Click();
+        break;
+    case escape:
+        hide();
         break;
     default:
         break;

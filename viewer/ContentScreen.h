@@ -42,6 +42,9 @@ public:
     std::string SearchText;
     std::int32_t SearchPos = 0;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override; // Esc closes
+
 private:
     void LoadLayout(); // forms/
     void UpdateButtons();

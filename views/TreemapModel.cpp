@@ -17,7 +17,7 @@ std::vector<TreemapGroup> TreemapGroupsOf(const std::vector<ROMItem>& items,
     const std::string all(AllModules);
     for (const ROMItem& item : items) {
         const bool attributed = !item.UnitName.empty();
-        const std::string unit = attributed ? item.UnitName : std::string(NoUnitName);
+        const std::string unit = attributed ? item.UnitName : std::string(NoUnit);
         auto [at, added] = index.try_emplace(unit, groups.size());
         if (added)
             groups.push_back({unit, 0, {}});

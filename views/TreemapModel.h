@@ -10,8 +10,5 @@
 #include <string_view>
 #include <vector>
 
-// The name the groups, totals and reports give the items without a unit.
-inline constexpr std::string_view NoUnitName = "(no unit)";
-
 std::vector<TreemapGroup> TreemapGroupsOf(const std::vector<ROMItem>& items,
                                           const std::vector<ModuleItem>& modules);

@@ -1,10 +1,12 @@
 #include "Forms.h"
 
 #include "QtText.h"
+#include "Widgets.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,6 +113,17 @@ void TApplication::MessageBox(const std::string& text) {
 
 void TApplication::SetDialogs(std::unique_ptr<IDialogs> dialogs) {
     dialogs_ = dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>();
+}
+
+std::optional<std::string> QtDialogs::OpenFile(const std::string& caption,
+                                               const std::string& filter) {
+    QFileDialog dialog(QApplication::activeWindow(), ToQ(caption), QString(), ToQ(filter));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.adjustSize();
+    KeepOnScreen(&dialog, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return FromQ(dialog.selectedFiles().front());
 }
 
 void QtDialogs::MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon) {

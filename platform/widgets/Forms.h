@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 enum class TMsgIcon { None, Information, Warning, Error };
@@ -20,6 +21,9 @@ public:
     // only way value changes.
     virtual bool InputQuery(const std::string& caption, const std::string& prompt,
                             std::string& value) = 0;
+    // A modal open-file dialog; the chosen path, or nothing when cancelled.
+    virtual std::optional<std::string> OpenFile(const std::string& caption,
+                                                const std::string& filter) = 0;
 };
 
 // The real dialogs, on Qt.
@@ -28,6 +32,8 @@ public:
     void MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon) override;
     bool InputQuery(const std::string& caption, const std::string& prompt,
                     std::string& value) override;
+    std::optional<std::string> OpenFile(const std::string& caption,
+                                        const std::string& filter) override;
 };
 
 enum class TCursor { crDefault, crHourGlass };

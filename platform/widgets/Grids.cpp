@@ -21,7 +21,17 @@ int TStringGridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : shownCols_;
 }
 
+void TStringGridModel::SetColumnAlignment(int column, Qt::Alignment alignment) {
+    if (column >= static_cast<int>(alignments_.size()))
+        alignments_.resize(static_cast<std::size_t>(column) + 1, Qt::AlignLeft);
+    alignments_[static_cast<std::size_t>(column)] = alignment;
+}
+
 QVariant TStringGridModel::data(const QModelIndex& index, int role) const {
+    if (role == Qt::TextAlignmentRole && index.isValid() &&
+        index.column() < static_cast<int>(alignments_.size()))
+        return QVariant::fromValue(alignments_[static_cast<std::size_t>(index.column())] |
+                                   Qt::AlignVCenter);
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
     // Cells outside the data (between a change and its publication) read empty.
@@ -29,6 +39,10 @@ QVariant TStringGridModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TStringGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role == Qt::TextAlignmentRole && orientation == Qt::Horizontal &&
+        section < static_cast<int>(alignments_.size()))
+        return QVariant::fromValue(alignments_[static_cast<std::size_t>(section)] |
+                                   Qt::AlignVCenter);
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal || shownFixed_ == 0)
         return {};
     return ToQ(data_.Cell(section, 0));
@@ -62,7 +76,11 @@ TStringGrid::TStringGrid(int colCount, int rowCount, QWidget* parent)
     horizontalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setSectionsClickable(true);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (OnHeaderClick)
+            Guard([&] { OnHeaderClick(column); });
+    });
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     SetRowHeight(rowHeight_);
     data_.OnChange = [this] { dataChanged(); };

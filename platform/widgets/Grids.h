@@ -31,8 +31,11 @@ public:
     // Publishes the data's current shape and content to the views.
     void Publish();
 
+    void SetColumnAlignment(int column, Qt::Alignment alignment);
+
 private:
     TStringGridData& data_;
+    std::vector<Qt::Alignment> alignments_;
     int shownRows_ = 0;
     int shownCols_ = 0;
     int shownFixed_ = 0;
@@ -58,6 +61,10 @@ public:
     void SetCell(int col, int row, std::string text) { data_.SetCell(col, row, std::move(text)); }
 
     void SetColWidths(const std::vector<int>& widths);
+    // How a column's cells sit on screen; their texts stay as they are.
+    void SetColumnAlignment(int column, Qt::Alignment alignment) {
+        model_.SetColumnAlignment(column, alignment);
+    }
     void SetRowHeight(int height);
 
     // Brings the view up to date with the cells at once (it otherwise follows
@@ -66,6 +73,8 @@ public:
 
     // The user selected a row with the mouse or moved the current row by keyboard.
     std::function<void()> OnClick;
+    // The user clicked a column's header; header clicks are off without it.
+    std::function<void(int column)> OnHeaderClick;
 
     // Typing never jumps to a row: the grids have no keyboard search.
     void keyboardSearch(const QString&) override {}

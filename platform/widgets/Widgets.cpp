@@ -48,6 +48,84 @@ void TForm::CenterOnScreen() {
     }
 }
 
+QRect TForm::placed(const Anchored& a, QSize client) const {
+    const int dw = client.width() - designedClient_.width();
+    const int dh = client.height() - designedClient_.height();
+    QRect r = a.designed;
+    if ((a.anchors & akRight) && (a.anchors & akLeft))
+        r.setWidth(r.width() + dw);
+    else if (a.anchors & akRight)
+        r.moveLeft(r.left() + dw);
+    if ((a.anchors & akBottom) && (a.anchors & akTop))
+        r.setHeight(r.height() + dh);
+    else if (a.anchors & akBottom)
+        r.moveTop(r.top() + dh);
+    return r;
+}
+
+void TForm::FitMinimumSize() {
+    // A control that stretches keeps at least this much of its designed size.
+    constexpr int leastStretched = 40;
+    auto fits = [&](QSize client) {
+        std::vector<QRect> rects;
+        for (const Anchored& a : anchored_) {
+            QRect r = placed(a, client);
+            if (qobject_cast<QLabel*>(a.control))
+                r.setSize(a.designed.size());
+            if (r.width() < std::min(leastStretched, a.designed.width()) ||
+                r.height() < std::min(leastStretched, a.designed.height()) ||
+                !QRect(QPoint(0, 0), client).contains(r))
+                return false;
+            rects.push_back(r);
+        }
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            for (std::size_t j = i + 1; j < rects.size(); ++j)
+                if (rects[i].intersects(rects[j]))
+                    return false;
+        return true;
+    };
+    QSize least = designedClient_;
+    while (least.width() > 1 && fits({least.width() - 1, designedClient_.height()}))
+        least.setWidth(least.width() - 1);
+    while (least.height() > 1 && fits({least.width(), least.height() - 1}))
+        least.setHeight(least.height() - 1);
+    setMinimumSize(least);
+}
+
+void KeepOnScreen(QWidget* window, const QWidget* near) {
+    QScreen* screen = near ? near->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QRect frame = window->frameGeometry();
+    if (frame.width() > area.width() || frame.height() > area.height())
+        window->resize(std::min(window->width(), area.width() - (frame.width() - window->width())),
+                       std::min(window->height(),
+                                area.height() - (frame.height() - window->height())));
+    frame = window->frameGeometry();
+    QPoint at = frame.topLeft();
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - frame.width() + 1)));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1)));
+    if (at != frame.topLeft())
+        window->move(at);
+}
+
+TProgressBar::TProgressBar(QWidget* parent) : QProgressBar(parent) {
+    setRange(0, 1000);
+    setTextVisible(false);
+}
+
+void TProgressBar::SetFraction(double fraction) {
+    setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * maximum() + 0.5));
+}
+
+void TProgressBar::SetWarning(bool warning) {
+    warning_ = warning;
+    setStyleSheet(warning ? "QProgressBar::chunk { background-color: #c0392b; }" : "");
+}
+
 void TForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous() && OnShow)
@@ -58,18 +136,8 @@ void TForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (designedClient_.isEmpty())
         return;
-    const int dw = width() - designedClient_.width();
-    const int dh = height() - designedClient_.height();
     for (const Anchored& a : anchored_) {
-        QRect r = a.designed;
-        if ((a.anchors & akRight) && (a.anchors & akLeft))
-            r.setWidth(r.width() + dw);
-        else if (a.anchors & akRight)
-            r.moveLeft(r.left() + dw);
-        if ((a.anchors & akBottom) && (a.anchors & akTop))
-            r.setHeight(r.height() + dh);
-        else if (a.anchors & akBottom)
-            r.moveTop(r.top() + dh);
+        QRect r = placed(a, size());
         // A label keeps the width its caption gave it.
         if (qobject_cast<QLabel*>(a.control))
             r.setSize(a.control->size());

@@ -6,6 +6,7 @@
 #include "platform/core/Controls.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -33,6 +34,9 @@ public:
     void Place(QWidget* control, int left, int top, int width, int height,
                int anchors = akLeft | akTop);
     void CenterOnScreen();
+    // The smallest client size at which no two placed controls overlap and
+    // none leaves the window, given their anchors; set as the minimum size.
+    void FitMinimumSize();
 
     std::function<void()> OnShow;
 
@@ -46,9 +50,15 @@ private:
         QRect designed;
         int anchors;
     };
+    QRect placed(const Anchored& a, QSize client) const;
+
     std::vector<Anchored> anchored_;
     QSize designedClient_;
 };
+
+// Moves a top-level window so it lies fully on the screen that holds near
+// (or the primary screen), keeping its own position wherever that fits.
+void KeepOnScreen(QWidget* window, const QWidget* near);
 
 class TLabel : public QLabel, public IComponent {
 public:
@@ -64,6 +74,20 @@ public:
     explicit TButton(QWidget* parent = nullptr);
     std::string Name() const override { return objectName().toStdString(); }
     std::function<void()> OnClick;
+};
+
+// A bar showing a fraction; a warning colour for a fraction that needs care.
+class TProgressBar : public QProgressBar, public IComponent {
+public:
+    explicit TProgressBar(QWidget* parent = nullptr);
+    std::string Name() const override { return objectName().toStdString(); }
+    void SetFraction(double fraction);
+    double Fraction() const { return value() / static_cast<double>(maximum()); }
+    void SetWarning(bool warning);
+    bool Warning() const { return warning_; }
+
+private:
+    bool warning_ = false;
 };
 
 // Fires OnTimer every Interval ms while enabled; the handler runs guarded.

@@ -28,6 +28,8 @@ public:
     std::vector<ShownMessage> messages;
     std::vector<AskedQuery> queries;
     std::deque<std::optional<std::string>> answers;
+    std::vector<std::string> openFileCaptions;
+    std::deque<std::optional<std::string>> chosenFiles;
     // Runs while a message box would be open, to look at the window meanwhile.
     std::function<void(const ShownMessage&)> onMessage;
 
@@ -48,6 +50,16 @@ public:
             return false;
         value = answer->substr(0, 255);
         return true;
+    }
+
+    std::optional<std::string> OpenFile(const std::string& caption,
+                                        const std::string&) override {
+        openFileCaptions.push_back(caption);
+        if (chosenFiles.empty())
+            return std::nullopt;
+        std::optional<std::string> chosen = chosenFiles.front();
+        chosenFiles.pop_front();
+        return chosen;
     }
 };
 

@@ -394,10 +394,8 @@ TEST_F(BadInputTest, SettingsFileThatCannotBeWritten) {
         struct stat before {};
         ASSERT_EQ(::stat(ini.c_str(), &before), 0);
         Start(SampleProject());
-        // Restoring a stored order writes it back, which fails here; said once,
-        // and both orders are restored all the same.
-        EXPECT_EQ(messageTexts(),
-                  c.readable ? std::vector<std::string>{failure} : std::vector<std::string>{});
+        // Restoring the stored orders writes nothing, so nothing fails at start.
+        EXPECT_EQ(messageTexts(), std::vector<std::string>{});
         EXPECT_EQ(form->RadioGroup1->ItemIndex(), c.readable ? 1 : 0);
         EXPECT_EQ(form->RadioGroup2->ItemIndex(), c.readable ? 2 : 0);
         EXPECT_EQ(form->Label7->Caption(), "14 routines/constants");

@@ -251,11 +251,10 @@ TEST_F(MainWindowTest, StoredOrderIsRestoredBeforeTheFirstReload) {
     const struct {
         std::string stored;
         int module, function;
-        bool writtenBack;
     } cases[] = {
-        {"[ModuleOrder]\nIndex=1\n[FunctionOrder]\nIndex=3\n", 1, 3, true},
-        {"[ModuleOrder]\nIndex=0\n[FunctionOrder]\nIndex=0\n", 0, 0, false},
-        {"[ModuleOrder]\nIndex=-3\n", 0, 0, false},
+        {"[ModuleOrder]\nIndex=1\n[FunctionOrder]\nIndex=3\n", 1, 3},
+        {"[ModuleOrder]\nIndex=0\n[FunctionOrder]\nIndex=0\n", 0, 0},
+        {"[ModuleOrder]\nIndex=-3\n", 0, 0},
     };
     for (const auto& c : cases) {
         WriteFile(DefaultIniFileName, c.stored);
@@ -263,8 +262,9 @@ TEST_F(MainWindowTest, StoredOrderIsRestoredBeforeTheFirstReload) {
         Start(SampleProject());
         EXPECT_EQ(form->RadioGroup1->ItemIndex(), c.module) << c.stored;
         EXPECT_EQ(form->RadioGroup2->ItemIndex(), c.function) << c.stored;
-        EXPECT_EQ(changeTimeOf(DefaultIniFileName) != before, c.writtenBack) << c.stored;
-        EXPECT_EQ(ReadFile(DefaultIniFileName), c.stored) << "the same values written back";
+        // Only a choice the user makes is written.
+        EXPECT_EQ(changeTimeOf(DefaultIniFileName), before) << c.stored;
+        EXPECT_EQ(ReadFile(DefaultIniFileName), c.stored);
         TearDown();
     }
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+// Watches one file by its path: after it changed (written, replaced, deleted
+// and written anew) and then kept still for a quiet time, OnSettled runs,
+// guarded. Polling the path follows a writer that replaces the file.
+
+#include <QDateTime>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <string>
+
+class TFileWatch : public QObject {
+public:
+    explicit TFileWatch(QObject* parent = nullptr, int quietMs = 300, int pollMs = 100);
+
+    // Starts watching path from its present state; an empty path stops.
+    void Watch(const std::string& path);
+    void Stop();
+    bool Watching() const { return poll_.isActive(); }
+    // Waits for another quiet time before settling again, e.g. while the file
+    // is still held open by its writer.
+    void SettleAgainLater();
+
+    std::function<void()> OnSettled;
+
+private:
+    struct Stamp {
+        bool exists = false;
+        qint64 size = -1;
+        QDateTime modified;
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp stampNow() const;
+    void poll();
+
+    QString path_;
+    QTimer poll_;
+    int quietMs_;
+    Stamp seen_;
+    bool pending_ = false;
+    qint64 changedAt_ = 0;
+};
