@@ -65,9 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string value = input.ConsumeRandomLengthString(48);
     const std::string otherSection = input.ConsumeRandomLengthString(24);
     const std::string otherKey = input.ConsumeRandomLengthString(24);
-    TStringList list;
-    for (int n = input.ConsumeIntegralInRange(0, 3); n > 0; --n)
-        list.Add(input.ConsumeRandomLengthString(12));
     const std::string before = input.ConsumeRemainingBytesAsString();
 
     static const std::string path = ScratchFile("settings.ini");
@@ -103,20 +100,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          "\nafter:  " + Shown(after);
               });
     Check(ScratchEntries() == 1, "a write left a temporary file behind", detail);
-
-    // A stored list reads back exactly as it was.
-    const std::string beforeList = ReadBytes(path);
-    try {
-        ini.WriteStrings(section, key, list);
-    } catch (const EIniFileException&) {
-        Check(ReadBytes(path) == beforeList, "a refused list write changed the file", detail);
-        return 0;
-    }
-    TStringList back;
-    ini.ReadStrings(section, key, back);
-    Check(back == list, "a stored list does not read back", [&] {
-        return "list " + Shown(list.CommaText()) + " read as " + Shown(back.CommaText()) + "\n" +
-               detail();
-    });
     return 0;
 }

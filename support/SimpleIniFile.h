@@ -1,9 +1,8 @@
 #pragma once
 
-// The settings file: an ini file that also stores and restores the state of a
-// control by its kind, and a string list as one value.
+// The settings file: an ini file that also stores and restores the state of
+// the window's radio groups and check boxes.
 
-#include "platform/core/Classes.h"
 #include "platform/core/Controls.h"
 #include "platform/core/IniFiles.h"
 
@@ -27,10 +26,12 @@ public:
     explicit TSimpleIniFile(const std::string& fileName);
     ~TSimpleIniFile() override;
 
-    void WriteStrings(const std::string& section, const std::string& key, const TStringList& list);
-    void ReadStrings(const std::string& section, const std::string& key, TStringList& list);
+    // A radio group's item index, under the key "Index" whatever the group's
+    // name: each group has a section of its own.
+    void SaveControl(const std::string& section, IRadioGroup& group);
+    void LoadControl(const std::string& section, IRadioGroup& group);
 
-    // Stores or restores control by its kind; other kinds are left alone.
-    void SaveControl(const std::string& section, IComponent& control);
-    void LoadControl(const std::string& section, IComponent& control);
+    // A check box's state as a boolean under its name; a missing key is unticked.
+    void SaveControl(const std::string& section, ICheckBox& check);
+    void LoadControl(const std::string& section, ICheckBox& check);
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-// The string list: an ordered list of byte strings with a whole-file load,
-// a case-insensitive lookup and the comma-text form used to store lists.
+// The string list: an ordered list of byte strings with a whole-file load
+// and a case-insensitive lookup.
 
 #include <cstddef>
 #include <cstdint>
@@ -43,9 +43,6 @@ public:
     // empty line. The text's characters are kept as they are, in one piece.
     // pump, when given, runs now and then during a long split.
     void SetText(std::string text, const std::function<void()>& pump = {});
-
-    std::string CommaText() const;
-    void SetCommaText(std::string_view text);
 
     std::vector<std::string> Items() const;
     bool operator==(const TStringList& other) const;

@@ -12,60 +12,6 @@ std::string ComponentName(const QObject* object) {
     return object->objectName().toStdString();
 }
 
-template <class Kind> std::string TLineEditControl<Kind>::Text() const {
-    return FromQ(text());
-}
-
-template <class Kind> void TLineEditControl<Kind>::SetText(const std::string& text) {
-    setText(ToQ(text));
-}
-
-template class TLineEditControl<IEdit>;
-template class TLineEditControl<IMaskEdit>;
-template class TLineEditControl<ILabeledEdit>;
-
-void TMaskEdit::SetEditMask(const std::string& mask) {
-    setInputMask(ToQ(mask));
-}
-
-TLabeledEdit::TLabeledEdit(QWidget* parent)
-    : TLineEditControl(parent), label_(new QLabel(parent ? parent : this)) {
-    label_->setBuddy(this);
-}
-
-TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
-    setEditable(true);
-    setInsertPolicy(QComboBox::NoInsert);
-}
-
-std::string TComboBox::Text() const {
-    return FromQ(currentText());
-}
-
-void TComboBox::SetText(const std::string& text) {
-    setEditText(ToQ(text));
-}
-
-TStringList TComboBox::Items() const {
-    TStringList items;
-    for (int i = 0; i < count(); ++i)
-        items.Add(FromQ(itemText(i)));
-    return items;
-}
-
-void TComboBox::SetItems(const TStringList& items) {
-    const QString text = currentText(); // replacing the items keeps the text
-    clear();
-    for (int i = 0; i < items.Count(); ++i)
-        addItem(ToQ(std::string(items[static_cast<std::size_t>(i)])));
-    setCurrentIndex(-1);
-    setEditText(text);
-}
-
-void TComboBox::SetItemIndex(int index) {
-    setCurrentIndex(index >= -1 && index < count() ? index : -1);
-}
-
 TRadioGroup::TRadioGroup(QWidget* parent)
     : QGroupBox(parent), group_(new QButtonGroup(this)), layout_(new QGridLayout(this)) {
     layout_->setContentsMargins(8, 4, 8, 4);

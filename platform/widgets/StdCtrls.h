@@ -6,10 +6,7 @@
 #include "platform/core/Controls.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,48 +22,6 @@ public:
     std::string Name() const override { return ComponentName(this); }
     bool Checked() const override { return isChecked(); }
     void SetChecked(bool checked) override { setChecked(checked); }
-};
-
-// An edit-like control on a QLineEdit; Qt's own modified flag is the one the
-// settings file consults.
-template <class Kind> class TLineEditControl : public QLineEdit, public Kind {
-public:
-    explicit TLineEditControl(QWidget* parent = nullptr) : QLineEdit(parent) {}
-    std::string Name() const override { return ComponentName(this); }
-    std::string Text() const override;
-    void SetText(const std::string& text) override;
-    bool Modified() const override { return isModified(); }
-    void SetModified(bool modified) override { setModified(modified); }
-};
-
-using TEdit = TLineEditControl<IEdit>;
-
-class TMaskEdit : public TLineEditControl<IMaskEdit> {
-public:
-    explicit TMaskEdit(QWidget* parent = nullptr) : TLineEditControl(parent) {}
-    void SetEditMask(const std::string& mask);
-};
-
-// An edit with a caption label of its own.
-class TLabeledEdit : public TLineEditControl<ILabeledEdit> {
-public:
-    explicit TLabeledEdit(QWidget* parent = nullptr);
-    QLabel* EditLabel() const { return label_; }
-
-private:
-    QLabel* label_;
-};
-
-class TComboBox : public QComboBox, public IComboBox {
-public:
-    explicit TComboBox(QWidget* parent = nullptr);
-    std::string Name() const override { return ComponentName(this); }
-    std::string Text() const override;
-    void SetText(const std::string& text) override;
-    TStringList Items() const override;
-    void SetItems(const TStringList& items) override;
-    int ItemIndex() const override { return currentIndex(); }
-    void SetItemIndex(int index) override;
 };
 
 class TRadioGroup : public QGroupBox, public IRadioGroup {

@@ -59,45 +59,6 @@ TEST(StringList, IndexOfFoldsWindows1252LettersOnly) {
     EXPECT_EQ(list.IndexOf(""), -1);
 }
 
-TEST(StringList, CommaTextRoundTrips) {
-    const Lines cases[] = {
-        {},
-        {""},
-        {"a", "b"},
-        {"with blank", "comma,inside", "quote\"inside", "tab\tinside"},
-        {"", "", "x"},
-        {"x", ""},
-        {"'single'", "\xe9"},
-    };
-    for (const Lines& items : cases) {
-        TStringList list;
-        for (const auto& item : items)
-            list.Add(item);
-        TStringList back;
-        back.SetCommaText(list.CommaText());
-        EXPECT_EQ(back.Items(), items) << list.CommaText();
-    }
-}
-
-TEST(StringList, CommaTextForms) {
-    TStringList list{"a b", "c", "d\"e", ""};
-    EXPECT_EQ(list.CommaText(), "\"a b\",c,\"d\"\"e\",");
-
-    const struct {
-        std::string text;
-        Lines items;
-    } parses[] = {
-        {"a b,c", {"a", "b", "c"}}, // an unquoted blank also separates
-        {"  a , b  ", {"a", "b"}},  {"\"a,b\",c", {"a,b", "c"}}, {"\"unclosed", {"unclosed"}},
-        {"a,", {"a", ""}},          {",a", {"", "a"}},           {"", {}},
-    };
-    for (const auto& p : parses) {
-        TStringList parsed;
-        parsed.SetCommaText(p.text);
-        EXPECT_EQ(parsed.Items(), p.items) << p.text;
-    }
-}
-
 TEST(TextReader, LinesEndAtLfOrCrLf) {
     ScratchDir dir;
     std::string longLine(200000, 'x');

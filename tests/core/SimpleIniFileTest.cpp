@@ -21,31 +21,6 @@ struct FakeCheckBox : Named, ICheckBox {
     void SetChecked(bool c) override { checked = c; }
 };
 
-template <class Kind> struct FakeEdit : Named, Kind {
-    std::string text;
-    bool modified = false;
-    std::string Text() const override { return text; }
-    void SetText(const std::string& t) override { text = t; }
-    bool Modified() const override { return modified; }
-    void SetModified(bool m) override { modified = m; }
-};
-
-struct FakeCombo : Named, IComboBox {
-    std::string text;
-    TStringList items;
-    int index = -1;
-    std::string Text() const override { return text; }
-    void SetText(const std::string& t) override { text = t; }
-    TStringList Items() const override { return items; }
-    void SetItems(const TStringList& list) override { items = list; }
-    int ItemIndex() const override { return index; }
-    void SetItemIndex(int i) override {
-        index = i;
-        if (i >= 0)
-            text = items[static_cast<std::size_t>(i)];
-    }
-};
-
 struct FakeRadioGroup : Named, IRadioGroup {
     int index = 0;
     int count = 2;
@@ -58,8 +33,6 @@ struct FakeRadioGroup : Named, IRadioGroup {
         index = i;
     }
 };
-
-struct FakeLabel : Named {};
 
 template <class T> T named(const std::string& name) {
     T control;
@@ -103,88 +76,39 @@ TEST(SimpleIniFile, DeletedStartFolderKeepsItsPath) {
     EXPECT_EQ(outcome, "!Unable to write to " + expected);
 }
 
-TEST(SimpleIniFile, StringListsRoundTrip) {
+TEST(SimpleIniFile, CheckBoxStoresItsStateUnderItsName) {
     ScratchDir dir;
     TSimpleIniFile ini(dir.File("s.ini"));
-    const TStringList lists[] = {
-        {},
-        {"a", "b"},
-        {"it's", "say \"hi\"", "a,b", " lead", ""},
-        {"''"},
-    };
-    for (const TStringList& list : lists) {
-        ini.WriteStrings("S", "L", list);
-        TStringList back{"stale"};
-        ini.ReadStrings("S", "L", back);
-        EXPECT_EQ(back, list) << list.CommaText();
+    auto reload = named<FakeCheckBox>("CheckBox1");
+    auto other = named<FakeCheckBox>("CheckBox2");
+    reload.checked = true;
+    ini.SaveControl("S", reload);
+    ini.SaveControl("S", other);
+    EXPECT_EQ(ReadFile(dir.File("s.ini")), "[S]\r\nCheckBox1=1\r\nCheckBox2=0\r\n");
+    reload.checked = false;
+    other.checked = true;
+    ini.LoadControl("S", reload);
+    ini.LoadControl("S", other);
+    EXPECT_TRUE(reload.checked);
+    EXPECT_FALSE(other.checked);
+
+    const struct {
+        std::string file;
+        bool checked;
+    } cases[] = {{"", false},
+                 {"[S]\nCheckBox1=1\n", true},
+                 {"[S]\nCheckBox1=0\n", false},
+                 {"[S]\nCheckBox1=-1\n", true},
+                 {"[S]\nCheckBox1=x\n", false},
+                 {"[S]\nOther=1\n", false},
+                 {"[T]\nCheckBox1=1\n", false}};
+    for (const auto& c : cases) {
+        WriteFile(dir.File("s.ini"), c.file);
+        auto fresh = named<FakeCheckBox>("CheckBox1");
+        fresh.checked = !c.checked;
+        ini.LoadControl("S", fresh);
+        EXPECT_EQ(fresh.checked, c.checked) << c.file;
     }
-    ini.WriteStrings("S", "L", TStringList{"it's", "x y"});
-    EXPECT_EQ(ReadFile(dir.File("s.ini")), "[S]\r\nL='it''s,\"x y\"'\r\n");
-}
-
-TEST(SimpleIniFile, EachControlKindStoresAndRestores) {
-    ScratchDir dir;
-    TSimpleIniFile ini(dir.File("s.ini"));
-
-    auto check = named<FakeCheckBox>("CheckBox1");
-    check.checked = true;
-    ini.SaveControl("S", check);
-    check.checked = false;
-    ini.LoadControl("S", check);
-    EXPECT_TRUE(check.checked);
-    auto unstored = named<FakeCheckBox>("Other");
-    unstored.checked = true;
-    ini.LoadControl("S", unstored);
-    EXPECT_FALSE(unstored.checked) << "missing key reads as unticked";
-
-    auto edit = named<FakeEdit<IEdit>>("Edit1");
-    auto mask = named<FakeEdit<IMaskEdit>>("MaskEdit1");
-    auto labeled = named<FakeEdit<ILabeledEdit>>("LabeledEdit1");
-    for (IEditText* e : std::initializer_list<IEditText*>{&edit, &mask, &labeled}) {
-        auto& component = dynamic_cast<IComponent&>(*e);
-        e->SetText("first");
-        e->SetModified(true);
-        ini.SaveControl("S", component);
-        EXPECT_FALSE(e->Modified());
-        e->SetText("unchanged since the save"); // not modified: not written
-        ini.SaveControl("S", component);
-        e->SetText("");
-        e->SetModified(true);
-        ini.LoadControl("S", component);
-        EXPECT_EQ(e->Text(), "first") << e->Name();
-        EXPECT_FALSE(e->Modified());
-    }
-
-    auto combo = named<FakeCombo>("ComboBox1");
-    combo.items = TStringList{"Alpha", "Beta"};
-    combo.text = "  beta ";
-    ini.SaveControl("S", combo);
-    combo = named<FakeCombo>("ComboBox1");
-    ini.LoadControl("S", combo);
-    EXPECT_EQ(combo.items, (TStringList{"Alpha", "Beta"}));
-    EXPECT_EQ(combo.index, 1) << "trimmed, case-insensitive match of the text";
-
-    auto label = named<FakeLabel>("Label1");
-    ini.SaveControl("S", label);
-    ini.LoadControl("S", label);
-
-    EXPECT_EQ(ReadFile(dir.File("s.ini")), "[S]\r\n"
-                                           "CheckBox1=1\r\n"
-                                           "Edit1=first\r\n"
-                                           "MaskEdit1=first\r\n"
-                                           "LabeledEdit1=first\r\n"
-                                           "ComboBox1=  beta \r\n"
-                                           "ComboBox1_list='Alpha,Beta'\r\n");
-}
-
-TEST(SimpleIniFile, ComboWithoutMatchKeepsItsText) {
-    ScratchDir dir;
-    WriteFile(dir.File("s.ini"), "[S]\nC=typed\nC_list='a,b'\n");
-    TSimpleIniFile ini(dir.File("s.ini"));
-    auto combo = named<FakeCombo>("C");
-    ini.LoadControl("S", combo);
-    EXPECT_EQ(combo.text, "typed");
-    EXPECT_EQ(combo.index, -1);
 }
 
 TEST(SimpleIniFile, RadioGroupUsesTheFixedKeyIndex) {

@@ -81,55 +81,22 @@ TEST(RadioGroup, FailingHandlerOfAUserClickShowsTheErrorBox) {
     EXPECT_EQ(order.group.ItemIndex(), 1);
 }
 
-TEST(EditControls, TypedTextIsModifiedAndStoredLoadedTextIsNot) {
+TEST(CheckBox, RoundTripsThroughTheSettingsFile) {
     ScratchDir dir;
     TSimpleIniFile settings(dir.File("zelmora.ini"));
-    TEdit edit;
-    edit.setObjectName("Edit1");
-    TMaskEdit mask;
-    mask.setObjectName("MaskEdit1");
-    mask.SetEditMask("999;_");
-    TLabeledEdit labeled;
-    labeled.setObjectName("LabeledEdit1");
-
-    for (QLineEdit* line : {static_cast<QLineEdit*>(&edit), static_cast<QLineEdit*>(&mask),
-                            static_cast<QLineEdit*>(&labeled)}) {
-        line->show();
-        QTest::keyClicks(line, "123");
-    }
-    for (IComponent* c : std::initializer_list<IComponent*>{&edit, &mask, &labeled})
-        settings.SaveControl("S", *c);
-    EXPECT_EQ(ReadFile(dir.File("zelmora.ini")),
-              "[S]\r\nEdit1=123\r\nMaskEdit1=123\r\nLabeledEdit1=123\r\n");
-
-    edit.SetText("set by the program");
-    EXPECT_FALSE(edit.Modified());
-    settings.SaveControl("S", edit);
-    EXPECT_EQ(settings.ReadString("S", "Edit1", ""), "123") << "an unchanged edit is not written";
-    settings.LoadControl("S", edit);
-    EXPECT_EQ(edit.text(), "123");
-}
-
-TEST(ComboAndCheckBox, RoundTripThroughTheSettingsFile) {
-    ScratchDir dir;
-    TSimpleIniFile settings(dir.File("zelmora.ini"));
-    TComboBox combo;
-    combo.setObjectName("ComboBox1");
-    combo.SetItems(TStringList{"Alpha", "Beta \xe9"});
-    combo.SetText("beta \xc9");
     TCheckBox check;
     check.setObjectName("CheckBox1");
     check.setChecked(true);
-    settings.SaveControl("S", combo);
     settings.SaveControl("S", check);
+    EXPECT_EQ(ReadFile(dir.File("zelmora.ini")), "[S]\r\nCheckBox1=1\r\n");
 
-    TComboBox restored;
-    restored.setObjectName("ComboBox1");
-    TCheckBox restoredCheck;
-    restoredCheck.setObjectName("CheckBox1");
+    TCheckBox restored;
+    restored.setObjectName("CheckBox1");
     settings.LoadControl("S", restored);
-    settings.LoadControl("S", restoredCheck);
-    EXPECT_EQ(restored.Items(), (TStringList{"Alpha", "Beta \xe9"}));
-    EXPECT_EQ(restored.ItemIndex(), 1);
-    EXPECT_TRUE(restoredCheck.isChecked());
+    EXPECT_TRUE(restored.isChecked());
+    TCheckBox unstored;
+    unstored.setObjectName("CheckBox2");
+    unstored.setChecked(true);
+    settings.LoadControl("S", unstored);
+    EXPECT_FALSE(unstored.isChecked()) << "a missing key reads as unticked";
 }
