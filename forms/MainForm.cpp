@@ -66,12 +66,12 @@ void TForm1::LoadLayout() {
     Label4->hide();
     Place(Label4, 150, 378, Label4->width(), 13, akLeft | akBottom);
     Label10 = named(new TLabel(this), "Label10");
-    Place(Label10, 210, 378, 60, 13, akLeft | akBottom);
+    Place(Label10, 218, 378, 60, 13, akLeft | akBottom);
     Label8 = named(new TLabel(this), "Label8");
     Label8->SetCaption("All sizes in: ");
     Place(Label8, 150, 398, Label8->width(), 13, akLeft | akBottom);
     Label9 = named(new TLabel(this), "Label9");
-    Place(Label9, 210, 398, 120, 13, akLeft | akBottom);
+    Place(Label9, 218, 398, 120, 13, akLeft | akBottom);
 
     RadioGroup2 = named(new TRadioGroup(this), "RadioGroup2");
     RadioGroup2->setTitle(" Order by ");
@@ -121,8 +121,8 @@ void TForm1::LoadLayout() {
             chain.push_back(group->Button(i));
     chain.insert(chain.end(), {ModuleStringGrid, ToClipBoardButton1, ToClipBoardButton2});
     // The later controls follow the classic ones.
-    chain.insert(chain.end(), {TreemapButton, ChangesButton, CompareButton, RamButton,
-                               WatchCheckBox});
+    chain.insert(chain.end(),
+                 {TreemapButton, ChangesButton, CompareButton, RamButton, WatchCheckBox});
     for (std::size_t i = 0; i + 1 < chain.size(); ++i)
         setTabOrder(chain[i], chain[i + 1]);
 
@@ -156,7 +156,8 @@ void TForm1::LoadBuildFeedbackLayout() {
 
     WatchCheckBox = named(new TCheckBox(this), "WatchCheckBox");
     WatchCheckBox->setText("Reload after each build");
-    connect(WatchCheckBox, &QCheckBox::clicked, this, [this] { Guard([this] { WatchCheckBoxClick(); }); });
+    connect(WatchCheckBox, &QCheckBox::clicked, this,
+            [this] { Guard([this] { WatchCheckBoxClick(); }); });
     Place(WatchCheckBox, 706, 421, 160, 17, bottomLeft);
 
     struct Button {
@@ -169,8 +170,7 @@ void TForm1::LoadBuildFeedbackLayout() {
     const Button buttons[] = {
         {&TreemapButton, "TreemapButton", "Treemap", 176, 70, &TForm1::TreemapButtonClick},
         {&ChangesButton, "ChangesButton", "Changes", 250, 70, &TForm1::ChangesButtonClick},
-        {&CompareButton, "CompareButton", "Compare with...", 324, 100,
-         &TForm1::CompareButtonClick},
+        {&CompareButton, "CompareButton", "Compare with...", 324, 100, &TForm1::CompareButtonClick},
         {&RamButton, "RamButton", "RAM...", 428, 60, &TForm1::RamButtonClick},
     };
     for (const Button& b : buttons) {

@@ -51,8 +51,9 @@ void TForm1::ShowBuildFeedback() {
     watchProblem_.clear();
     ChangeLabel->setStyleSheet("");
     const ProjectResult* before = Baseline();
-    const std::string against =
-        chosenBaseline_ ? "baseline \"" + chosenBaseline_->ProjectName + "\"" : "the previous build";
+    const std::string against = chosenBaseline_
+                                    ? "baseline \"" + chosenBaseline_->ProjectName + "\""
+                                    : "the previous build";
     ChangeLabel->SetCaption(before ? ChangeText(*before, now, against) : "");
     ChangesButton->setEnabled(before && !IncomparableReason(*before, now));
     TreemapButton->setEnabled(now.Analysis.HasRoutines);
@@ -111,10 +112,9 @@ void TForm1::CompareButtonClick() {
 void TForm1::ChooseBaseline(const std::string& path, bool remember) {
     try {
         // A listing is read with this project's device and extension.
-        chosenBaseline_ =
-            AnsiSameText(ExtractFileExt(path), ".lst")
-                ? RunListing(path, project_.DeviceName(), project_.SourceExt())
-                : RunProject(path);
+        chosenBaseline_ = AnsiSameText(ExtractFileExt(path), ".lst")
+                              ? RunListing(path, project_.DeviceName(), project_.SourceExt())
+                              : RunProject(path);
         chosenBaselinePath_ = path;
     } catch (const std::exception& error) {
         chosenBaseline_.reset();

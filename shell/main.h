@@ -128,10 +128,10 @@ private:
     std::optional<ProjectResult> chosenBaseline_;
     std::string chosenBaselinePath_;
     TFileWatch* watch_ = nullptr;
-    bool automatic_ = false;        // the running reload was started by the watch
+    bool automatic_ = false; // the running reload was started by the watch
     Project::Load lastLoad_ = Project::Load::Loaded;
-    bool watchPending_ = false;     // the listing settled while a reload ran
-    std::string watchProblem_;      // what the last automatic reload could not do
+    bool watchPending_ = false; // the listing settled while a reload ran
+    std::string watchProblem_;  // what the last automatic reload could not do
 };
 
 extern TForm1* Form1;

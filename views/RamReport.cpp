@@ -33,7 +33,7 @@ std::optional<std::string> RamFillText(const ProjectResult& result) {
 std::string RamFigureLine(const ProjectResult& result) {
     const RamResult& ram = result.Ram;
     const std::string name(result.LogRamFigure ? result.LogRamFigure->Label
-                                                : std::string(RamFigureName(ram.Family)));
+                                               : std::string(RamFigureName(ram.Family)));
     if (!ram.HasSection)
         return result.LogRamFigure
                    ? name + ": " + GroupDigits(result.LogRamFigure->Used) +

@@ -101,13 +101,15 @@ void KeepOnScreen(QWidget* window, const QWidget* near) {
     const QRect area = screen->availableGeometry();
     QRect frame = window->frameGeometry();
     if (frame.width() > area.width() || frame.height() > area.height())
-        window->resize(std::min(window->width(), area.width() - (frame.width() - window->width())),
-                       std::min(window->height(),
-                                area.height() - (frame.height() - window->height())));
+        window->resize(
+            std::min(window->width(), area.width() - (frame.width() - window->width())),
+            std::min(window->height(), area.height() - (frame.height() - window->height())));
     frame = window->frameGeometry();
     QPoint at = frame.topLeft();
-    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - frame.width() + 1)));
-    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1)));
+    at.setX(
+        std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - frame.width() + 1)));
+    at.setY(
+        std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1)));
     if (at != frame.topLeft())
         window->move(at);
 }

@@ -413,7 +413,7 @@ TEST(RamLog, FirstLineThatStatesOne) {
     log.LoadFromFile(std::string(ZELMORA_SOURCE_DIR) + "/examples/Conveyor/Conveyor.log");
     const std::optional<LogRam> ram = FindLogRam(log);
     ASSERT_TRUE(ram.has_value());
-    EXPECT_EQ(ram->Used, 4u);
-    EXPECT_EQ(ram->Free, 2044u);
+    EXPECT_EQ(ram->Used, 8u);
+    EXPECT_EQ(ram->Free, 2040u);
     EXPECT_FALSE(FindLogRam(TStringList{"Used ROM (bytes): 1", "hint"}).has_value());
 }

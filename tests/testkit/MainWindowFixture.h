@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -64,6 +65,9 @@ inline void Choose(TRadioGroup& group, int index) {
 
 class MainWindowTest : public ::testing::Test {
 protected:
+    // Every test starts without a settings file of an earlier one.
+    MainWindowTest() { std::remove(DefaultIniFileName.c_str()); }
+
     ScriptedDialogsScope dialogs;
     std::unique_ptr<ZelmoraWindows> windows;
     TForm1* form = nullptr;

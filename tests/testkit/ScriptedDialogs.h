@@ -52,8 +52,7 @@ public:
         return true;
     }
 
-    std::optional<std::string> OpenFile(const std::string& caption,
-                                        const std::string&) override {
+    std::optional<std::string> OpenFile(const std::string& caption, const std::string&) override {
         openFileCaptions.push_back(caption);
         if (chosenFiles.empty())
             return std::nullopt;

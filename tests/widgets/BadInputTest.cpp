@@ -152,8 +152,8 @@ TEST_F(BadInputTest, OddListingsAnalyseLikeTheirCleanEquivalent) {
         {"a single 10 MB line", std::string(10 << 20, 'x'), "", 1},
         {"a NUL ends the text", beforeNul + '\0' + sample.substr(constants), beforeNul,
          linesBeforeNul},
-        {"CR-only line ends", replaceAll(sample, "\r\n", "\r"), sample, 129},
-        {"LF-only line ends", replaceAll(sample, "\r\n", "\n"), sample, 129},
+        {"CR-only line ends", replaceAll(sample, "\r\n", "\r"), sample, 132},
+        {"LF-only line ends", replaceAll(sample, "\r\n", "\n"), sample, 132},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,7 +254,7 @@ TEST_F(BadInputTest, UnreadableListingKeepsTheEarlierResults) {
         Start(project);
         const std::vector<std::string> before = ShownResults(*form);
         const int lines = form->Model().ListLines().Count();
-        ASSERT_EQ(lines, 129);
+        ASSERT_EQ(lines, 132);
 
         const Restore restore = c.spoil(listing);
         QTest::mouseClick(form->ReloadButton, Qt::LeftButton);

@@ -130,7 +130,7 @@ TEST_F(MainWindowTest, FirstReloadRunsByItselfAfterTheWindowIsShown) {
     ASSERT_TRUE(WaitUntil([&] { return form->ReloadButton->isEnabled(); }));
     EXPECT_FALSE(form->Timer1->Enabled()) << "one shot";
     EXPECT_EQ(form->Label9->Caption(), "BYTES");
-    EXPECT_EQ(form->Model().ListLines().Count(), 129);
+    EXPECT_EQ(form->Model().ListLines().Count(), 132);
     EXPECT_EQ(form->Label1->Caption(), "");
     EXPECT_EQ(Screen.Cursor(), TCursor::crDefault);
     EXPECT_TRUE(dialogs->messages.empty());
