@@ -287,6 +287,9 @@ TEST_F(BadInputTest, BadLogs) {
         {"a folder named like it", [](const std::string& log) { ::mkdir(log.c_str(), 0755); }, ""},
         {"a FIFO named like it", [](const std::string& log) { ::mkfifo(log.c_str(), 0644); },
          "File access denied."},
+        {"a link to a character device",
+         [](const std::string& log) { ::symlink("/dev/zero", log.c_str()); },
+         "File access denied."},
         {"binary garbage",
          [](const std::string& log) { WriteFile(log, garbage(1 << 16) + '\0' + garbage(99)); }, ""},
         {"\"USED ROM\" beyond position 65535",
@@ -341,6 +344,8 @@ TEST_F(BadInputTest, ProjectFileThatCannotBeRead) {
     } cases[] = {
         {"a folder", [](const std::string& path) { ::mkdir(path.c_str(), 0755); }},
         {"a FIFO", [](const std::string& path) { ::mkfifo(path.c_str(), 0644); }},
+        {"a link to a character device",
+         [](const std::string& path) { ::symlink("/dev/zero", path.c_str()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -383,6 +388,12 @@ TEST_F(BadInputTest, SettingsFileThatCannotBeWritten) {
          [&] {
              ::unlink(ini.c_str());
              ::mkfifo(ini.c_str(), 0644);
+         },
+         false},
+        {"a link to a character device",
+         [&] {
+             ::unlink(ini.c_str());
+             ::symlink("/dev/zero", ini.c_str());
          },
          false},
     };
