@@ -1,6 +1,7 @@
 #include "ProjectFiles.h"
 
 #include "platform/core/Classes.h"
+#include "platform/core/FileSystem.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/TextFile.h"
 #include "support/TextRoutines.h"
@@ -62,9 +63,18 @@ void ignoreLeaseBreaks() {
 }
 } // namespace
 
+namespace {
+bool isReadableFile(const FileFacts& facts) {
+    return facts.Kind == FileKind::Regular && facts.Size <= MaxReadableFileSize;
+}
+} // namespace
+
 bool LoadListing(const std::string& path, TStringList& lines, const std::function<void()>& pump) {
     ignoreLeaseBreaks();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // A device is refused before it is opened: opening one can wait or act.
+    if (!isReadableFile(FileFactsOfPath(path)))
+        return false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false;
     // A read lease is refused while any process has the file open for writing.
@@ -75,13 +85,12 @@ bool LoadListing(const std::string& path, TStringList& lines, const std::functio
     }
     bool ok = true;
     std::string content;
-    struct stat st {};
     // Only a regular file is a listing: not a folder, a pipe or a device.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!isReadableFile(FileFactsOfOpenFile(fd))) {
         ok = false;
     } else {
         try {
-            content = ReadAll(fd, pump);
+            content = ReadAll(fd, pump, path);
         } catch (const Exception&) {
             ok = false;
         }

@@ -29,7 +29,8 @@ bool PathExists(const std::string& path);
 
 // Reads the whole listing into lines. Returns false, leaving lines as they
 // were, when it cannot be opened or read, also while another process holds it
-// open for writing (the compiler still writing it).
+// open for writing (the compiler still writing it), and when it is no regular
+// file or larger than MaxReadableFileSize.
 // pump, when given, lets the window breathe during a large load.
 bool LoadListing(const std::string& path, TStringList& lines,
                  const std::function<void()>& pump = {});

@@ -1,5 +1,6 @@
 #include "Classes.h"
 
+#include "FileSystem.h"
 #include "SysUtils.h"
 
 #include <algorithm>
@@ -124,7 +125,7 @@ void AdviseLargeBuffer(void* data, std::size_t bytes) {
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-std::string ReadAll(int fd, const std::function<void()>& pump) {
+std::string ReadAll(int fd, const std::function<void()>& pump, std::string_view path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         RaiseFileError(errno);
@@ -155,6 +156,9 @@ std::string ReadAll(int fd, const std::function<void()>& pump) {
         if (got == 0)
             break;
         used += static_cast<std::size_t>(got);
+        // A file that grows while it is read, or a stream, never ends the read.
+        if (used > MaxReadableFileSize)
+            RaiseFileTooLarge(path);
         if (pump)
             pump();
     }
@@ -163,17 +167,14 @@ std::string ReadAll(int fd, const std::function<void()>& pump) {
 }
 
 int OpenForReading(const std::string& path) {
+    // A device is refused before it is opened: opening one can wait or act.
+    RequireReadableFile(FileFactsOfPath(path), path);
     // Without O_NONBLOCK, opening a FIFO waits for a writer, possibly forever.
-    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
     if (file.fd < 0)
         RaiseFileError(errno);
-    struct stat st {};
-    if (::fstat(file.fd, &st) != 0)
-        RaiseFileError(errno);
-    if (S_ISDIR(st.st_mode))
-        RaiseFileError(EISDIR);
-    if (S_ISFIFO(st.st_mode))
-        RaiseFileError(EACCES);
+    // The path may name another file by now.
+    RequireReadableFile(FileFactsOfOpenFile(file.fd), path);
     const int flags = ::fcntl(file.fd, F_GETFL);
     if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         RaiseFileError(errno);
@@ -184,7 +185,7 @@ int OpenForReading(const std::string& path) {
 
 std::string ReadWholeFile(const std::string& path) {
     Fd file{OpenForReading(path)};
-    return ReadAll(file.fd);
+    return ReadAll(file.fd, {}, path);
 }
 
 void TStringList::LoadFromFile(const std::string& path) {

@@ -61,20 +61,21 @@ private:
 // Splits text into lines by the rules of TStringList::SetText.
 std::vector<std::string> SplitLines(std::string_view text);
 
-// Reads everything from an open file descriptor; raises EInOutError. pump,
-// when given, runs between the reads of a large file.
-std::string ReadAll(int fd, const std::function<void()>& pump = {});
+// Reads everything from an open file descriptor; raises EInOutError, also
+// past MaxReadableFileSize bytes (naming path). pump, when given, runs between
+// the reads of a large file.
+std::string ReadAll(int fd, const std::function<void()>& pump = {}, std::string_view path = {});
 
 // Asks for large pages for a big buffer about to be filled: on machines where
 // every 4 KiB page fault is costly this makes loading a large listing several
 // times faster. Only a hint; nothing changes when it is refused.
 void AdviseLargeBuffer(void* data, std::size_t bytes);
 
-// Opens a file for reading and returns its descriptor. Raises EInOutError; a
-// directory or a FIFO counts as a file that cannot be read, so that opening
-// never waits for a FIFO's writer.
+// Opens a file for reading and returns its descriptor. Raises EInOutError
+// unless path names (or links to) a regular file the program can hold (see
+// RequireReadableFile): a folder, FIFO or device is never opened or waited on.
 int OpenForReading(const std::string& path);
 
-// Reads a whole file in one go. Raises EInOutError on failure; a directory or
-// a FIFO counts as a file that cannot be read.
+// Reads a whole file in one go. Raises EInOutError on failure and refuses
+// what OpenForReading refuses.
 std::string ReadWholeFile(const std::string& path);

@@ -1,6 +1,7 @@
 #include "IniFiles.h"
 
 #include "Classes.h"
+#include "FileSystem.h"
 #include "SysUtils.h"
 
 #include <cerrno>
@@ -97,6 +98,13 @@ Located locate(const std::vector<RawLine>& lines, const std::string& section,
     return at;
 }
 
+// A UTF-8 byte-order mark belongs to no line: taken for part of the first
+// one, it would hide the first section.
+std::string_view withoutByteOrderMark(std::string_view content) {
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    return content.starts_with(mark) ? content.substr(mark.size()) : content;
+}
+
 bool readExisting(const std::string& path, std::string& content, bool& exists) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
@@ -129,7 +137,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
     } catch (const Exception&) {
         return fallback;
     }
-    Located at = locate(splitKeepingEnds(content), section, key);
+    Located at = locate(splitKeepingEnds(withoutByteOrderMark(content)), section, key);
     if (at.keyLine < 0)
         return fallback;
     std::string& v = at.value;
@@ -162,7 +170,8 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
     if (exists && isReadOnly(fileName_))
         throw EIniFileException(failure); // the rename would otherwise replace it
 
-    std::vector<RawLine> lines = splitKeepingEnds(content);
+    const std::string_view body = withoutByteOrderMark(content);
+    std::vector<RawLine> lines = splitKeepingEnds(body);
     std::string eol = "\r\n";
     if (!lines.empty() && !lines[0].end.empty())
         eol = std::string(lines[0].end);
@@ -200,6 +209,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
         out += "[" + section + "]" + eol;
         out += entry + eol;
     }
+    out.insert(0, content.substr(0, content.size() - body.size())); // the mark stays
     if (!WriteFileAtomically(fileName_, out))
         throw EIniFileException(failure);
 }
@@ -231,6 +241,10 @@ bool WriteFileAtomically(const std::string& path, const std::string& content) {
         target = real;
         std::free(real);
     }
+    // Only a regular file is replaced: never a device, FIFO or folder.
+    if (const FileFacts facts = FileFactsOfPath(target);
+        facts.Kind != FileKind::Regular && facts.Kind != FileKind::Missing)
+        return false;
     std::string dir = ".";
     std::string base = target;
     if (std::size_t slash = target.rfind('/'); slash != std::string::npos) {

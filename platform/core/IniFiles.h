@@ -40,5 +40,6 @@ private:
 };
 
 // Replaces path's content atomically: a temporary file in the same folder,
-// then a rename. Returns false on any failure, leaving the old file untouched.
+// then a rename. Returns false on any failure, leaving the old file untouched,
+// also when path names (or links to) something other than a regular file.
 bool WriteFileAtomically(const std::string& path, const std::string& content);

@@ -1,12 +1,13 @@
 #include "TextFile.h"
 
 #include "Classes.h"
+#include "FileSystem.h"
 #include "SysUtils.h"
 
 #include <cerrno>
 #include <unistd.h>
 
-TTextReader::TTextReader(const std::string& path) : fd_(OpenForReading(path)) {}
+TTextReader::TTextReader(const std::string& path) : path_(path), fd_(OpenForReading(path)) {}
 
 TTextReader::~TTextReader() {
     Close();
@@ -35,6 +36,10 @@ bool TTextReader::fill() {
             atEnd_ = true;
             return false;
         }
+        // A file that grows while it is read must not fill the memory.
+        bytesRead_ += static_cast<std::uint64_t>(got);
+        if (bytesRead_ > MaxReadableFileSize)
+            RaiseFileTooLarge(path_);
         buffer_.append(chunk, static_cast<std::size_t>(got));
         return true;
     }

@@ -1,9 +1,10 @@
 #pragma once
 
 // Line-by-line reading of a text file: a line ends at LF or CR LF (a lone CR
-// stays part of the line). Opening and reading raise EInOutError; a folder
-// or a FIFO cannot be opened (see OpenForReading).
+// stays part of the line). Opening and reading raise EInOutError; only a
+// regular file the program can hold is opened (see OpenForReading).
 
+#include <cstdint>
 #include <string>
 
 class TTextReader {
@@ -21,7 +22,9 @@ public:
 private:
     bool fill();
 
+    std::string path_;
     int fd_ = -1;
+    std::uint64_t bytesRead_ = 0;
     std::string buffer_;
     std::size_t pos_ = 0;
     bool atEnd_ = false;

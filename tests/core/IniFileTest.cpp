@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -224,5 +225,60 @@ TEST(IniFile, WritesOnlyNamesThatReadBack) {
         EXPECT_EQ(ini.ReadString(c.section, c.key, "absent"), "v")
             << "[" << c.section << "] " << c.key;
         EXPECT_EQ(ini.ReadString("S", "k", ""), "1") << "the other entry stays";
+    }
+}
+
+// A settings file that is (or links to) a device or a FIFO is never read
+// without end nor replaced: reads give the defaults, a write fails and
+// leaves it as it was.
+TEST(IniFile, NoRegularFileIsNeitherReadNorReplaced) {
+    ScratchDir dir;
+    // A twin of /dev/zero, so that nothing outside the scratch folder is at stake.
+    if (::mknod(dir.File("zero").c_str(), S_IFCHR | 0666, ::makedev(1, 5)) != 0)
+        GTEST_SKIP() << "making a device needs the superuser";
+    ASSERT_EQ(::symlink("zero", dir.File("link.ini").c_str()), 0);
+    ASSERT_EQ(::mkfifo(dir.File("pipe.ini").c_str(), 0644), 0);
+    for (const std::string name : {"zero", "link.ini", "pipe.ini"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.File(name);
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        TIniFile ini(path);
+        EXPECT_EQ(ini.ReadInteger("ModuleOrder", "Index", 7), 7);
+        try {
+            ini.WriteInteger("ModuleOrder", "Index", 1);
+            ADD_FAILURE() << "written";
+        } catch (const EIniFileException& error) {
+            EXPECT_EQ(error.Message(), "Unable to write to " + path);
+        }
+        EXPECT_FALSE(WriteFileAtomically(path, "[ModuleOrder]\nIndex=1\n"));
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+    }
+    EXPECT_EQ(filesIn(dir.Path()), 3) << "no temporary file is left behind";
+}
+
+// A UTF-8 byte-order mark, as some editors write it, hides nothing and stays.
+TEST(IniFile, ByteOrderMarkAtTheStart) {
+    ScratchDir dir;
+    const std::string path = dir.File("zelmora.ini");
+    const std::string mark = "\xEF\xBB\xBF";
+    const struct {
+        std::string before;
+        int stored;
+        std::string after; // once Index is 0
+    } cases[] = {
+        {mark + "[ModuleOrder]\r\nIndex=1\r\n", 1, mark + "[ModuleOrder]\r\nIndex=0\r\n"},
+        {mark + "; mine\n[ModuleOrder]\nIndex=1\n", 1, mark + "; mine\n[ModuleOrder]\nIndex=0\n"},
+        {mark, -1, mark + "[ModuleOrder]\r\nIndex=0\r\n"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(path, c.before);
+        TIniFile ini(path);
+        EXPECT_EQ(ini.ReadInteger("ModuleOrder", "Index", -1), c.stored) << c.before;
+        ini.WriteInteger("ModuleOrder", "Index", 0);
+        EXPECT_EQ(ReadFile(path), c.after) << c.before;
     }
 }

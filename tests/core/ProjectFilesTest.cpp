@@ -1,10 +1,13 @@
 #include "project/ProjectFiles.h"
+#include "platform/core/FileSystem.h"
 #include "platform/core/SysUtils.h"
 #include "testkit/Scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -159,4 +162,48 @@ TEST(Listing, HeldOpenForWritingByAnotherProcessIsRefused) {
     ::waitpid(writer, nullptr, 0);
     EXPECT_TRUE(LoadListing(path, lines)) << "readable again once the writer is done";
     EXPECT_EQ(lines.Count(), 1);
+}
+
+// What is no regular file, directly or through a link, or is larger than the
+// program can hold, is refused by every reader at once: never opened and read
+// until the memory runs out.
+TEST(ProjectFiles, EveryReaderRefusesWhatIsNoReadableFile) {
+    ScratchDir dir;
+    ASSERT_EQ(::symlink("/dev/zero", dir.File("zero.mcppi").c_str()), 0);
+    ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("pipe", dir.File("pipe.log").c_str()), 0);
+    const std::string huge = dir.File("huge.lst"); // sparse: takes no disk space
+    WriteFile(huge, "");
+    std::filesystem::resize_file(huge, MaxReadableFileSize + 1);
+    const std::string denied = "File access denied";
+    const struct {
+        std::string path, error;
+    } cases[] = {
+        {"/dev/zero", denied},
+        {dir.File("zero.mcppi"), denied},
+        {dir.File("pipe.log"), denied},
+        {huge, "File \"" + huge + "\" is too large to read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::function<void()> readers[] = {
+            [&] {
+                std::string device, ext;
+                ReadProjectFile(c.path, device, ext);
+            },
+            [&] { ReadLogSizeUnit(c.path); },
+            [&] { ReadWholeFile(c.path); },
+        };
+        for (const auto& read : readers) {
+            try {
+                read();
+                ADD_FAILURE() << "read";
+            } catch (const EInOutError& error) {
+                EXPECT_EQ(error.what(), c.error);
+            }
+        }
+        TStringList lines{"earlier"};
+        EXPECT_FALSE(LoadListing(c.path, lines));
+        EXPECT_EQ(lines.Items(), std::vector<std::string>{"earlier"});
+    }
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const std::string source = ZELMORA_SOURCE_DIR;
@@ -176,6 +177,8 @@ TEST(ReportTool, EveryOptionGivenABadValue) {
     ScratchDir dir;
     const std::string fifo = dir.File("Fifo.mcpds");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string device = dir.File("Zero.mcppi");
+    ASSERT_EQ(::symlink("/dev/zero", device.c_str()), 0);
     std::vector<std::vector<std::string>> usage;
     for (const char* option : {"--modules-by", "--items-by", "--unit", "--format", "--output",
                                "--baseline", "--max-total", "--max-unit", "--max-growth"})
@@ -223,7 +226,10 @@ TEST(ReportTool, EveryOptionGivenABadValue) {
         {{fifo}, "File access denied\n"}, // refused, not waited on
         {{sample, "--baseline", fifo}, "File access denied\n"},
         {{sample, "--baseline", dir.Path()}, "File access denied\n"},
+        {{device}, "File access denied\n"}, // refused, not read without end
+        {{sample, "--baseline", device}, "File access denied\n"},
         {{sample, "--output", dir.Path()}, "Unable to write to " + dir.Path() + "\n"},
+        {{sample, "--output", fifo}, "Unable to write to " + fifo + "\n"}, // not replaced
     };
     for (const auto& c : failed) {
         Outcome o = run(c.args);
@@ -232,6 +238,7 @@ TEST(ReportTool, EveryOptionGivenABadValue) {
         EXPECT_EQ(o.out, "");
     }
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path()));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST(ReportTool, OutputFileHelpAndVersion) {
