@@ -3,34 +3,13 @@
 #include "SysUtils.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-
-namespace {
-FileFacts factsOf(int statResult, const struct stat& st) {
-    FileFacts facts;
-    if (statResult != 0) {
-        facts.Error = errno;
-        return facts;
-    }
-    if (S_ISREG(st.st_mode)) {
-        facts.Kind = FileKind::Regular;
-        facts.Size = static_cast<std::uint64_t>(st.st_size);
-    } else {
-        facts.Kind = S_ISDIR(st.st_mode) ? FileKind::Folder : FileKind::Other;
-    }
-    return facts;
-}
-} // namespace
 
 FileFacts FileFactsOfPath(const std::string& path) {
-    struct stat st {};
-    return factsOf(::stat(path.c_str(), &st), st);
+    return os::FactsOfPath(path);
 }
 
-FileFacts FileFactsOfOpenFile(int fd) {
-    struct stat st {};
-    return factsOf(::fstat(fd, &st), st);
+FileFacts FileFactsOfOpenFile(const os::File& file) {
+    return os::FactsOfFile(file);
 }
 
 void RequireReadableFile(const FileFacts& facts, const std::string& path) {

@@ -5,13 +5,8 @@
 #include "SysUtils.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <fcntl.h>
 #include <optional>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -106,10 +101,9 @@ std::string_view withoutByteOrderMark(std::string_view content) {
 }
 
 bool readExisting(const std::string& path, std::string& content, bool& exists) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    if (const FileFacts facts = FileFactsOfPath(path); facts.Kind == FileKind::Missing) {
         exists = false;
-        return errno == ENOENT;
+        return facts.Error == ENOENT;
     }
     exists = true;
     try {
@@ -118,13 +112,6 @@ bool readExisting(const std::string& path, std::string& content, bool& exists) {
     } catch (const Exception&) {
         return false;
     }
-}
-
-// Read-only also for the superuser, whom access() never refuses.
-bool isReadOnly(const std::string& path) {
-    struct stat st {};
-    return ::access(path.c_str(), W_OK) != 0 ||
-           (::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0);
 }
 
 } // namespace
@@ -167,7 +154,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
     bool exists = false;
     if (!readExisting(fileName_, content, exists))
         throw EIniFileException(failure);
-    if (exists && isReadOnly(fileName_))
+    if (exists && os::IsReadOnly(fileName_))
         throw EIniFileException(failure); // the rename would otherwise replace it
 
     const std::string_view body = withoutByteOrderMark(content);
@@ -235,52 +222,10 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& content) {
-    // Write through a symbolic link to the file it names, not over the link.
-    std::string target = path;
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
-    // Only a regular file is replaced: never a device, FIFO or folder.
-    if (const FileFacts facts = FileFactsOfPath(target);
+    // Only a regular file is replaced, also through a link: never a device,
+    // FIFO or folder.
+    if (const FileFacts facts = FileFactsOfPath(path);
         facts.Kind != FileKind::Regular && facts.Kind != FileKind::Missing)
         return false;
-    std::string dir = ".";
-    std::string base = target;
-    if (std::size_t slash = target.rfind('/'); slash != std::string::npos) {
-        dir = slash == 0 ? "/" : target.substr(0, slash);
-        base = target.substr(slash + 1);
-    }
-    std::string temp = IncludeTrailingPathDelimiter(dir) + "." + base + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ok = ::fchmod(fd, 0666 & ~mask) == 0;
-    }
-    std::size_t done = 0;
-    while (ok && done < content.size()) {
-        ssize_t put = ::write(fd, content.data() + done, content.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(put);
-    }
-    if (ok)
-        ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok)
-        ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
+    return os::ReplaceFileAtomically(path, content);
 }
