@@ -19,9 +19,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# ctest and test discovery run the .exe files under Wine (Debian's wine64
-# keeps its loader out of PATH).
-find_program(ZELMORA_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(ZELMORA_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${ZELMORA_WINE})
-endif()
+# ctest and the test discovery run the .exe files under Wine: headless, in a
+# Wine prefix of the build's own (see the script).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine.sh)

@@ -43,7 +43,7 @@ run() {
         fi
     done
     local l="$work/$name.linux" w="$work/$name.windows"
-    local ls=0 ws=0
+    local ls=0 ws=0 before="$failures"
     "$linux" "${linuxArgs[@]}" >"$l.out" 2>"$l.err" || ls=$?
     "$root/scripts/wine.sh" "$windows" "${windowsArgs[@]}" >"$w.out" 2>"$w.err" || ws=$?
     [ "$ls" = "$status" ] || fail "$name: Linux exit status $ls, expected $status"
@@ -62,7 +62,7 @@ run() {
             fail "$name: the Linux output is not tests/golden/$golden"
         checked+=("$golden")
     fi
-    echo "ok   $name"
+    [ "$failures" != "$before" ] || echo "ok   $name"
 }
 
 checked=()
@@ -100,9 +100,11 @@ status=0
 "$root/scripts/wine.sh" "$windows" "$(winpath "$blank/Conveyor.mcpds")" --format text \
     --output "$(winpath "$blank/rom report.txt")" >/dev/null 2>&1 || status=$?
 [ "$status" = 0 ] || fail "--output: exit status $status"
-cmp -s "$blank/rom report.txt" "$work/sample.windows.out" ||
+if cmp -s "$blank/rom report.txt" "$work/sample.windows.out"; then
+    echo "ok   output-file"
+else
     fail "--output: the file is not what standard output shows"
-echo "ok   output-file"
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures comparison(s) failed; outputs in $work" >&2

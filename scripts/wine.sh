@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine, headless, in a Wine prefix of the
-# build's own (build/windows/wineprefix), made on first use.
+# build's own (build/windows/wineprefix), made on first use. ctest runs the
+# Windows tests through it.
 #   scripts/wine.sh PROGRAM.exe [ARGUMENTS...]
 #   scripts/wine.sh --prepare        only make the prefix
 set -euo pipefail

@@ -4,20 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
+#include <filesystem>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
 
 namespace {
 int filesIn(const std::string& folder) {
     int count = 0;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                ++count;
-        ::closedir(d);
-    }
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
+        ++count;
     return count;
 }
 } // namespace
@@ -136,6 +137,9 @@ TEST(IniFile, GarbageDuplicatesAndNoFinalLineEndReadWithoutError) {
 }
 
 TEST(IniFile, UnwritableFolderRaisesAndKeepsTheFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a folder's write permission is POSIX's";
+#else
     ScratchDir dir;
     const std::string folder = dir.File("locked");
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
@@ -152,13 +156,15 @@ TEST(IniFile, UnwritableFolderRaisesAndKeepsTheFile) {
     EXPECT_EQ(outcome, "!Unable to write to " + path);
     EXPECT_EQ(ReadFile(path), "[ModuleOrder]\r\nIndex=1\r\n");
     EXPECT_EQ(filesIn(folder), 1);
+#endif
 }
 
 TEST(IniFile, ReadOnlyFileStaysUnchanged) {
     ScratchDir dir;
     const std::string path = dir.File("zelmora.ini");
     WriteFile(path, "[ModuleOrder]\nIndex=1\n");
-    ::chmod(path.c_str(), 0444);
+    // On Windows the read-only attribute.
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     TIniFile ini(path);
     try {
         ini.WriteInteger("ModuleOrder", "Index", 0);
@@ -172,13 +178,17 @@ TEST(IniFile, ReadOnlyFileStaysUnchanged) {
 TEST(IniFile, WritesThroughASymbolicLinkAndRefusesBrokenStructure) {
     ScratchDir dir;
     WriteFile(dir.File("real.ini"), "[A]\nk=1\n");
-    ASSERT_EQ(::symlink("real.ini", dir.File("link.ini").c_str()), 0);
+    std::error_code linked;
+    fs::create_symlink("real.ini", dir.File("link.ini"), linked);
+#ifdef _WIN32
+    if (linked)
+        GTEST_SKIP() << "no symbolic link can be made here";
+#endif
+    ASSERT_FALSE(linked);
     TIniFile ini(dir.File("link.ini"));
     ini.WriteString("A", "k", "2");
     EXPECT_EQ(ReadFile(dir.File("real.ini")), "[A]\nk=2\n");
-    struct stat st {};
-    ASSERT_EQ(::lstat(dir.File("link.ini").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(fs::is_symlink(dir.File("link.ini")));
 
     EXPECT_THROW(ini.WriteString("A", "k", "two\nlines"), EIniFileException);
     EXPECT_THROW(ini.WriteString("A]", "k", "v"), EIniFileException);
@@ -187,7 +197,7 @@ TEST(IniFile, WritesThroughASymbolicLinkAndRefusesBrokenStructure) {
 
 TEST(IniFile, FolderInPlaceOfTheFile) {
     ScratchDir dir;
-    ASSERT_EQ(::mkdir(dir.File("zelmora.ini").c_str(), 0755), 0);
+    ASSERT_TRUE(fs::create_directory(dir.File("zelmora.ini")));
     TIniFile ini(dir.File("zelmora.ini"));
     EXPECT_EQ(ini.ReadInteger("ModuleOrder", "Index", 0), 0);
     EXPECT_THROW(ini.WriteInteger("ModuleOrder", "Index", 1), EIniFileException);
@@ -233,16 +243,26 @@ TEST(IniFile, WritesOnlyNamesThatReadBack) {
 // leaves it as it was.
 TEST(IniFile, NoRegularFileIsNeitherReadNorReplaced) {
     ScratchDir dir;
+#ifdef _WIN32
+    // NUL and a named pipe stand outside the folder.
+    const std::vector<std::string> paths = {dir.Device("zero"), dir.Pipe("pipe.ini")};
+    const int entries = 0;
+#else
     // A twin of /dev/zero, so that nothing outside the scratch folder is at stake.
     if (::mknod(dir.File("zero").c_str(), S_IFCHR | 0666, ::makedev(1, 5)) != 0)
         GTEST_SKIP() << "making a device needs the superuser";
     ASSERT_EQ(::symlink("zero", dir.File("link.ini").c_str()), 0);
     ASSERT_EQ(::mkfifo(dir.File("pipe.ini").c_str(), 0644), 0);
-    for (const std::string name : {"zero", "link.ini", "pipe.ini"}) {
-        SCOPED_TRACE(name);
-        const std::string path = dir.File(name);
+    const std::vector<std::string> paths = {dir.File("zero"), dir.File("link.ini"),
+                                            dir.File("pipe.ini")};
+    const int entries = 3;
+#endif
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+#ifndef _WIN32
         struct stat before {};
         ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+#endif
         TIniFile ini(path);
         EXPECT_EQ(ini.ReadInteger("ModuleOrder", "Index", 7), 7);
         try {
@@ -252,12 +272,14 @@ TEST(IniFile, NoRegularFileIsNeitherReadNorReplaced) {
             EXPECT_EQ(error.Message(), "Unable to write to " + path);
         }
         EXPECT_FALSE(WriteFileAtomically(path, "[ModuleOrder]\nIndex=1\n"));
+#ifndef _WIN32
         struct stat after {};
         ASSERT_EQ(::lstat(path.c_str(), &after), 0);
         EXPECT_EQ(after.st_mode, before.st_mode);
         EXPECT_EQ(after.st_rdev, before.st_rdev);
+#endif
     }
-    EXPECT_EQ(filesIn(dir.Path()), 3) << "no temporary file is left behind";
+    EXPECT_EQ(filesIn(dir.Path()), entries) << "no temporary file is left behind";
 }
 
 // A UTF-8 byte-order mark, as some editors write it, hides nothing and stays.

@@ -1,4 +1,5 @@
 #include "support/SimpleIniFile.h"
+#include "platform/core/Os.h"
 #include "platform/core/SysUtils.h"
 #include "testkit/Scratch.h"
 
@@ -67,11 +68,14 @@ template <class T> T named(const std::string& name) {
 
 TEST(SimpleIniFile, DefaultNameIsTheStartFolderAndTheProgramName) {
     EXPECT_EQ(MakeDefaultIniFileName("/home/u/work", "/usr/bin/zelmora"),
-              "/home/u/work/zelmora.ini");
+              "/home/u/work" + std::string(1, PathDelim) + "zelmora.ini");
+    EXPECT_EQ(MakeDefaultIniFileName("C:\\My Work", "C:\\Tools\\zelmora.exe"),
+              "C:\\My Work" + std::string(1, PathDelim) + "zelmora.ini");
     EXPECT_EQ(MakeDefaultIniFileName("/", "/opt/z/zelmora.bin"), "/zelmora.ini");
     EXPECT_EQ(MakeDefaultIniFileName("/w/", "tool"), "/w/tool.ini");
     // The tests' own start: their scratch folder and the test program's name.
-    EXPECT_EQ(DefaultIniFileName, GetCurrentDir() + "/zelmora_core_tests.ini");
+    EXPECT_EQ(DefaultIniFileName,
+              IncludeTrailingPathDelimiter(GetCurrentDir()) + "zelmora_core_tests.ini");
     TSimpleIniFile settings("");
     EXPECT_EQ(settings.FileName(), DefaultIniFileName);
     EXPECT_FALSE(FileExists(DefaultIniFileName)) << "creating the object does not touch the file";
