@@ -3,7 +3,7 @@
 include(GNUInstallDirs)
 
 install(TARGETS zelmora-report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelmora)
 if(ZELMORA_WITH_GUI)
     install(TARGETS zelmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES packaging/zelmora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -16,7 +16,7 @@ endif()
 set(CPACK_PACKAGE_NAME zelmora)
 set(CPACK_PACKAGE_VENDOR "Zelmora developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ROM usage of firmware, unit by unit and routine by routine")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Zelmora reads the project file, listing and log of a firmware compiler and shows the "
     "program memory each unit, routine and constant takes, in a window (zelmora) or as "
     "text, CSV, JSON or Markdown reports for build pipelines (zelmora-report).")
