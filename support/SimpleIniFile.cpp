@@ -1,18 +1,23 @@
 #include "SimpleIniFile.h"
 
+#include "platform/core/FileSystem.h"
 #include "platform/core/Process.h"
 #include "platform/core/SysUtils.h"
+
+#include <algorithm>
 
 std::string DefaultIniFileName;
 
 std::string MakeDefaultIniFileName(const std::string& currentDir, const std::string& programPath) {
-    return IncludeTrailingPathDelimiter(currentDir) +
-           ChangeFileExt(ExtractFileName(programPath), ".ini");
+    const std::string name = ChangeFileExt(ExtractFileName(programPath), ".ini");
+    // An unknown folder is not the root folder: the bare name stays in the current one.
+    return currentDir.empty() ? name : IncludeTrailingPathDelimiter(currentDir) + name;
 }
 
 void InitSimpleIniFile() {
+    // A deleted start folder keeps its path, so writes there fail and say so.
     if (DefaultIniFileName.empty())
-        DefaultIniFileName = MakeDefaultIniFileName(GetCurrentDir(), ProgramFilePath());
+        DefaultIniFileName = MakeDefaultIniFileName(CurrentFolderPath(), ProgramFilePath());
 }
 
 TSimpleIniFile::TSimpleIniFile(const std::string& fileName)
@@ -101,6 +106,8 @@ void TSimpleIniFile::LoadControl(const std::string& section, IComponent& control
         if (found >= 0)
             combo->SetItemIndex(found);
     } else if (auto* radio = dynamic_cast<IRadioGroup*>(&control)) {
-        radio->SetItemIndex(ReadInteger(section, "Index", 0));
+        // A stored order below the first item counts as the default order; the
+        // group itself keeps one above the last item to the last.
+        radio->SetItemIndex(std::max(ReadInteger(section, "Index", 0), 0));
     }
 }

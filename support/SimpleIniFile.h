@@ -11,12 +11,14 @@
 
 // The current directory at start-up followed by the program file's name with
 // the extension ".ini". Fixed once by InitSimpleIniFile before any window exists.
+// A current directory deleted before the start counts by the path it had.
 extern std::string DefaultIniFileName;
 
 // Computes DefaultIniFileName; later calls leave it unchanged.
 void InitSimpleIniFile();
 
-// The rule behind DefaultIniFileName, for a given folder and program path.
+// The rule behind DefaultIniFileName, for a given folder and program path; an
+// empty folder leaves the bare file name.
 std::string MakeDefaultIniFileName(const std::string& currentDir, const std::string& programPath);
 
 class TSimpleIniFile : public TIniFile {

@@ -3,6 +3,7 @@
 #include "SysUtils.h"
 
 #include <cerrno>
+#include <thread>
 
 FileFacts FileFactsOfPath(const std::string& path) {
     return os::FactsOfPath(path);
@@ -30,4 +31,33 @@ void RequireReadableFile(const FileFacts& facts, const std::string& path) {
 
 void RaiseFileTooLarge(std::string_view path) {
     throw EInOutError(8, "File \"" + std::string(path) + "\" is too large to read");
+}
+
+FileLock::FileLock(std::string lockPath, std::chrono::milliseconds patience)
+    : path_(std::move(lockPath)) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        const os::LockResult result = os::TryLock(path_, file_);
+        if (result != os::LockResult::Busy) {
+            outcome_ = result == os::LockResult::Held          ? Outcome::Held
+                       : result == os::LockResult::Unsupported ? Outcome::Unsupported
+                                                               : Outcome::Failed;
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            outcome_ = Outcome::Busy;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+FileLock::~FileLock() {
+    if (outcome_ == Outcome::Held)
+        os::Unlock(path_, file_);
+}
+
+std::string CurrentFolderPath() {
+    std::string folder = GetCurrentDir();
+    return folder.empty() ? os::DeletedCurrentFolder() : folder;
 }

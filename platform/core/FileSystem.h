@@ -5,6 +5,7 @@
 
 #include "Os.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,3 +26,31 @@ void RequireReadableFile(const FileFacts& facts, const std::string& path);
 
 // Raises EInOutError 'File "<path>" is too large to read'.
 [[noreturn]] void RaiseFileTooLarge(std::string_view path);
+
+// An exclusive lock shared by every process that names the same lock file,
+// held until destroyed. The holder removes the lock file when it lets go, so
+// none is left behind; a holder that dies lets go at once.
+class FileLock {
+public:
+    enum class Outcome {
+        Held,
+        Busy,        // another holder kept it for all of the patience
+        Unsupported, // the file system has no locks
+        Failed       // the lock file cannot be made (a missing or read-only folder)
+    };
+    FileLock(std::string lockPath, std::chrono::milliseconds patience);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    Outcome Result() const { return outcome_; }
+
+private:
+    std::string path_;
+    os::File file_;
+    Outcome outcome_ = Outcome::Failed;
+};
+
+// The current folder; after it was deleted, the path it had. Empty when
+// neither can be found.
+std::string CurrentFolderPath();

@@ -5,6 +5,8 @@
 #include "SysUtils.h"
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -114,6 +116,68 @@ bool readExisting(const std::string& path, std::string& content, bool& exists) {
     }
 }
 
+// The file a write replaces: a symbolic link is followed to the file it
+// names, so the link stays.
+struct WriteTarget {
+    std::string path;
+    std::string folder; // ends in a delimiter
+    std::string name;
+};
+
+WriteTarget writeTargetOf(const std::string& path) {
+    WriteTarget target{os::FinalPath(path), std::string(".") + PathDelim, ""};
+    // The system's own delimiters only: elsewhere '\\' and ':' are letters of a name.
+    const char* delimiters = PathDelim == '/' ? "/" : "/\\:";
+    if (std::size_t cut = target.path.find_last_of(delimiters); cut != std::string::npos) {
+        target.folder = target.path.substr(0, cut + 1);
+        target.name = target.path.substr(cut + 1);
+    } else {
+        target.name = target.path;
+    }
+    return target;
+}
+
+// A writer's temporary file: the target's name after a "." and before ".tmp-"
+// and six letters or digits, in the target's folder.
+const std::string tempMark = ".tmp-";
+constexpr std::size_t tempUniqueLength = 6;
+
+std::string tempFileTemplate(const WriteTarget& target) {
+    return target.folder + "." + target.name + tempMark + std::string(tempUniqueLength, 'X');
+}
+
+bool isTempFileOf(std::string_view entry, const WriteTarget& target) {
+    const std::string prefix = "." + target.name + tempMark;
+    if (entry.size() != prefix.size() + tempUniqueLength || !entry.starts_with(prefix))
+        return false;
+    for (char c : entry.substr(prefix.size()))
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return false;
+    return true;
+}
+
+// Temporary files that writers killed mid-write left behind. Only with the
+// lock held: every writer holds it while its temporary file exists, so any
+// found then belongs to a writer that is gone. Links and folders stay.
+void removeStaleTempFiles(const WriteTarget& target) {
+    namespace fs = std::filesystem;
+    // Our paths are UTF-8, on Windows too.
+    const std::u8string folder(target.folder.begin(), target.folder.end());
+    std::error_code error;
+    for (auto it = fs::directory_iterator(fs::path(folder), error);
+         !error && it != fs::directory_iterator(); it.increment(error)) {
+        std::error_code ignored;
+        const std::u8string name = it->path().filename().u8string();
+        if (isTempFileOf(std::string(name.begin(), name.end()), target) &&
+            it->symlink_status(ignored).type() == fs::file_type::regular)
+            fs::remove(it->path(), ignored);
+    }
+}
+
+// How long a write waits for another writer of the same file: a moment, so
+// that the window never hangs on a writer that is stuck.
+constexpr std::chrono::milliseconds writerPatience{1000};
+
 } // namespace
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
@@ -149,6 +213,15 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
     if (Trim(section) != section || Trim(key) != key || key.starts_with(';') ||
         key.starts_with('['))
         throw EIniFileException(failure);
+
+    // Two instances in one folder must not lose each other's choices: the
+    // whole read-modify-write runs under the lock. A file system without locks
+    // is written as before.
+    const FileLock lock(LockFileFor(fileName_), writerPatience);
+    if (lock.Result() == FileLock::Outcome::Busy || lock.Result() == FileLock::Outcome::Failed)
+        throw EIniFileException(failure);
+    if (lock.Result() == FileLock::Outcome::Held)
+        removeStaleTempFiles(writeTargetOf(fileName_));
 
     std::string content;
     bool exists = false;
@@ -221,11 +294,16 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
     WriteString(section, key, value ? "1" : "0");
 }
 
+std::string LockFileFor(const std::string& path) {
+    const WriteTarget target = writeTargetOf(path);
+    return target.folder + "." + target.name + ".lock";
+}
+
 bool WriteFileAtomically(const std::string& path, const std::string& content) {
-    // Only a regular file is replaced, also through a link: never a device,
-    // FIFO or folder.
-    if (const FileFacts facts = FileFactsOfPath(path);
+    const WriteTarget written = writeTargetOf(path);
+    // Only a regular file is replaced: never a device, FIFO or folder.
+    if (const FileFacts facts = FileFactsOfPath(written.path);
         facts.Kind != FileKind::Regular && facts.Kind != FileKind::Missing)
         return false;
-    return os::ReplaceFileAtomically(path, content);
+    return os::ReplaceFileAtomically(written.path, tempFileTemplate(written), content);
 }

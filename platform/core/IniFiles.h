@@ -4,7 +4,8 @@
 // Section and key names match without regard to case; a read strips one pair
 // of enclosing single or double quotes; a write keeps every other line of the
 // file as it was and replaces the file atomically, so a crash or a full disk
-// never leaves it truncated.
+// never leaves it truncated. Writers of one file take turns (see LockFileFor);
+// one that waits longer than a moment gives up with "Unable to write to".
 
 #include <cstdint>
 #include <string>
@@ -38,6 +39,10 @@ public:
 private:
     std::string fileName_;
 };
+
+// The lock file beside path's file (a link followed) that its writers share;
+// it exists only while a write holds it.
+std::string LockFileFor(const std::string& path);
 
 // Replaces path's content atomically: a temporary file in the same folder,
 // then a rename. Returns false on any failure, leaving the old file untouched,

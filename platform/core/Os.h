@@ -87,10 +87,31 @@ int Read(const File& file, char* data, std::size_t size, std::size_t& got);
 // file (also for the superuser, whom POSIX access checks never refuse).
 bool IsReadOnly(const std::string& path);
 
-// Replaces path's content atomically: a temporary file in the same folder,
-// flushed to disk, then renamed over the file that path names (through a
-// link). False on any failure, the old file untouched and no temporary left.
-bool ReplaceFileAtomically(const std::string& path, std::string_view content);
+// The file path names in the end, through symbolic links, as an absolute
+// path where the system tells it; path itself otherwise.
+std::string FinalPath(const std::string& path);
+
+// Replaces the file at target with content atomically: a temporary file
+// named tempTemplate with its trailing six X's made unique (in target's
+// folder), flushed to disk, then renamed over target. The replaced file's
+// permissions or marks stay. False on any failure, target untouched and no
+// temporary file left.
+bool ReplaceFileAtomically(const std::string& target, const std::string& tempTemplate,
+                           std::string_view content);
+
+enum class LockResult {
+    Held,
+    Busy,        // another has it
+    Unsupported, // the file system has no locks
+    Failed       // the lock file cannot be made or is no regular file
+};
+// One try for the exclusive lock that every process naming the lock file at
+// path shares, making the file when it is missing. Held: file holds it, and
+// path still names the locked file.
+LockResult TryLock(const std::string& path, File& file);
+// Lets go of a held lock and removes its lock file, so that none is left
+// behind and no one takes a lock on a file that is gone.
+void Unlock(const std::string& path, File& file);
 
 // The current folder, or empty when it cannot be found (deleted, say).
 std::string CurrentFolder();

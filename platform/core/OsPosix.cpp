@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,20 +115,18 @@ bool IsReadOnly(const std::string& path) {
            (::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0);
 }
 
-bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
-    // Write through a symbolic link to the file it names, not over the link.
-    std::string target = path;
+std::string FinalPath(const std::string& path) {
+    std::string final = path;
     if (char* real = ::realpath(path.c_str(), nullptr)) {
-        target = real;
+        final = real;
         std::free(real);
     }
-    std::string dir = ".";
-    std::string base = target;
-    if (std::size_t slash = target.rfind('/'); slash != std::string::npos) {
-        dir = slash == 0 ? "/" : target.substr(0, slash);
-        base = target.substr(slash + 1);
-    }
-    std::string temp = (dir.back() == '/' ? dir : dir + "/") + "." + base + ".XXXXXX";
+    return final;
+}
+
+bool ReplaceFileAtomically(const std::string& target, const std::string& tempTemplate,
+                           std::string_view content) {
+    std::string temp = tempTemplate;
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;
@@ -148,6 +147,54 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
     if (!ok)
         ::unlink(temp.c_str());
     return ok;
+}
+
+namespace {
+// A lock file that is no regular file (a link, a FIFO, a folder) is not ours to use.
+File openLockFile(const std::string& path) {
+    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+    File file(::open(path.c_str(), O_RDWR | O_CREAT | flags, 0666));
+    if (!file.IsOpen() && errno == EACCES) // another user's lock file still locks for us
+        file = File(::open(path.c_str(), O_RDONLY | flags));
+    if (file.IsOpen() && FactsOfFile(file).Kind != FileKind::Regular)
+        file.Close();
+    return file;
+}
+
+// Whether path still names the open file: a holder removes the lock file as
+// it lets go, and whoever got the lock on the removed one must try again.
+bool stillNamedBy(const File& file, const std::string& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fdOf(file), &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+} // namespace
+
+LockResult TryLock(const std::string& path, File& file) {
+    file = openLockFile(path);
+    if (!file.IsOpen())
+        return LockResult::Failed;
+    int locked = 0;
+    while ((locked = ::flock(fdOf(file), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        file.Close();
+        return busy ? LockResult::Busy : LockResult::Unsupported;
+    }
+    if (stillNamedBy(file, path))
+        return LockResult::Held;
+    file.Close(); // locked a file its holder removed: the next try makes a new one
+    return LockResult::Busy;
+}
+
+void Unlock(const std::string& path, File& file) {
+    if (!file.IsOpen())
+        return;
+    // Removed while still held, so that no one takes a lock on a file that is gone.
+    ::unlink(path.c_str());
+    file.Close();
 }
 
 std::string CurrentFolder() {

@@ -192,15 +192,18 @@ std::wstring finalPath(const std::wstring& path) {
     return final;
 }
 
+// Six letters or digits, as a POSIX temporary file's name ends.
 std::wstring uniqueSuffix() {
     static std::atomic<unsigned> counter{0};
-    const unsigned long long value =
-        (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32) ^ ::GetTickCount64() ^
-        (counter++ * 0x9E3779B97F4A7C15ull);
-    wchar_t text[20];
-    for (int i = 0; i < 12; ++i)
-        text[i] = L"0123456789abcdef"[(value >> (4 * i)) & 0xF];
-    return std::wstring(text, 12);
+    unsigned long long value = (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32) ^
+                               ::GetTickCount64() ^ (counter++ * 0x9E3779B97F4A7C15ull);
+    constexpr wchar_t digits[] = L"0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::wstring text;
+    for (int i = 0; i < 6; ++i) {
+        text += digits[value % 62];
+        value /= 62;
+    }
+    return text;
 }
 
 } // namespace
@@ -271,16 +274,27 @@ bool IsReadOnly(const std::string& path) {
            (attributes & FILE_ATTRIBUTE_READONLY);
 }
 
-bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
-    const std::wstring target = finalPath(widen(path));
-    const std::size_t cut = target.find_last_of(L"\\/:");
-    const std::wstring folder = cut == std::wstring::npos ? L"" : target.substr(0, cut + 1);
-    const std::wstring base = cut == std::wstring::npos ? target : target.substr(cut + 1);
+std::string FinalPath(const std::string& path) {
+    std::wstring final = finalPath(fullPath(widen(path)));
+    // \\?\C:\... and \\?\UNC\server\... back to their everyday forms.
+    const std::wstring_view view = final;
+    if (view.starts_with(L"\\\\?\\UNC\\"))
+        final = L"\\" + final.substr(7);
+    else if (view.starts_with(L"\\\\?\\") && view.size() > 6 && isLetter(view[4]) &&
+             view[5] == L':')
+        final = final.substr(4);
+    return narrow(final);
+}
 
-    std::wstring temp;
+bool ReplaceFileAtomically(const std::string& target, const std::string& tempTemplate,
+                           std::string_view content) {
+    const std::wstring wideTarget = widen(target);
+    std::wstring temp = widen(tempTemplate);
+    if (temp.size() < 6 || temp.substr(temp.size() - 6) != L"XXXXXX")
+        return false;
     HANDLE handle = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = folder + L"." + base + L"." + uniqueSuffix();
+        temp.replace(temp.size() - 6, 6, uniqueSuffix());
         handle = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
@@ -292,16 +306,36 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
     if (!::CloseHandle(handle))
         ok = false;
     // The replaced file's hidden or system mark stays with the name.
-    const DWORD old = ::GetFileAttributesW(target.c_str());
+    const DWORD old = ::GetFileAttributesW(wideTarget.c_str());
     if (ok && old != INVALID_FILE_ATTRIBUTES)
         ::SetFileAttributesW(temp.c_str(), old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                                   FILE_ATTRIBUTE_ARCHIVE));
     if (ok)
-        ok = ::MoveFileExW(temp.c_str(), target.c_str(),
+        ok = ::MoveFileExW(temp.c_str(), wideTarget.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     if (!ok)
         ::DeleteFileW(temp.c_str());
     return ok;
+}
+
+LockResult TryLock(const std::string& path, File& file) {
+    // Opened by one handle at a time: the open itself is the lock. The file
+    // goes with the last handle, also when its holder dies.
+    const HANDLE handle =
+        ::CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return ::GetLastError() == ERROR_SHARING_VIOLATION ? LockResult::Busy : LockResult::Failed;
+    file = File(reinterpret_cast<std::intptr_t>(handle));
+    if (factsOfHandle(handle).Kind != FileKind::Regular) {
+        file.Close();
+        return LockResult::Failed;
+    }
+    return LockResult::Held;
+}
+
+void Unlock(const std::string&, File& file) {
+    file.Close(); // and with it the lock file
 }
 
 std::string CurrentFolder() {

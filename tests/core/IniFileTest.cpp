@@ -1,3 +1,4 @@
+#include "platform/core/FileSystem.h"
 #include "platform/core/IniFiles.h"
 #include "platform/core/SysUtils.h"
 #include "testkit/Scratch.h"
@@ -5,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <thread>
+#else
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -303,4 +308,116 @@ TEST(IniFile, ByteOrderMarkAtTheStart) {
         ini.WriteInteger("ModuleOrder", "Index", 0);
         EXPECT_EQ(ReadFile(path), c.after) << c.before;
     }
+}
+
+// A writer that holds the lock for longer than a moment (stuck, or stopped)
+// makes a write give up with the usual message rather than hang the window.
+TEST(IniFile, WriteGivesUpWhileAnotherWriterHoldsTheLock) {
+    ScratchDir dir;
+    const std::string path = dir.File("zelmora.ini");
+    WriteFile(path, "[ModuleOrder]\r\nIndex=1\r\n");
+    TIniFile ini(path);
+    {
+        const FileLock other(LockFileFor(path), std::chrono::milliseconds(0));
+        ASSERT_EQ(other.Result(), FileLock::Outcome::Held);
+        try {
+            ini.WriteInteger("ModuleOrder", "Index", 0);
+            ADD_FAILURE() << "written while another writer held the lock";
+        } catch (const EIniFileException& error) {
+            EXPECT_EQ(error.Message(), "Unable to write to " + path);
+        }
+        EXPECT_EQ(ReadFile(path), "[ModuleOrder]\r\nIndex=1\r\n");
+    }
+    WriteFile(LockFileFor(path), ""); // left by a writer that was killed: locks nothing
+    ini.WriteInteger("ModuleOrder", "Index", 0);
+    EXPECT_EQ(ReadFile(path), "[ModuleOrder]\r\nIndex=0\r\n");
+    EXPECT_EQ(filesIn(dir.Path()), 1) << "the lock file goes with its holder";
+}
+
+// Two processes writing the same file at once: each read-modify-write waits
+// for the other, so no entry either of them wrote is lost.
+TEST(IniFile, ConcurrentWritersLoseNothing) {
+    ScratchDir dir;
+    const std::string path = dir.File("zelmora.ini");
+    constexpr int writes = 100;
+    auto write = [&](int w) {
+        int failed = 0;
+        TIniFile ini(path);
+        for (int i = 0; i < writes; ++i) {
+            try {
+                ini.WriteInteger("Writer" + std::to_string(w), "K" + std::to_string(i), i);
+            } catch (const Exception&) {
+                ++failed;
+            }
+        }
+        return failed;
+    };
+#ifdef _WIN32
+    // Threads: the lock belongs to an open handle, so they take turns as processes do.
+    int failed[2] = {};
+    std::thread writers[2];
+    for (int w = 0; w < 2; ++w)
+        writers[w] = std::thread([&, w] { failed[w] = write(w); });
+    for (std::thread& writer : writers)
+        writer.join();
+    EXPECT_EQ(failed[0] + failed[1], 0) << "a write failed";
+#else
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = ::fork();
+        if (writers[w] == 0)
+            ::_exit(write(w) == 0 ? 0 : 1);
+    }
+    for (pid_t writer : writers) {
+        int status = -1;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
+    }
+#endif
+    TIniFile ini(path);
+    int lost = 0;
+    for (int w = 0; w < 2; ++w)
+        for (int i = 0; i < writes; ++i)
+            lost += ini.ReadInteger("Writer" + std::to_string(w), "K" + std::to_string(i), -1) != i;
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(filesIn(dir.Path()), 1);
+}
+
+// A writer killed between making its temporary file and renaming it leaves
+// the file behind; the next write removes such files, and only those.
+TEST(IniFile, NextWriteRemovesTempFilesOfKilledWriters) {
+    ScratchDir dir;
+    const std::string path = dir.File("zelmora.ini");
+    WriteFile(path, "[ModuleOrder]\r\nIndex=1\r\n");
+    const std::set<std::string> stale = {".zelmora.ini.tmp-Ab12Cd", ".zelmora.ini.tmp-000000"};
+    std::set<std::string> kept = {
+        "zelmora.ini",
+        ".zelmora.ini.tmp-Ab12C",   // one letter short
+        ".zelmora.ini.tmp-Ab12Cde", // one letter more
+        ".zelmora.ini.tmp-Ab12C_",  // not a letter or digit
+        ".zelmora.ini.backup",      // a file of the user's
+        ".other.ini.tmp-Ab12Cd",    // another file's
+        "zelmora.ini.tmp-Ab12Cd",   // not hidden
+        "elsewhere",
+    };
+    for (const std::string& name : stale)
+        WriteFile(dir.File(name), "[ModuleOrder]\r\nIndex=");
+    for (const std::string& name : kept)
+        if (name != "zelmora.ini")
+            WriteFile(dir.File(name), "mine");
+    // Named like ours, but no regular file: neither it nor what it links to goes.
+    ASSERT_TRUE(fs::create_directory(dir.File(".zelmora.ini.tmp-Folder")));
+    kept.insert(".zelmora.ini.tmp-Folder");
+#ifndef _WIN32 // no symbolic links to be made there
+    ASSERT_EQ(::symlink("elsewhere", dir.File(".zelmora.ini.tmp-Linked").c_str()), 0);
+    kept.insert(".zelmora.ini.tmp-Linked");
+#endif
+
+    TIniFile ini(path);
+    ini.WriteInteger("ModuleOrder", "Index", 0);
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, kept);
+    EXPECT_EQ(ReadFile(path), "[ModuleOrder]\r\nIndex=0\r\n");
 }

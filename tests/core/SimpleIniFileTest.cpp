@@ -6,6 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 struct Named : virtual IComponent {
@@ -73,12 +79,39 @@ TEST(SimpleIniFile, DefaultNameIsTheStartFolderAndTheProgramName) {
               "C:\\My Work" + std::string(1, PathDelim) + "zelmora.ini");
     EXPECT_EQ(MakeDefaultIniFileName("/", "/opt/z/zelmora.bin"), "/zelmora.ini");
     EXPECT_EQ(MakeDefaultIniFileName("/w/", "tool"), "/w/tool.ini");
+    EXPECT_EQ(MakeDefaultIniFileName("", "/usr/bin/zelmora"), "zelmora.ini") << "not the root";
     // The tests' own start: their scratch folder and the test program's name.
     EXPECT_EQ(DefaultIniFileName,
               IncludeTrailingPathDelimiter(GetCurrentDir()) + "zelmora_core_tests.ini");
     TSimpleIniFile settings("");
     EXPECT_EQ(settings.FileName(), DefaultIniFileName);
     EXPECT_FALSE(FileExists(DefaultIniFileName)) << "creating the object does not touch the file";
+}
+
+// Started in a folder deleted meanwhile: the settings path is the one the
+// folder had, never the root folder's, and a write fails naming it.
+TEST(SimpleIniFile, DeletedStartFolderKeepsItsPath) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows deletes no folder that is in use";
+#else
+    ScratchDir dir;
+    const std::string gone = dir.File("gone");
+    const std::string expected = gone + "/zelmora_core_tests.ini";
+    ASSERT_EQ(::mkdir(gone.c_str(), 0777), 0);
+    const std::filesystem::path back = std::filesystem::current_path();
+    ASSERT_EQ(::chdir(gone.c_str()), 0);
+    ASSERT_EQ(::rmdir(gone.c_str()), 0);
+    // A child of no rights starts there, so that a wrong path writes nowhere.
+    const std::string outcome = RunUnprivileged([] {
+        DefaultIniFileName.clear();
+        InitSimpleIniFile();
+        TSimpleIniFile settings("");
+        settings.WriteInteger("ModuleOrder", "Index", 1);
+        return DefaultIniFileName;
+    });
+    std::filesystem::current_path(back);
+    EXPECT_EQ(outcome, "!Unable to write to " + expected);
+#endif
 }
 
 TEST(SimpleIniFile, StringListsRoundTrip) {
@@ -176,7 +209,8 @@ TEST(SimpleIniFile, RadioGroupUsesTheFixedKeyIndex) {
     const struct {
         std::string stored;
         int index, clicks;
-    } cases[] = {{"1", 1, 1}, {"0", 0, 0}, {"9", 1, 1}, {"-3", -1, 0}, {"x", 0, 0}, {"", 0, 0}};
+    } cases[] = {{"1", 1, 1},  {"0", 0, 0}, {"9", 1, 1},           {"-1", 0, 0},
+                 {"-3", 0, 0}, {"x", 0, 0}, {"-2147483648", 0, 0}, {"", 0, 0}};
     for (const auto& c : cases) {
         WriteFile(dir.File("s.ini"), "[ModuleOrder]\nIndex=" + c.stored + "\n");
         auto fresh = named<FakeRadioGroup>("RadioGroup1");

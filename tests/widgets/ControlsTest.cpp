@@ -28,7 +28,7 @@ TEST(RadioGroup, RestoreClampsAndClicksOnlyOnAChange) {
     const struct {
         std::string stored;
         int index, clicks;
-    } cases[] = {{"", 0, 0}, {"0", 0, 0}, {"1", 1, 1}, {"9", 1, 1}, {"-3", -1, 0}, {"x", 0, 0}};
+    } cases[] = {{"", 0, 0}, {"0", 0, 0}, {"1", 1, 1}, {"9", 1, 1}, {"-3", 0, 0}, {"x", 0, 0}};
     for (const auto& c : cases) {
         if (!c.stored.empty())
             WriteFile(path, "[ModuleOrder]\r\nIndex=" + c.stored + "\r\n");

@@ -256,7 +256,7 @@ TEST_F(MainWindowTest, StoredOrderIsRestoredBeforeTheFirstReload) {
     } cases[] = {
         {"[ModuleOrder]\nIndex=1\n[FunctionOrder]\nIndex=3\n", 1, 3, true},
         {"[ModuleOrder]\nIndex=0\n[FunctionOrder]\nIndex=0\n", 0, 0, false},
-        {"[ModuleOrder]\nIndex=-3\n", -1, 0, false},
+        {"[ModuleOrder]\nIndex=-3\n", 0, 0, false},
     };
     for (const auto& c : cases) {
         WriteFile(DefaultIniFileName, c.stored);

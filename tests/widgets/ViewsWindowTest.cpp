@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QTest>
+#include <filesystem>
 
 namespace {
 std::vector<std::string> column(const TStringGrid& grid, int c) {
@@ -121,19 +122,20 @@ TEST_F(MainWindowTest, AnalysisWithoutItemsShowsOnlyTheModuleReportButton) {
     EXPECT_TRUE(form->ToClipBoardButton2->isHidden());
 }
 
-TEST_F(MainWindowTest, NoItemOrderChosenEndsTheFillWithARangeError) {
+// A stored order below the first item once left the item grid unordered with
+// a range error at every reload; it counts as the default order instead.
+TEST_F(MainWindowTest, NegativeStoredItemOrderCountsAsOrderByName) {
     WriteFile(DefaultIniFileName, "[FunctionOrder]\r\nIndex=-3\r\n");
     Start(SampleProject());
-    ASSERT_EQ(dialogs->messages.size(), 1u);
-    EXPECT_EQ(dialogs->messages[0].text, "Range check error.");
-    EXPECT_EQ(form->RadioGroup2->ItemIndex(), -1);
-    EXPECT_EQ(form->Label6->Caption(), "");
-    EXPECT_EQ(form->StringGrid1->Cell(0, 1), "Delay_100ms") << "rows stay in table order";
-    EXPECT_EQ(form->StringGrid1->Cell(0, 2), "Motor_Start");
-    EXPECT_EQ(Screen.Cursor(), TCursor::crDefault);
-    EXPECT_FALSE(Busy);
-    EXPECT_TRUE(form->ReloadButton->isEnabled());
-    EXPECT_TRUE(form->RadioGroup2->isEnabled());
+    QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
+    EXPECT_EQ(dialogs->messages.size(), 0u);
+    EXPECT_EQ(form->RadioGroup2->ItemIndex(), 0);
+    ExpectIdle(*form);
+    const std::vector<std::string> shown = ShownResults(*form);
+    TearDown();
+    std::filesystem::remove(DefaultIniFileName);
+    Start(SampleProject());
+    EXPECT_EQ(shown, ShownResults(*form)) << "as with no stored order";
 }
 
 TEST_F(MainWindowTest, ReportTooWideLeavesTheViewerAsItWas) {
