@@ -6,12 +6,6 @@
 #include "platform/core/TextFile.h"
 #include "support/TextRoutines.h"
 
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 std::string ProjectPathFromCommandLine(std::string_view commandLine) {
     std::string text(commandLine);
     std::size_t p = 0;
@@ -47,60 +41,20 @@ std::string ProjectNameOf(const std::string& listFileName) {
 }
 
 bool PathExists(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+    return !path.empty() && FileFactsOfPath(path).Kind != FileKind::Missing;
 }
-
-namespace {
-// A writer that breaks our read lease raises SIGIO, whose default action ends
-// the process; we release the lease right after reading anyway.
-void ignoreLeaseBreaks() {
-    static const bool ignored = [] {
-        std::signal(SIGIO, SIG_IGN);
-        return true;
-    }();
-    (void)ignored;
-}
-} // namespace
-
-namespace {
-bool isReadableFile(const FileFacts& facts) {
-    return facts.Kind == FileKind::Regular && facts.Size <= MaxReadableFileSize;
-}
-} // namespace
 
 bool LoadListing(const std::string& path, TStringList& lines, const std::function<void()>& pump) {
-    ignoreLeaseBreaks();
-    // A device is refused before it is opened: opening one can wait or act.
-    if (!isReadableFile(FileFactsOfPath(path)))
-        return false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    // A read lease is refused while any process has the file open for writing.
-    bool leased = ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
-    if (!leased && errno == EAGAIN) {
-        ::close(fd);
-        return false;
-    }
-    bool ok = true;
     std::string content;
-    // Only a regular file is a listing: not a folder, a pipe or a device.
-    if (!isReadableFile(FileFactsOfOpenFile(fd))) {
-        ok = false;
-    } else {
-        try {
-            content = ReadAll(fd, pump, path);
-        } catch (const Exception&) {
-            ok = false;
-        }
+    try {
+        // Only a regular file is a listing: not a folder, a pipe or a device;
+        // and not while the compiler still has it open for writing.
+        content = ReadWholeFile(path, os::Writers::Refused, pump);
+    } catch (const Exception&) {
+        return false;
     }
-    if (leased)
-        ::fcntl(fd, F_SETLEASE, F_UNLCK);
-    ::close(fd);
-    if (ok)
-        lines.SetText(std::move(content), pump);
-    return ok;
+    lines.SetText(std::move(content), pump);
+    return true;
 }
 
 bool IsUsedRomLine(const std::string& line) {

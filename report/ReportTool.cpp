@@ -2,6 +2,7 @@
 
 #include "platform/core/IniFiles.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/TextFile.h"
 #include "project/Project.h"
 #include "views/ReportFormats.h"
 
@@ -141,7 +142,7 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
 
         if (o.output.empty())
             out << report;
-        else if (!WriteFileAtomically(o.output, report))
+        else if (!WriteFileAtomically(o.output, WithNativeLineEnds(report)))
             throw Exception("Unable to write to " + o.output);
 
         std::vector<std::string> exceeded;

@@ -1,10 +1,15 @@
 #include "ReportTool.h"
 
-#include <iostream>
+#include "platform/core/Process.h"
+
+#include <sstream>
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i)
-        args.emplace_back(argv[i]);
-    return RunReportTool(args, std::cout, std::cerr);
+    InitProcess(argc, argv);
+    std::ostringstream out, err;
+    const int status = RunReportTool(ProgramArguments(), out, err);
+    // With the system's line ends, as a report written to a file gets them.
+    WriteToStandardOutput(out.str());
+    WriteToStandardError(err.str());
+    return status;
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what building and testing Zelmora needs, when it is missing
-# (Debian/Ubuntu). Safe to run again: it does nothing when all is there.
+# Installs what building, testing and packaging Zelmora needs, when it is
+# missing (Debian/Ubuntu), the Windows cross compiler, GoogleTest's sources
+# for it and Wine for its tests included. Safe to run again: it does nothing
+# when all is there.
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,7 @@ packages=(
     libgtest-dev libgmock-dev
     fonts-liberation
     xvfb xauth
+    g++-mingw-w64-x86-64 googletest wine64 zip
 )
 
 missing=()

@@ -6,10 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 TStringList::TStringList(std::initializer_list<std::string_view> items) {
     for (std::string_view item : items)
@@ -104,37 +100,24 @@ void TStringList::SetText(std::string text, const std::function<void()>& pump) {
     spans_ = std::move(spans);
 }
 
-namespace {
-struct Fd {
-    int fd;
-    ~Fd() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-} // namespace
-
 void AdviseLargeBuffer(void* data, std::size_t bytes) {
     constexpr std::size_t worthIt = std::size_t{4} << 20;
-    if (bytes < worthIt)
-        return;
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    if (bytes >= worthIt)
+        os::AdviseLargeBuffer(data, bytes);
 }
 
-std::string ReadAll(int fd, const std::function<void()>& pump, std::string_view path) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        RaiseFileError(errno);
-    if (S_ISDIR(st.st_mode))
+std::string ReadAll(const os::File& file, const std::function<void()>& pump,
+                    std::string_view path) {
+    const FileFacts facts = FileFactsOfOpenFile(file);
+    if (facts.Kind == FileKind::Missing)
+        RaiseFileError(facts.Error);
+    if (facts.Kind == FileKind::Folder)
         RaiseFileError(EISDIR);
     std::string content;
     // One byte more than the file holds shows the end without a second buffer.
-    std::size_t capacity =
-        S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1 << 16;
+    std::size_t capacity = facts.Kind == FileKind::Regular && facts.Size > 0
+                               ? static_cast<std::size_t>(facts.Size) + 1
+                               : 1 << 16;
     std::size_t used = 0;
     for (;;) {
         // Read straight into the string: one copy, and usually one call.
@@ -147,15 +130,13 @@ std::string ReadAll(int fd, const std::function<void()>& pump, std::string_view 
         }
         // Large files come in slices, so that pump can run in between.
         const std::size_t slice = pump ? std::size_t{4} << 20 : content.size() - used;
-        ssize_t got = ::read(fd, content.data() + used, std::min(slice, content.size() - used));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            RaiseFileError(errno);
-        }
+        std::size_t got = 0;
+        if (const int error =
+                os::Read(file, content.data() + used, std::min(slice, content.size() - used), got))
+            RaiseFileError(error);
         if (got == 0)
             break;
-        used += static_cast<std::size_t>(got);
+        used += got;
         // A file that grows while it is read, or a stream, never ends the read.
         if (used > MaxReadableFileSize)
             RaiseFileTooLarge(path);
@@ -166,26 +147,20 @@ std::string ReadAll(int fd, const std::function<void()>& pump, std::string_view 
     return content;
 }
 
-int OpenForReading(const std::string& path) {
+os::File OpenForReading(const std::string& path, os::Writers writers) {
     // A device is refused before it is opened: opening one can wait or act.
     RequireReadableFile(FileFactsOfPath(path), path);
-    // Without O_NONBLOCK, opening a FIFO waits for a writer, possibly forever.
-    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
-    if (file.fd < 0)
-        RaiseFileError(errno);
+    os::File file;
+    if (const int error = os::OpenForReading(path, writers, file))
+        RaiseFileError(error);
     // The path may name another file by now.
-    RequireReadableFile(FileFactsOfOpenFile(file.fd), path);
-    const int flags = ::fcntl(file.fd, F_GETFL);
-    if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        RaiseFileError(errno);
-    const int fd = file.fd;
-    file.fd = -1;
-    return fd;
+    RequireReadableFile(FileFactsOfOpenFile(file), path);
+    return file;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    Fd file{OpenForReading(path)};
-    return ReadAll(file.fd, {}, path);
+std::string ReadWholeFile(const std::string& path, os::Writers writers,
+                          const std::function<void()>& pump) {
+    return ReadAll(OpenForReading(path, writers), pump, path);
 }
 
 void TStringList::LoadFromFile(const std::string& path) {

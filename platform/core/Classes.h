@@ -3,6 +3,8 @@
 // The string list: an ordered list of byte strings with a whole-file load
 // and a case-insensitive lookup.
 
+#include "Os.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -58,21 +60,24 @@ private:
 // Splits text into lines by the rules of TStringList::SetText.
 std::vector<std::string> SplitLines(std::string_view text);
 
-// Reads everything from an open file descriptor; raises EInOutError, also
-// past MaxReadableFileSize bytes (naming path). pump, when given, runs between
-// the reads of a large file.
-std::string ReadAll(int fd, const std::function<void()>& pump = {}, std::string_view path = {});
+// Reads everything from an open file; raises EInOutError, also past
+// MaxReadableFileSize bytes (naming path). pump, when given, runs between the
+// reads of a large file.
+std::string ReadAll(const os::File& file, const std::function<void()>& pump = {},
+                    std::string_view path = {});
 
 // Asks for large pages for a big buffer about to be filled: on machines where
 // every 4 KiB page fault is costly this makes loading a large listing several
 // times faster. Only a hint; nothing changes when it is refused.
 void AdviseLargeBuffer(void* data, std::size_t bytes);
 
-// Opens a file for reading and returns its descriptor. Raises EInOutError
-// unless path names (or links to) a regular file the program can hold (see
-// RequireReadableFile): a folder, FIFO or device is never opened or waited on.
-int OpenForReading(const std::string& path);
+// Opens a file for reading. Raises EInOutError unless path names (or links
+// to) a regular file the program can hold (see RequireReadableFile): a
+// folder, FIFO or device is never opened or waited on. With writers refused,
+// a file another process has open for writing is "File access denied".
+os::File OpenForReading(const std::string& path, os::Writers writers = os::Writers::Allowed);
 
 // Reads a whole file in one go. Raises EInOutError on failure and refuses
-// what OpenForReading refuses.
-std::string ReadWholeFile(const std::string& path);
+// what OpenForReading refuses. pump as for ReadAll.
+std::string ReadWholeFile(const std::string& path, os::Writers writers = os::Writers::Allowed,
+                          const std::function<void()>& pump = {});

@@ -1,7 +1,9 @@
 #pragma once
 
 // The few file-system facts and locks the readers and the settings file rely
-// on, each a small function over the operating system's calls.
+// on, each a small function over the operating system's calls (Os.h).
+
+#include "Os.h"
 
 #include <chrono>
 #include <cstdint>
@@ -12,18 +14,10 @@
 // 32-bit offsets.
 inline constexpr std::uint64_t MaxReadableFileSize = UINT32_MAX;
 
-enum class FileKind { Missing, Regular, Folder, Other };
-
-struct FileFacts {
-    FileKind Kind = FileKind::Missing;
-    std::uint64_t Size = 0; // of a regular file
-    int Error = 0;          // errno, when Missing
-};
-
 // What stands at path, following symbolic links.
 FileFacts FileFactsOfPath(const std::string& path);
-// What an open file descriptor refers to.
-FileFacts FileFactsOfOpenFile(int fd);
+// What an open file refers to.
+FileFacts FileFactsOfOpenFile(const os::File& file);
 
 // Raises EInOutError unless facts show a regular file of at most
 // MaxReadableFileSize bytes: the file error of a missing one, "File access
@@ -53,7 +47,7 @@ public:
 
 private:
     std::string path_;
-    int fd_ = -1;
+    os::File file_;
     Outcome outcome_ = Outcome::Failed;
 };
 

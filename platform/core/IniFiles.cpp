@@ -6,14 +6,9 @@
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -108,10 +103,9 @@ std::string_view withoutByteOrderMark(std::string_view content) {
 }
 
 bool readExisting(const std::string& path, std::string& content, bool& exists) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    if (const FileFacts facts = FileFactsOfPath(path); facts.Kind == FileKind::Missing) {
         exists = false;
-        return errno == ENOENT;
+        return facts.Error == ENOENT;
     }
     exists = true;
     try {
@@ -122,30 +116,21 @@ bool readExisting(const std::string& path, std::string& content, bool& exists) {
     }
 }
 
-// Read-only also for the superuser, whom access() never refuses.
-bool isReadOnly(const std::string& path) {
-    struct stat st {};
-    return ::access(path.c_str(), W_OK) != 0 ||
-           (::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0);
-}
-
 // The file a write replaces: a symbolic link is followed to the file it
 // names, so the link stays.
 struct WriteTarget {
     std::string path;
-    std::string folder; // ends in "/"
+    std::string folder; // ends in a delimiter
     std::string name;
 };
 
 WriteTarget writeTargetOf(const std::string& path) {
-    WriteTarget target{path, "./", path};
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        target.path = real;
-        std::free(real);
-    }
-    if (std::size_t slash = target.path.rfind('/'); slash != std::string::npos) {
-        target.folder = target.path.substr(0, slash + 1);
-        target.name = target.path.substr(slash + 1);
+    WriteTarget target{os::FinalPath(path), std::string(".") + PathDelim, ""};
+    // The system's own delimiters only: elsewhere '\\' and ':' are letters of a name.
+    const char* delimiters = PathDelim == '/' ? "/" : "/\\:";
+    if (std::size_t cut = target.path.find_last_of(delimiters); cut != std::string::npos) {
+        target.folder = target.path.substr(0, cut + 1);
+        target.name = target.path.substr(cut + 1);
     } else {
         target.name = target.path;
     }
@@ -176,11 +161,14 @@ bool isTempFileOf(std::string_view entry, const WriteTarget& target) {
 // found then belongs to a writer that is gone. Links and folders stay.
 void removeStaleTempFiles(const WriteTarget& target) {
     namespace fs = std::filesystem;
+    // Our paths are UTF-8, on Windows too.
+    const std::u8string folder(target.folder.begin(), target.folder.end());
     std::error_code error;
-    for (auto it = fs::directory_iterator(target.folder, error);
+    for (auto it = fs::directory_iterator(fs::path(folder), error);
          !error && it != fs::directory_iterator(); it.increment(error)) {
         std::error_code ignored;
-        if (isTempFileOf(it->path().filename().string(), target) &&
+        const std::u8string name = it->path().filename().u8string();
+        if (isTempFileOf(std::string(name.begin(), name.end()), target) &&
             it->symlink_status(ignored).type() == fs::file_type::regular)
             fs::remove(it->path(), ignored);
     }
@@ -239,7 +227,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
     bool exists = false;
     if (!readExisting(fileName_, content, exists))
         throw EIniFileException(failure);
-    if (exists && isReadOnly(fileName_))
+    if (exists && os::IsReadOnly(fileName_))
         throw EIniFileException(failure); // the rename would otherwise replace it
 
     const std::string_view body = withoutByteOrderMark(content);
@@ -313,41 +301,9 @@ std::string LockFileFor(const std::string& path) {
 
 bool WriteFileAtomically(const std::string& path, const std::string& content) {
     const WriteTarget written = writeTargetOf(path);
-    const std::string& target = written.path;
     // Only a regular file is replaced: never a device, FIFO or folder.
-    if (const FileFacts facts = FileFactsOfPath(target);
+    if (const FileFacts facts = FileFactsOfPath(written.path);
         facts.Kind != FileKind::Regular && facts.Kind != FileKind::Missing)
         return false;
-    std::string temp = tempFileTemplate(written);
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ok = ::fchmod(fd, 0666 & ~mask) == 0;
-    }
-    std::size_t done = 0;
-    while (ok && done < content.size()) {
-        ssize_t put = ::write(fd, content.data() + done, content.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(put);
-    }
-    if (ok)
-        ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok)
-        ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
+    return os::ReplaceFileAtomically(written.path, tempFileTemplate(written), content);
 }

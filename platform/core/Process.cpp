@@ -1,15 +1,21 @@
 #include "Process.h"
 
-#include <climits>
-#include <unistd.h>
+#include "Os.h"
+#include "TextFile.h"
 
 namespace {
 std::string commandLine;
+std::vector<std::string> arguments;
 std::string argv0;
 } // namespace
 
 void InitProcess(int argc, char** argv) {
     argv0 = argc > 0 && argv[0] ? argv[0] : "";
+    arguments = os::Arguments(argc, argv);
+    if (std::optional<std::string> native = os::NativeCommandLine()) {
+        commandLine = std::move(*native);
+        return;
+    }
     // A Windows path cannot hold a double quote; dropping any keeps the quoted
     // program path from swallowing the project argument.
     std::string program;
@@ -32,10 +38,19 @@ const std::string& GetCommandLine() {
     return commandLine;
 }
 
+const std::vector<std::string>& ProgramArguments() {
+    return arguments;
+}
+
 std::string ProgramFilePath() {
-    char buffer[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n > 0)
-        return std::string(buffer, static_cast<std::size_t>(n));
-    return argv0;
+    std::string path = os::ProgramFile();
+    return path.empty() ? argv0 : path;
+}
+
+bool WriteToStandardOutput(std::string_view text) {
+    return os::WriteStandardOutput(WithNativeLineEnds(text));
+}
+
+bool WriteToStandardError(std::string_view text) {
+    return os::WriteStandardError(WithNativeLineEnds(text));
 }

@@ -1,10 +1,10 @@
 #include "SysUtils.h"
 
+#include "Os.h"
+
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 void RaiseFileError(int errnoValue) {
     switch (errnoValue) {
@@ -305,25 +305,20 @@ std::string ChangeFileExt(std::string_view path, std::string_view ext) {
 
 std::string IncludeTrailingPathDelimiter(std::string_view path) {
     std::string result(path);
-    if (result.empty() || result.back() != '/')
-        result += '/';
+    if (result.empty() || (result.back() != '/' && result.back() != PathDelim))
+        result += PathDelim;
     return result;
 }
 
 bool FileExists(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    if (path.empty())
+        return false;
+    const FileKind kind = os::FactsOfPath(path).Kind;
+    return kind != FileKind::Missing && kind != FileKind::Folder;
 }
 
 std::string GetCurrentDir() {
-    std::string buffer(PATH_MAX, '\0');
-    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE)
-            return {};
-        buffer.resize(buffer.size() * 2);
-    }
-    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
-    return buffer;
+    return os::CurrentFolder();
 }
 
 std::string Windows1252ToUtf8(std::string_view text) {

@@ -90,8 +90,9 @@ void Insert(std::string_view piece, std::string& s, std::int64_t index);
 std::size_t Pos(std::string_view sub, std::string_view s);
 std::string StringOfChar(char c, std::int64_t count);
 
-// File-name helpers. '/' separates folders here; '\' and ':' are honoured too,
-// so Windows-style paths keep working.
+// File-name helpers. '\' and ':' end a folder name as '/' does, so
+// Windows-style paths work everywhere; an added delimiter is the system's own
+// (PathDelim: '\' on Windows).
 bool IsPathDelimiter(char c);
 std::string ExtractFileExt(std::string_view path);
 std::string ExtractFileName(std::string_view path);

@@ -4,45 +4,35 @@
 #include "FileSystem.h"
 #include "SysUtils.h"
 
-#include <cerrno>
-#include <unistd.h>
-
-TTextReader::TTextReader(const std::string& path) : path_(path), fd_(OpenForReading(path)) {}
+TTextReader::TTextReader(const std::string& path) : path_(path), file_(OpenForReading(path)) {}
 
 TTextReader::~TTextReader() {
     Close();
 }
 
 void TTextReader::Close() {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    file_.Close();
 }
 
 bool TTextReader::fill() {
-    if (atEnd_ || fd_ < 0)
+    if (atEnd_ || !file_.IsOpen())
         return false;
     buffer_.erase(0, pos_);
     pos_ = 0;
     char chunk[1 << 16];
-    for (;;) {
-        ssize_t got = ::read(fd_, chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            RaiseFileError(errno);
-        }
-        if (got == 0) {
-            atEnd_ = true;
-            return false;
-        }
-        // A file that grows while it is read must not fill the memory.
-        bytesRead_ += static_cast<std::uint64_t>(got);
-        if (bytesRead_ > MaxReadableFileSize)
-            RaiseFileTooLarge(path_);
-        buffer_.append(chunk, static_cast<std::size_t>(got));
-        return true;
+    std::size_t got = 0;
+    if (const int error = os::Read(file_, chunk, sizeof chunk, got))
+        RaiseFileError(error);
+    if (got == 0) {
+        atEnd_ = true;
+        return false;
     }
+    // A file that grows while it is read must not fill the memory.
+    bytesRead_ += got;
+    if (bytesRead_ > MaxReadableFileSize)
+        RaiseFileTooLarge(path_);
+    buffer_.append(chunk, got);
+    return true;
 }
 
 bool TTextReader::Eof() {
@@ -73,4 +63,20 @@ bool TTextReader::ReadLn(std::string& line) {
             return true;
         }
     }
+}
+
+std::string WithLineBreaks(std::string_view text, std::string_view lineBreak) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 32);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out += lineBreak;
+        else
+            out += text[i];
+    }
+    return out;
+}
+
+std::string WithNativeLineEnds(std::string_view text) {
+    return LineBreak == "\n" ? std::string(text) : WithLineBreaks(text, LineBreak);
 }

@@ -4,8 +4,11 @@
 // stays part of the line). Opening and reading raise EInOutError; only a
 // regular file the program can hold is opened (see OpenForReading).
 
+#include "Os.h"
+
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class TTextReader {
 public:
@@ -23,9 +26,16 @@ private:
     bool fill();
 
     std::string path_;
-    int fd_ = -1;
+    os::File file_;
     std::uint64_t bytesRead_ = 0;
     std::string buffer_;
     std::size_t pos_ = 0;
     bool atEnd_ = false;
 };
+
+// text with every lone LF made lineBreak; CR LF and a lone CR stay as they are.
+std::string WithLineBreaks(std::string_view text, std::string_view lineBreak);
+
+// text with the system's own line ends (LineBreak): CR LF on Windows, so that
+// text written there reads as text in every program; unchanged elsewhere.
+std::string WithNativeLineEnds(std::string_view text);

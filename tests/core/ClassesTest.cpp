@@ -4,7 +4,6 @@
 #include "testkit/Scratch.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 using Lines = std::vector<std::string>;
 
@@ -93,8 +92,7 @@ TEST(TextReader, OpenErrors) {
 // Opening a FIFO without a writer would wait forever: both readers refuse it.
 TEST(TextReader, FifoIsRefusedWithoutWaitingForAWriter) {
     ScratchDir dir;
-    const std::string fifo = dir.File("x.log");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string fifo = dir.Pipe("x.log");
     try {
         TTextReader reader(fifo);
         FAIL();

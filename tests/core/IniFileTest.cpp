@@ -5,23 +5,25 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <filesystem>
 #include <set>
+
+#ifdef _WIN32
+#include <thread>
+#else
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
 
 namespace {
 int filesIn(const std::string& folder) {
     int count = 0;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                ++count;
-        ::closedir(d);
-    }
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
+        ++count;
     return count;
 }
 } // namespace
@@ -140,6 +142,9 @@ TEST(IniFile, GarbageDuplicatesAndNoFinalLineEndReadWithoutError) {
 }
 
 TEST(IniFile, UnwritableFolderRaisesAndKeepsTheFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a folder's write permission is POSIX's";
+#else
     ScratchDir dir;
     const std::string folder = dir.File("locked");
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
@@ -156,13 +161,15 @@ TEST(IniFile, UnwritableFolderRaisesAndKeepsTheFile) {
     EXPECT_EQ(outcome, "!Unable to write to " + path);
     EXPECT_EQ(ReadFile(path), "[ModuleOrder]\r\nIndex=1\r\n");
     EXPECT_EQ(filesIn(folder), 1);
+#endif
 }
 
 TEST(IniFile, ReadOnlyFileStaysUnchanged) {
     ScratchDir dir;
     const std::string path = dir.File("zelmora.ini");
     WriteFile(path, "[ModuleOrder]\nIndex=1\n");
-    ::chmod(path.c_str(), 0444);
+    // On Windows the read-only attribute.
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     TIniFile ini(path);
     try {
         ini.WriteInteger("ModuleOrder", "Index", 0);
@@ -176,13 +183,17 @@ TEST(IniFile, ReadOnlyFileStaysUnchanged) {
 TEST(IniFile, WritesThroughASymbolicLinkAndRefusesBrokenStructure) {
     ScratchDir dir;
     WriteFile(dir.File("real.ini"), "[A]\nk=1\n");
-    ASSERT_EQ(::symlink("real.ini", dir.File("link.ini").c_str()), 0);
+    std::error_code linked;
+    fs::create_symlink("real.ini", dir.File("link.ini"), linked);
+#ifdef _WIN32
+    if (linked)
+        GTEST_SKIP() << "no symbolic link can be made here";
+#endif
+    ASSERT_FALSE(linked);
     TIniFile ini(dir.File("link.ini"));
     ini.WriteString("A", "k", "2");
     EXPECT_EQ(ReadFile(dir.File("real.ini")), "[A]\nk=2\n");
-    struct stat st {};
-    ASSERT_EQ(::lstat(dir.File("link.ini").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(fs::is_symlink(dir.File("link.ini")));
 
     EXPECT_THROW(ini.WriteString("A", "k", "two\nlines"), EIniFileException);
     EXPECT_THROW(ini.WriteString("A]", "k", "v"), EIniFileException);
@@ -191,7 +202,7 @@ TEST(IniFile, WritesThroughASymbolicLinkAndRefusesBrokenStructure) {
 
 TEST(IniFile, FolderInPlaceOfTheFile) {
     ScratchDir dir;
-    ASSERT_EQ(::mkdir(dir.File("zelmora.ini").c_str(), 0755), 0);
+    ASSERT_TRUE(fs::create_directory(dir.File("zelmora.ini")));
     TIniFile ini(dir.File("zelmora.ini"));
     EXPECT_EQ(ini.ReadInteger("ModuleOrder", "Index", 0), 0);
     EXPECT_THROW(ini.WriteInteger("ModuleOrder", "Index", 1), EIniFileException);
@@ -237,16 +248,26 @@ TEST(IniFile, WritesOnlyNamesThatReadBack) {
 // leaves it as it was.
 TEST(IniFile, NoRegularFileIsNeitherReadNorReplaced) {
     ScratchDir dir;
+#ifdef _WIN32
+    // NUL and a named pipe stand outside the folder.
+    const std::vector<std::string> paths = {dir.Device("zero"), dir.Pipe("pipe.ini")};
+    const int entries = 0;
+#else
     // A twin of /dev/zero, so that nothing outside the scratch folder is at stake.
     if (::mknod(dir.File("zero").c_str(), S_IFCHR | 0666, ::makedev(1, 5)) != 0)
         GTEST_SKIP() << "making a device needs the superuser";
     ASSERT_EQ(::symlink("zero", dir.File("link.ini").c_str()), 0);
     ASSERT_EQ(::mkfifo(dir.File("pipe.ini").c_str(), 0644), 0);
-    for (const std::string name : {"zero", "link.ini", "pipe.ini"}) {
-        SCOPED_TRACE(name);
-        const std::string path = dir.File(name);
+    const std::vector<std::string> paths = {dir.File("zero"), dir.File("link.ini"),
+                                            dir.File("pipe.ini")};
+    const int entries = 3;
+#endif
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+#ifndef _WIN32
         struct stat before {};
         ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+#endif
         TIniFile ini(path);
         EXPECT_EQ(ini.ReadInteger("ModuleOrder", "Index", 7), 7);
         try {
@@ -256,12 +277,14 @@ TEST(IniFile, NoRegularFileIsNeitherReadNorReplaced) {
             EXPECT_EQ(error.Message(), "Unable to write to " + path);
         }
         EXPECT_FALSE(WriteFileAtomically(path, "[ModuleOrder]\nIndex=1\n"));
+#ifndef _WIN32
         struct stat after {};
         ASSERT_EQ(::lstat(path.c_str(), &after), 0);
         EXPECT_EQ(after.st_mode, before.st_mode);
         EXPECT_EQ(after.st_rdev, before.st_rdev);
+#endif
     }
-    EXPECT_EQ(filesIn(dir.Path()), 3) << "no temporary file is left behind";
+    EXPECT_EQ(filesIn(dir.Path()), entries) << "no temporary file is left behind";
 }
 
 // A UTF-8 byte-order mark, as some editors write it, hides nothing and stays.
@@ -317,27 +340,40 @@ TEST(IniFile, ConcurrentWritersLoseNothing) {
     ScratchDir dir;
     const std::string path = dir.File("zelmora.ini");
     constexpr int writes = 100;
+    auto write = [&](int w) {
+        int failed = 0;
+        TIniFile ini(path);
+        for (int i = 0; i < writes; ++i) {
+            try {
+                ini.WriteInteger("Writer" + std::to_string(w), "K" + std::to_string(i), i);
+            } catch (const Exception&) {
+                ++failed;
+            }
+        }
+        return failed;
+    };
+#ifdef _WIN32
+    // Threads: the lock belongs to an open handle, so they take turns as processes do.
+    int failed[2] = {};
+    std::thread writers[2];
+    for (int w = 0; w < 2; ++w)
+        writers[w] = std::thread([&, w] { failed[w] = write(w); });
+    for (std::thread& writer : writers)
+        writer.join();
+    EXPECT_EQ(failed[0] + failed[1], 0) << "a write failed";
+#else
     pid_t writers[2];
     for (int w = 0; w < 2; ++w) {
         writers[w] = ::fork();
-        if (writers[w] == 0) {
-            int failed = 0;
-            TIniFile ini(path);
-            for (int i = 0; i < writes; ++i) {
-                try {
-                    ini.WriteInteger("Writer" + std::to_string(w), "K" + std::to_string(i), i);
-                } catch (const Exception&) {
-                    ++failed;
-                }
-            }
-            ::_exit(failed == 0 ? 0 : 1);
-        }
+        if (writers[w] == 0)
+            ::_exit(write(w) == 0 ? 0 : 1);
     }
     for (pid_t writer : writers) {
         int status = -1;
         ASSERT_EQ(::waitpid(writer, &status, 0), writer);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
     }
+#endif
     TIniFile ini(path);
     int lost = 0;
     for (int w = 0; w < 2; ++w)
@@ -370,9 +406,12 @@ TEST(IniFile, NextWriteRemovesTempFilesOfKilledWriters) {
         if (name != "zelmora.ini")
             WriteFile(dir.File(name), "mine");
     // Named like ours, but no regular file: neither it nor what it links to goes.
-    ASSERT_EQ(::mkdir(dir.File(".zelmora.ini.tmp-Folder").c_str(), 0755), 0);
+    ASSERT_TRUE(fs::create_directory(dir.File(".zelmora.ini.tmp-Folder")));
+    kept.insert(".zelmora.ini.tmp-Folder");
+#ifndef _WIN32 // no symbolic links to be made there
     ASSERT_EQ(::symlink("elsewhere", dir.File(".zelmora.ini.tmp-Linked").c_str()), 0);
-    kept.insert({".zelmora.ini.tmp-Folder", ".zelmora.ini.tmp-Linked"});
+    kept.insert(".zelmora.ini.tmp-Linked");
+#endif
 
     TIniFile ini(path);
     ini.WriteInteger("ModuleOrder", "Index", 0);

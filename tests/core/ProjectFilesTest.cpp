@@ -3,15 +3,18 @@
 #include "platform/core/SysUtils.h"
 #include "testkit/Scratch.h"
 
+#include "platform/core/TextFile.h"
+
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <optional>
+
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 TEST(ProjectPath, FromTheWholeCommandLine) {
     const struct {
@@ -122,12 +125,12 @@ TEST(Listing, LoadsWholeAndRefusesWhatIsNoReadableFile) {
     EXPECT_EQ(lines.Items(), (std::vector<std::string>{"one", "two"}));
 
     EXPECT_FALSE(LoadListing(dir.File("missing.lst"), lines));
-    ASSERT_EQ(::mkdir(dir.File("folder.lst").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir.File("folder.lst")));
     EXPECT_FALSE(LoadListing(dir.File("folder.lst"), lines));
-    ASSERT_EQ(::mkfifo(dir.File("pipe.lst").c_str(), 0644), 0);
-    EXPECT_FALSE(LoadListing(dir.File("pipe.lst"), lines));
+    EXPECT_FALSE(LoadListing(dir.Pipe("pipe.lst"), lines));
     EXPECT_EQ(lines.Count(), 2) << "a failed load keeps the earlier lines";
 
+#ifndef _WIN32 // file permissions
     WriteFile(dir.File("secret.lst"), "x\n");
     ::chmod(dir.File("secret.lst").c_str(), 0600);
     EXPECT_EQ(RunUnprivileged([&] {
@@ -136,32 +139,23 @@ TEST(Listing, LoadsWholeAndRefusesWhatIsNoReadableFile) {
                                                                                : "refused");
               }),
               "refused");
+#endif
 }
 
 TEST(Listing, HeldOpenForWritingByAnotherProcessIsRefused) {
     ScratchDir dir;
     const std::string path = dir.File("busy.lst");
     WriteFile(path, "partial\n");
-    int ready[2], release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    pid_t writer = ::fork();
-    if (writer == 0) { // the compiler, still writing
-        int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
-        char byte = fd >= 0 ? '1' : '0';
-        (void)!::write(ready[1], &byte, 1);
-        (void)!::read(release[0], &byte, 1);
-        ::_exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    ASSERT_EQ(byte, '1');
     TStringList lines;
-    EXPECT_FALSE(LoadListing(path, lines));
-    (void)!::write(release[1], "x", 1);
-    ::waitpid(writer, nullptr, 0);
+    {
+        HeldOpenForWriting compiler(path);
+        ASSERT_TRUE(compiler.Holding());
+        EXPECT_FALSE(LoadListing(path, lines));
+    }
     EXPECT_TRUE(LoadListing(path, lines)) << "readable again once the writer is done";
     EXPECT_EQ(lines.Count(), 1);
+    TTextReader reader(path);
+    EXPECT_TRUE(LoadListing(path, lines)) << "another reader is no writer";
 }
 
 // What is no regular file, directly or through a link, or is larger than the
@@ -169,9 +163,13 @@ TEST(Listing, HeldOpenForWritingByAnotherProcessIsRefused) {
 // until the memory runs out.
 TEST(ProjectFiles, EveryReaderRefusesWhatIsNoReadableFile) {
     ScratchDir dir;
-    ASSERT_EQ(::symlink("/dev/zero", dir.File("zero.mcppi").c_str()), 0);
+#ifdef _WIN32
+    const std::string devices[] = {"\\\\.\\NUL", dir.Device("zero.mcppi"), dir.Pipe("pipe.log")};
+#else
     ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0644), 0);
     ASSERT_EQ(::symlink("pipe", dir.File("pipe.log").c_str()), 0);
+    const std::string devices[] = {"/dev/zero", dir.Device("zero.mcppi"), dir.File("pipe.log")};
+#endif
     const std::string huge = dir.File("huge.lst"); // sparse: takes no disk space
     WriteFile(huge, "");
     std::filesystem::resize_file(huge, MaxReadableFileSize + 1);
@@ -179,9 +177,9 @@ TEST(ProjectFiles, EveryReaderRefusesWhatIsNoReadableFile) {
     const struct {
         std::string path, error;
     } cases[] = {
-        {"/dev/zero", denied},
-        {dir.File("zero.mcppi"), denied},
-        {dir.File("pipe.log"), denied},
+        {devices[0], denied},
+        {devices[1], denied},
+        {devices[2], denied},
         {huge, "File \"" + huge + "\" is too large to read"},
     };
     for (const auto& c : cases) {

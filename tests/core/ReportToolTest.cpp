@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 const std::string source = ZELMORA_SOURCE_DIR;
@@ -175,10 +173,8 @@ TEST(ReportTool, UsageErrorsAndAnalysisErrors) {
 // one line on standard error and nothing on standard output.
 TEST(ReportTool, EveryOptionGivenABadValue) {
     ScratchDir dir;
-    const std::string fifo = dir.File("Fifo.mcpds");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    const std::string device = dir.File("Zero.mcppi");
-    ASSERT_EQ(::symlink("/dev/zero", device.c_str()), 0);
+    const std::string fifo = dir.Pipe("Fifo.mcpds");
+    const std::string device = dir.Device("Zero.mcppi");
     std::vector<std::vector<std::string>> usage;
     for (const char* option : {"--modules-by", "--items-by", "--unit", "--format", "--output",
                                "--baseline", "--max-total", "--max-unit", "--max-growth"})
@@ -238,7 +234,9 @@ TEST(ReportTool, EveryOptionGivenABadValue) {
         EXPECT_EQ(o.out, "");
     }
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path()));
+#ifndef _WIN32 // a Windows pipe is no entry of a folder
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+#endif
 }
 
 TEST(ReportTool, OutputFileHelpAndVersion) {

@@ -1,4 +1,5 @@
 #include "support/SimpleIniFile.h"
+#include "platform/core/Os.h"
 #include "platform/core/SysUtils.h"
 #include "testkit/Scratch.h"
 
@@ -6,8 +7,11 @@
 
 #include <algorithm>
 #include <filesystem>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 struct Named : virtual IComponent {
@@ -43,12 +47,15 @@ template <class T> T named(const std::string& name) {
 
 TEST(SimpleIniFile, DefaultNameIsTheStartFolderAndTheProgramName) {
     EXPECT_EQ(MakeDefaultIniFileName("/home/u/work", "/usr/bin/zelmora"),
-              "/home/u/work/zelmora.ini");
+              "/home/u/work" + std::string(1, PathDelim) + "zelmora.ini");
+    EXPECT_EQ(MakeDefaultIniFileName("C:\\My Work", "C:\\Tools\\zelmora.exe"),
+              "C:\\My Work" + std::string(1, PathDelim) + "zelmora.ini");
     EXPECT_EQ(MakeDefaultIniFileName("/", "/opt/z/zelmora.bin"), "/zelmora.ini");
     EXPECT_EQ(MakeDefaultIniFileName("/w/", "tool"), "/w/tool.ini");
     EXPECT_EQ(MakeDefaultIniFileName("", "/usr/bin/zelmora"), "zelmora.ini") << "not the root";
     // The tests' own start: their scratch folder and the test program's name.
-    EXPECT_EQ(DefaultIniFileName, GetCurrentDir() + "/zelmora_core_tests.ini");
+    EXPECT_EQ(DefaultIniFileName,
+              IncludeTrailingPathDelimiter(GetCurrentDir()) + "zelmora_core_tests.ini");
     TSimpleIniFile settings("");
     EXPECT_EQ(settings.FileName(), DefaultIniFileName);
     EXPECT_FALSE(FileExists(DefaultIniFileName)) << "creating the object does not touch the file";
@@ -57,6 +64,9 @@ TEST(SimpleIniFile, DefaultNameIsTheStartFolderAndTheProgramName) {
 // Started in a folder deleted meanwhile: the settings path is the one the
 // folder had, never the root folder's, and a write fails naming it.
 TEST(SimpleIniFile, DeletedStartFolderKeepsItsPath) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows deletes no folder that is in use";
+#else
     ScratchDir dir;
     const std::string gone = dir.File("gone");
     const std::string expected = gone + "/zelmora_core_tests.ini";
@@ -74,6 +84,7 @@ TEST(SimpleIniFile, DeletedStartFolderKeepsItsPath) {
     });
     std::filesystem::current_path(back);
     EXPECT_EQ(outcome, "!Unable to write to " + expected);
+#endif
 }
 
 TEST(SimpleIniFile, CheckBoxStoresItsStateUnderItsName) {

@@ -1,4 +1,5 @@
 #include "platform/core/SysUtils.h"
+#include "platform/core/Os.h"
 #include "platform/core/Process.h"
 
 #include <gtest/gtest.h>
@@ -152,15 +153,38 @@ TEST(FileNames, ExtensionNameAndChange) {
         EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
         EXPECT_EQ(ChangeFileExt(c.path, ".lst"), c.lst) << c.path;
     }
-    EXPECT_EQ(IncludeTrailingPathDelimiter("/tmp"), "/tmp/");
-    EXPECT_EQ(IncludeTrailingPathDelimiter("/"), "/");
+    // An added delimiter is the system's own; on Windows a '\\' ends a folder as well.
+    const bool windows = PathDelim == '\\';
+    const struct {
+        std::string path, withDelimiter;
+    } folders[] = {
+        {"/tmp", windows ? "/tmp\\" : "/tmp/"},
+        {"/", "/"},
+        {"C:\\Work", windows ? "C:\\Work\\" : "C:\\Work/"},
+        {"C:\\Work\\", windows ? "C:\\Work\\" : "C:\\Work\\/"},
+        {"", windows ? "\\" : "/"},
+    };
+    for (const auto& f : folders)
+        EXPECT_EQ(IncludeTrailingPathDelimiter(f.path), f.withDelimiter) << f.path;
 }
 
 TEST(ProcessCommandLine, RebuiltAsWindowsReportsIt) {
     const char* args[] = {"/opt/zel\"mora/zelmora", "my", "project.mcppi"};
     InitProcess(3, const_cast<char**>(args));
+#ifdef _WIN32
+    // Windows keeps the command line itself, and argv plays no part.
+    const std::string& line = GetCommandLine();
+    EXPECT_NE(line.find("zelmora_core_tests"), std::string::npos) << line;
+    EXPECT_EQ(line.find("project.mcppi"), std::string::npos) << line;
+    std::string arguments;
+    for (const std::string& argument : ProgramArguments())
+        arguments += " " + argument;
+    EXPECT_TRUE(line.ends_with(arguments)) << line;
+#else
     EXPECT_EQ(GetCommandLine(), "\"/opt/zelmora/zelmora\" my project.mcppi");
+    EXPECT_EQ(ProgramArguments(), (std::vector<std::string>{"my", "project.mcppi"}));
     const char* alone[] = {"zelmora"};
     InitProcess(1, const_cast<char**>(alone));
     EXPECT_EQ(GetCommandLine(), "\"zelmora\"");
+#endif
 }

@@ -1,7 +1,7 @@
 // Developer tool: starts Zelmora offscreen on a project, waits for the first
-// reload, and saves pictures of the main window (and of the viewer when a
-// report is open) as PNG files.
-//   zelmora_screenshot PROJECTFILE OUT.png [module|items]
+// reload, and saves pictures of the main window, the viewer with the item
+// report, and the treemap as PNG files in a folder.
+//   zelmora_screenshot PROJECTFILE FOLDER
 
 #include "shell/Startup.h"
 
@@ -11,7 +11,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: zelmora_screenshot PROJECTFILE OUT.png [module|items]\n";
+        std::cerr << "usage: zelmora_screenshot PROJECTFILE FOLDER\n";
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -20,18 +20,21 @@ int main(int argc, char** argv) {
     ZelmoraApplication app(2, args);
     ZelmoraWindows windows;
     TForm1& form = windows.Main();
-    windows.ShowAndWaitForFirstReload(10000);
+    if (!windows.ShowAndWaitForFirstReload(10000)) {
+        std::cerr << "zelmora_screenshot: the first reload did not end\n";
+        return 1;
+    }
+    const std::string folder = argv[2];
     form.ModuleStringGrid->Sync();
     form.StringGrid1->Sync();
-    form.grab().save(argv[2]);
-    if (argc > 3) {
-        std::string which = argv[3];
-        if (which == "module")
-            form.ToClipBoardButton1Click();
-        else
-            form.ToClipBoardButton2Click();
-        QCoreApplication::processEvents();
-        windows.Viewer().grab().save((std::string(argv[2]) + ".viewer.png").c_str());
-    }
-    return 0;
+    bool saved = form.grab().save(QString::fromStdString(folder + "/main-window.png"));
+    form.ToClipBoardButton2Click();
+    QCoreApplication::processEvents();
+    saved = windows.Viewer().grab().save(QString::fromStdString(folder + "/report-viewer.png")) &&
+            saved;
+    form.TreemapButtonClick();
+    windows.Treemap().resize(800, 500);
+    QCoreApplication::processEvents();
+    saved = windows.Treemap().grab().save(QString::fromStdString(folder + "/treemap.png")) && saved;
+    return saved ? 0 : 1;
 }

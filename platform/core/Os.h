@@ -1,0 +1,141 @@
+#pragma once
+
+// Every call the program makes into the operating system, behind one small
+// interface: OsPosix.cpp (Linux) and OsWindows.cpp, one of them chosen by the
+// build. Nothing else calls the system, so the rest of the program is the same
+// on both.
+//
+// Paths are UTF-8 on Windows as well, turned into UTF-16 for the wide calls:
+// any name Windows can hold can be named, and a report names a project the
+// same way on both systems. A path that is no valid UTF-8 is taken in the ANSI
+// code page, as the narrow Windows calls would. Failures come back as errno
+// values (ENOENT, EACCES, ...), which RaiseFileError turns into the file errors.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#ifdef _WIN32
+inline constexpr char PathDelim = '\\';
+inline constexpr std::string_view LineBreak = "\r\n";
+#else
+inline constexpr char PathDelim = '/';
+inline constexpr std::string_view LineBreak = "\n";
+#endif
+
+enum class FileKind { Missing, Regular, Folder, Other };
+
+struct FileFacts {
+    FileKind Kind = FileKind::Missing;
+    std::uint64_t Size = 0; // of a regular file
+    int Error = 0;          // errno, when Missing
+};
+
+namespace os {
+
+// An open file, closed when destroyed: a descriptor or a HANDLE, -1 for none
+// in both.
+class File {
+public:
+    File() = default;
+    explicit File(std::intptr_t native) : native_(native) {}
+    ~File() { Close(); }
+    File(File&& other) noexcept : native_(std::exchange(other.native_, -1)) {}
+    File& operator=(File&& other) noexcept {
+        if (this != &other) {
+            Close();
+            native_ = std::exchange(other.native_, -1);
+        }
+        return *this;
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    bool IsOpen() const { return native_ != -1; }
+    std::intptr_t Native() const { return native_; }
+    void Close();
+
+private:
+    std::intptr_t native_ = -1;
+};
+
+enum class Writers {
+    Allowed, // others may go on writing while we read
+    // Refused with EAGAIN while another has the file open for writing: the
+    // compiler is still writing it. While we hold it, a writer waits (POSIX
+    // lease) or is turned away (Windows share mode).
+    Refused,
+};
+
+// What stands at path, following links. A device path (\\.\...) on Windows
+// counts as Other without being opened: opening one can wait or act.
+FileFacts FactsOfPath(const std::string& path);
+FileFacts FactsOfFile(const File& file);
+
+// Opens path for reading without ever waiting, also not for a FIFO's writer.
+// Returns 0 or an errno value.
+int OpenForReading(const std::string& path, Writers writers, File& file);
+
+// Reads up to size bytes; got is 0 at the end. Returns 0 or an errno value.
+int Read(const File& file, char* data, std::size_t size, std::size_t& got);
+
+// Whether writing to path would be refused for its own sake: a read-only
+// file (also for the superuser, whom POSIX access checks never refuse).
+bool IsReadOnly(const std::string& path);
+
+// The file path names in the end, through symbolic links, as an absolute
+// path where the system tells it; path itself otherwise.
+std::string FinalPath(const std::string& path);
+
+// Replaces the file at target with content atomically: a temporary file
+// named tempTemplate with its trailing six X's made unique (in target's
+// folder), flushed to disk, then renamed over target. The replaced file's
+// permissions or marks stay. False on any failure, target untouched and no
+// temporary file left.
+bool ReplaceFileAtomically(const std::string& target, const std::string& tempTemplate,
+                           std::string_view content);
+
+enum class LockResult {
+    Held,
+    Busy,        // another has it
+    Unsupported, // the file system has no locks
+    Failed       // the lock file cannot be made or is no regular file
+};
+// One try for the exclusive lock that every process naming the lock file at
+// path shares, making the file when it is missing. Held: file holds it, and
+// path still names the locked file.
+LockResult TryLock(const std::string& path, File& file);
+// Lets go of a held lock and removes its lock file, so that none is left
+// behind and no one takes a lock on a file that is gone.
+void Unlock(const std::string& path, File& file);
+
+// The current folder, or empty when it cannot be found (deleted, say).
+std::string CurrentFolder();
+// The path the current folder had before it was deleted, where the system
+// tells it; empty otherwise.
+std::string DeletedCurrentFolder();
+
+// Full path of the running program file; empty when the system cannot tell.
+std::string ProgramFile();
+
+// The whole command line as Windows keeps it, in UTF-8; nothing on POSIX,
+// where only argv exists.
+std::optional<std::string> NativeCommandLine();
+// The arguments after the program, in UTF-8 on Windows whatever the ANSI code
+// page; argv on POSIX.
+std::vector<std::string> Arguments(int argc, char** argv);
+
+// Writes all of text to standard output or standard error, byte for byte.
+// Returns false when it could not.
+bool WriteStandardOutput(std::string_view text);
+bool WriteStandardError(std::string_view text);
+
+// Asks for large pages for a big buffer about to be filled (see
+// AdviseLargeBuffer in Classes.h); nothing where the system has no such hint.
+void AdviseLargeBuffer(void* data, std::size_t bytes);
+
+} // namespace os

@@ -1,0 +1,259 @@
+// The operating system interface on Linux and the other POSIX systems.
+
+#include "Os.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace os {
+
+namespace {
+FileFacts factsOf(int statResult, const struct stat& st) {
+    FileFacts facts;
+    if (statResult != 0) {
+        facts.Error = errno;
+        return facts;
+    }
+    if (S_ISREG(st.st_mode)) {
+        facts.Kind = FileKind::Regular;
+        facts.Size = static_cast<std::uint64_t>(st.st_size);
+    } else {
+        facts.Kind = S_ISDIR(st.st_mode) ? FileKind::Folder : FileKind::Other;
+    }
+    return facts;
+}
+
+int fdOf(const File& file) {
+    return static_cast<int>(file.Native());
+}
+
+// A writer that breaks our read lease raises SIGIO, whose default action ends
+// the process; the lease goes with the file's closing anyway.
+void ignoreLeaseBreaks() {
+    static const bool ignored = [] {
+#ifdef SIGIO
+        std::signal(SIGIO, SIG_IGN);
+#endif
+        return true;
+    }();
+    (void)ignored;
+}
+
+bool writeAll(int fd, std::string_view text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+} // namespace
+
+void File::Close() {
+    if (native_ != -1)
+        ::close(static_cast<int>(native_));
+    native_ = -1;
+}
+
+FileFacts FactsOfPath(const std::string& path) {
+    struct stat st {};
+    return factsOf(::stat(path.c_str(), &st), st);
+}
+
+FileFacts FactsOfFile(const File& file) {
+    struct stat st {};
+    return factsOf(::fstat(fdOf(file), &st), st);
+}
+
+int OpenForReading(const std::string& path, Writers writers, File& file) {
+    if (writers == Writers::Refused)
+        ignoreLeaseBreaks();
+    // Without O_NONBLOCK, opening a FIFO waits for a writer, possibly forever.
+    File opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!opened.IsOpen())
+        return errno;
+        // A read lease is refused while any process has the file open for writing;
+        // where leases are not to be had at all (another owner's file), we read without.
+#ifdef F_SETLEASE
+    if (writers == Writers::Refused && ::fcntl(fdOf(opened), F_SETLEASE, F_RDLCK) != 0 &&
+        errno == EAGAIN)
+        return EAGAIN;
+#endif
+    const int flags = ::fcntl(fdOf(opened), F_GETFL);
+    if (flags < 0 || ::fcntl(fdOf(opened), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return errno;
+    file = std::move(opened);
+    return 0;
+}
+
+int Read(const File& file, char* data, std::size_t size, std::size_t& got) {
+    for (;;) {
+        const ssize_t n = ::read(fdOf(file), data, size);
+        if (n >= 0) {
+            got = static_cast<std::size_t>(n);
+            return 0;
+        }
+        if (errno != EINTR)
+            return errno;
+    }
+}
+
+bool IsReadOnly(const std::string& path) {
+    struct stat st {};
+    return ::access(path.c_str(), W_OK) != 0 ||
+           (::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0);
+}
+
+std::string FinalPath(const std::string& path) {
+    std::string final = path;
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        final = real;
+        std::free(real);
+    }
+    return final;
+}
+
+bool ReplaceFileAtomically(const std::string& target, const std::string& tempTemplate,
+                           std::string_view content) {
+    std::string temp = tempTemplate;
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ok = ::fchmod(fd, 0666 & ~mask) == 0;
+    }
+    ok = ok && writeAll(fd, content) && ::fsync(fd) == 0;
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok)
+        ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
+namespace {
+// A lock file that is no regular file (a link, a FIFO, a folder) is not ours to use.
+File openLockFile(const std::string& path) {
+    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+    File file(::open(path.c_str(), O_RDWR | O_CREAT | flags, 0666));
+    if (!file.IsOpen() && errno == EACCES) // another user's lock file still locks for us
+        file = File(::open(path.c_str(), O_RDONLY | flags));
+    if (file.IsOpen() && FactsOfFile(file).Kind != FileKind::Regular)
+        file.Close();
+    return file;
+}
+
+// Whether path still names the open file: a holder removes the lock file as
+// it lets go, and whoever got the lock on the removed one must try again.
+bool stillNamedBy(const File& file, const std::string& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fdOf(file), &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+} // namespace
+
+LockResult TryLock(const std::string& path, File& file) {
+    file = openLockFile(path);
+    if (!file.IsOpen())
+        return LockResult::Failed;
+    int locked = 0;
+    while ((locked = ::flock(fdOf(file), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        file.Close();
+        return busy ? LockResult::Busy : LockResult::Unsupported;
+    }
+    if (stillNamedBy(file, path))
+        return LockResult::Held;
+    file.Close(); // locked a file its holder removed: the next try makes a new one
+    return LockResult::Busy;
+}
+
+void Unlock(const std::string& path, File& file) {
+    if (!file.IsOpen())
+        return;
+    // Removed while still held, so that no one takes a lock on a file that is gone.
+    ::unlink(path.c_str());
+    file.Close();
+}
+
+std::string CurrentFolder() {
+    std::string buffer(PATH_MAX, '\0');
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+    return buffer;
+}
+
+std::string DeletedCurrentFolder() {
+    // Linux names a deleted current folder by the path it had and " (deleted)".
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/cwd", buffer, sizeof buffer);
+    if (n <= 0 || n == static_cast<ssize_t>(sizeof buffer) || buffer[0] != '/')
+        return {};
+    std::string folder(buffer, static_cast<std::size_t>(n));
+    constexpr std::string_view deleted = " (deleted)";
+    if (folder.ends_with(deleted))
+        folder.resize(folder.size() - deleted.size());
+    return folder;
+}
+
+std::string ProgramFile() {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+std::optional<std::string> NativeCommandLine() {
+    return std::nullopt;
+}
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    return args;
+}
+
+bool WriteStandardOutput(std::string_view text) {
+    return writeAll(STDOUT_FILENO, text);
+}
+
+bool WriteStandardError(std::string_view text) {
+    return writeAll(STDERR_FILENO, text);
+}
+
+void AdviseLargeBuffer([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
+} // namespace os
