@@ -130,35 +130,45 @@ bool Project::Analyze(const AnalysisHooks& hooks, std::function<void()> pump) {
             hooks.afterRoutines(units);
     };
     result.HasRoutines = analyzer.Run(own);
-    try {
-        current_.Ram = AnalyzeRam(lines_, deviceName_, sourceExt_, result.Items, pump);
-    } catch (const Exception& error) {
-        current_.RamError = error.what();
-    }
     currentComplete_ = true;
     return result.HasRoutines;
 }
 
+const ProjectResult& Project::AnalyzeRam(const std::function<void()>& pump) {
+    if (current_.RamAnalysed || !currentComplete_)
+        return current_;
+    try {
+        current_.Ram =
+            ::AnalyzeRam(lines_, deviceName_, sourceExt_, current_.Analysis.Items, pump);
+    } catch (const Exception& error) {
+        current_.RamError = error.what();
+    }
+    current_.RamAnalysed = true;
+    return current_;
+}
+
 namespace {
-ProjectResult runLoaded(Project& project) {
+ProjectResult runLoaded(Project& project, RunRam ram) {
     const Project::Load outcome = project.LoadListing();
     if (outcome != Project::Load::Loaded)
         throw Exception(project.LoadMessage(outcome));
     project.ReadLog();
     project.Analyze();
+    if (ram == RunRam::Analyse)
+        project.AnalyzeRam();
     return project.Current();
 }
 } // namespace
 
-ProjectResult RunProject(const std::string& projectPath) {
+ProjectResult RunProject(const std::string& projectPath, RunRam ram) {
     Project project;
     project.Discover(projectPath);
-    return runLoaded(project);
+    return runLoaded(project, ram);
 }
 
 ProjectResult RunListing(const std::string& listingPath, const std::string& deviceName,
-                         const std::string& sourceExt) {
+                         const std::string& sourceExt, RunRam ram) {
     Project project;
     project.UseListing(listingPath, deviceName, sourceExt);
-    return runLoaded(project);
+    return runLoaded(project, ram);
 }

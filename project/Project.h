@@ -42,6 +42,7 @@ struct ProjectResult {
     // RAM from the Variables section, and the log's own figure; a bad
     // Variables section leaves its message and no RAM, never the ROM.
     std::optional<LogRam> LogRamFigure;
+    bool RamAnalysed = false; // Ram and RamError are known
     RamResult Ram;
     std::string RamError;
 };
@@ -76,6 +77,9 @@ public:
     // far as they were built. A run that completes keeps the last completed
     // one as Previous.
     bool Analyze(const AnalysisHooks& hooks = {}, std::function<void()> pump = {});
+    // RAM of the current result from the same lines, once per analysis: it
+    // costs a pass over the code, so only callers that show it ask.
+    const ProjectResult& AnalyzeRam(const std::function<void()>& pump = {});
 
     const TStringList& ListLines() const { return lines_; }
     const ProjectResult& Current() const { return current_; }
@@ -99,6 +103,7 @@ private:
 // with the texts the window shows (the project file's read errors,
 // "Listfile "..." does not exist." / "could not be opened.", the analysis'
 // errors).
-ProjectResult RunProject(const std::string& projectPath);
+enum class RunRam { Skip, Analyse };
+ProjectResult RunProject(const std::string& projectPath, RunRam ram = RunRam::Skip);
 ProjectResult RunListing(const std::string& listingPath, const std::string& deviceName,
-                         const std::string& sourceExt);
+                         const std::string& sourceExt, RunRam ram = RunRam::Skip);

@@ -5,20 +5,17 @@
 #include <algorithm>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
-ProjectDiff DiffProjects(const ProjectResult& before, const ProjectResult& after) {
-    ProjectDiff diff;
-    for (const ROMItem& item : before.Analysis.Items)
-        diff.OldTotal += item.Size;
-    for (const ROMItem& item : after.Analysis.Items)
-        diff.NewTotal += item.Size;
+namespace {
+void add(std::optional<std::uint64_t>& side, std::uint64_t size) {
+    side = side.value_or(0) + size;
+}
 
-    auto add = [](std::optional<std::uint64_t>& side, std::uint64_t size) {
-        side = side.value_or(0) + size;
-    };
+// Sides by position: a build compared with itself is both.
+using Sides = std::pair<const ProjectResult*, bool>[2];
 
-    // Sides by position: a build compared with itself is both.
-    const std::pair<const ProjectResult*, bool> sides[] = {{&before, false}, {&after, true}};
+std::vector<DiffEntry> unitEntries(const Sides& sides) {
     std::map<std::string, DiffEntry> units;
     for (const auto& [run, isNew] : sides)
         for (const ModuleItem& m : run->Analysis.Modules) {
@@ -28,18 +25,56 @@ ProjectDiff DiffProjects(const ProjectResult& before, const ProjectResult& after
             e.Name = m.Name;
             add(isNew ? e.New : e.Old, m.Size);
         }
+    std::vector<DiffEntry> entries;
+    for (auto& [key, e] : units)
+        entries.push_back(std::move(e));
+    return entries;
+}
 
-    std::map<std::tuple<std::string, std::string, char>, DiffEntry> items;
+std::vector<DiffEntry> itemEntries(const Sides& sides) {
+    const std::string all(AllModules);
+    // Keyed by name, unit and type joined with bytes no name holds.
+    std::unordered_map<std::string, DiffEntry> items;
+    items.reserve(sides[0].first->Analysis.Items.size() + sides[1].first->Analysis.Items.size());
     for (const auto& [run, isNew] : sides)
         for (const ROMItem& item : run->Analysis.Items) {
             const char type = item.RoutineName.empty() ? 'C' : 'R';
-            const std::string name = DisplayName(item, std::string(AllModules));
-            DiffEntry& e = items[{name, item.UnitName, type}];
-            e.Name = name;
-            e.Unit = item.UnitName;
-            e.Type = type;
+            std::string name = DisplayName(item, all);
+            DiffEntry& e = items[name + '\0' + item.UnitName + '\0' + type];
+            if (!e.Type) {
+                e.Name = std::move(name);
+                e.Unit = item.UnitName;
+                e.Type = type;
+            }
             add(isNew ? e.New : e.Old, item.Size);
         }
+    std::vector<DiffEntry> entries;
+    entries.reserve(items.size());
+    for (auto& [key, e] : items)
+        entries.push_back(std::move(e));
+    return entries;
+}
+
+// The same items in the same order with the same sizes.
+bool sameItems(const std::vector<ROMItem>& a, const std::vector<ROMItem>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ROMItem& x, const ROMItem& y) {
+        return x.Size == y.Size && x.UnitName == y.UnitName && x.RoutineName == y.RoutineName &&
+               x.ConstantName == y.ConstantName;
+    });
+}
+} // namespace
+
+ProjectDiff DiffProjects(const ProjectResult& before, const ProjectResult& after,
+                         DiffDepth depth) {
+    ProjectDiff diff;
+    for (const ROMItem& item : before.Analysis.Items)
+        diff.OldTotal += item.Size;
+    for (const ROMItem& item : after.Analysis.Items)
+        diff.NewTotal += item.Size;
+    const Sides sides = {{&before, false}, {&after, true}};
+    diff.Units = unitEntries(sides);
+    if (depth == DiffDepth::Items)
+        diff.Items = itemEntries(sides);
 
     auto byChange = [](const DiffEntry& a, const DiffEntry& b) {
         const std::int64_t ca = a.Change() < 0 ? -a.Change() : a.Change();
@@ -48,13 +83,17 @@ ProjectDiff DiffProjects(const ProjectResult& before, const ProjectResult& after
             return ca > cb;
         return std::tie(a.Name, a.Unit, a.Type) < std::tie(b.Name, b.Unit, b.Type);
     };
-    for (auto& [key, e] : units)
-        diff.Units.push_back(std::move(e));
-    for (auto& [key, e] : items)
-        diff.Items.push_back(std::move(e));
-    std::stable_sort(diff.Units.begin(), diff.Units.end(), byChange);
-    std::stable_sort(diff.Items.begin(), diff.Items.end(), byChange);
+    std::sort(diff.Units.begin(), diff.Units.end(), byChange);
+    std::sort(diff.Items.begin(), diff.Items.end(), byChange);
     return diff;
+}
+
+bool AnyItemChanged(const ProjectResult& before, const ProjectResult& after) {
+    if (sameItems(before.Analysis.Items, after.Analysis.Items))
+        return false; // the usual unchanged rebuild, without building the whole diff
+    const ProjectDiff diff = DiffProjects(before, after);
+    return std::any_of(diff.Items.begin(), diff.Items.end(),
+                       [](const DiffEntry& e) { return e.Change() != 0 || !e.Old || !e.New; });
 }
 
 std::optional<std::string> IncomparableReason(const ProjectResult& before,

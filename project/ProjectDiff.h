@@ -38,7 +38,12 @@ struct ProjectDiff {
 // Units by name; routines and constants by the name shown under "All__",
 // unit and type, sizes of duplicates summed; ordered by the absolute change,
 // then by name.
-ProjectDiff DiffProjects(const ProjectResult& before, const ProjectResult& after);
+enum class DiffDepth { Units, Items };
+ProjectDiff DiffProjects(const ProjectResult& before, const ProjectResult& after,
+                         DiffDepth depth = DiffDepth::Items);
+
+// Whether any routine or constant is new, gone or of another size.
+bool AnyItemChanged(const ProjectResult& before, const ProjectResult& after);
 
 // Why two builds' sizes cannot be compared (another device or another size
 // unit), or nothing when they can.

@@ -45,7 +45,7 @@ void TForm1::ShowBuildFeedback() {
     const ProjectResult& now = project_.Current();
     showFill(*FillLabel, *FillBar, FillText(now), FillPercent(now));
     showFill(*RamFillLabel, *RamFillBar, RamFillText(now), RamFillPercent(now));
-    RamButton->setEnabled(now.Ram.HasSection || now.LogRamFigure || !now.RamError.empty());
+    RamButton->setEnabled(now.Analysis.HasRoutines || now.LogRamFigure);
     TotalsLabel->SetCaption(now.Analysis.HasRoutines ? TotalsText(now) : "");
 
     watchProblem_.clear();
@@ -88,8 +88,10 @@ void TForm1::ChangesButtonClick() {
 }
 
 void TForm1::RamButtonClick() {
+    const ProjectResult& now = project_.AnalyzeRam(TMessagePump());
+    showFill(*RamFillLabel, *RamFillBar, RamFillText(now), RamFillPercent(now));
     std::string text;
-    for (const std::string& line : RamReportLines(project_.Current()))
+    for (const std::string& line : RamReportLines(now))
         text += line + "\n";
     ShowText("RAM of project \"" + project_.ProjectName() + "\"", text, 750);
 }

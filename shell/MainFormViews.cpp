@@ -23,14 +23,24 @@ void showTable(TStringGrid& grid, const ResultTable& table) {
         grid.SetFixedRows(1);
     writeRows(grid, table);
 }
+
+// Orders the table by the group's choice and shows it; when the ordering
+// fails, the rows show as far as it got.
+void sortAndShow(TStringGrid& grid, ResultTable& table, const TRadioGroup& order) {
+    try {
+        SortTable(table, CheckedU8(order.ItemIndex()));
+    } catch (...) {
+        showTable(grid, table);
+        throw;
+    }
+    showTable(grid, table);
+}
 } // namespace
 
 void TForm1::ShowResults() {
     const AnalysisResult& result = project_.Current().Analysis;
     moduleRows_ = ModuleTable(result.Modules);
-    showTable(*ModuleStringGrid, moduleRows_);
-    SortTable(moduleRows_, CheckedU8(RadioGroup1->ItemIndex()));
-    writeRows(*ModuleStringGrid, moduleRows_);
+    sortAndShow(*ModuleStringGrid, moduleRows_, *RadioGroup1);
     ModuleStringGrid->SetRow(1); // reports no click: the fill below is the only one
     Label10->SetCaption(IntToStr(result.TotalSize));
     ShowUnitItems();
@@ -65,9 +75,7 @@ void TForm1::ShowUnitItems() {
             writeRows(*StringGrid1, itemRows_); // the rows up to the limit stay shown
             throw;
         }
-        showTable(*StringGrid1, itemRows_);
-        SortTable(itemRows_, CheckedU8(RadioGroup2->ItemIndex()));
-        writeRows(*StringGrid1, itemRows_);
+        sortAndShow(*StringGrid1, itemRows_, *RadioGroup2);
         Label6->SetCaption(IntToStr(StringGrid1->RowCount() - 1) + " Routines / Constants");
         Screen.SetCursor(TCursor::crDefault);
     } catch (...) {

@@ -88,11 +88,12 @@ std::string ChangeText(const ProjectResult& before, const ProjectResult& after,
                        const std::string& against, std::size_t largestUnits) {
     if (auto reason = IncomparableReason(before, after))
         return "Not compared with " + against + ": " + *reason;
-    const ProjectDiff diff = DiffProjects(before, after);
+    // The units and the total tell most changes; the items only the rest.
+    const ProjectDiff diff = DiffProjects(before, after, DiffDepth::Units);
     bool changed = diff.TotalChange() != 0;
-    for (const DiffEntry& e : diff.Items)
-        changed = changed || e.Change() != 0;
-    if (!changed)
+    for (const DiffEntry& e : diff.Units)
+        changed = changed || e.Change() != 0 || !e.Old || !e.New;
+    if (!changed && !AnyItemChanged(before, after))
         return "no change since " + against;
     std::string text =
         signedGrouped(diff.TotalChange()) + " " + UnitWords(after.SizeUnit) + " since " + against;
@@ -103,5 +104,7 @@ std::string ChangeText(const ProjectResult& before, const ProjectResult& after,
             break;
         units += (shown++ ? ", " : "") + e.Name + " " + signedGrouped(e.Change());
     }
+    if (units.empty() && diff.TotalChange() == 0)
+        return text + ": sizes moved between routines and constants";
     return units.empty() ? text : text + ": " + units;
 }

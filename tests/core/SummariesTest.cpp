@@ -78,6 +78,13 @@ TEST(Summaries, ChangeSinceAnotherBuild) {
               "+64 bytes since the previous build: Motor +64");
     EXPECT_EQ(ChangeText(result("P18F452", std::nullopt, 100), before, "Old"),
               "-64 bytes since Old: Motor -64");
+    ProjectResult moved = before;
+    moved.Analysis.Items.push_back(item("_Motor_Stop", "Motor", 0, 0));
+    moved.Analysis.Items[0].Size -= 4;
+    moved.Analysis.Items.back().Size += 4;
+    EXPECT_EQ(ChangeText(before, moved, "the previous build"),
+              "0 bytes since the previous build: sizes moved between routines and constants")
+        << "the same total and units, but not the same items";
     ProjectResult other = result("P16F877A", std::nullopt);
     other.SizeUnit = "PROGRAM WORDS";
     EXPECT_EQ(ChangeText(before, other, "the previous build"),
