@@ -1,6 +1,6 @@
 #include "ReportTool.h"
 
-#include "platform/core/IniFiles.h"
+#include "platform/core/OutputFile.h"
 #include "platform/core/SysUtils.h"
 #include "project/Project.h"
 #include "views/ReportFormats.h"
@@ -61,6 +61,17 @@ ProjectResult runBaseline(const std::string& path, const ProjectResult& current)
     return RunProject(path);
 }
 
+// "-" and our own standard output go through out, so that they keep its order.
+bool writeReport(const std::string& path, const std::string& report, std::ostream& out) {
+    int descriptor = -1;
+    if (path.empty() || path == "-" ||
+        (OutputTargetOf(path, descriptor) == OutputTarget::Descriptor && descriptor == 1)) {
+        out << report << std::flush;
+        return static_cast<bool>(out);
+    }
+    return WriteOutputFile(path, report);
+}
+
 } // namespace
 
 int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -80,7 +91,9 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
     app.add_option("--format", o.format, "text, csv, json or markdown")
         ->check(CLI::IsMember({"text", "csv", "json", "markdown"}));
     CLI::Option* output =
-        app.add_option("--output", o.output, "Write the report to FILE instead of standard output");
+        app.add_option("--output", o.output,
+                       "Write the report to FILE (\"-\": standard output); a regular file is "
+                       "replaced atomically, a FIFO, device or pipe written in place");
     CLI::Option* baseline = app.add_option(
         "--baseline", o.baseline, "Compare with an earlier build: its project file or its listing");
     app.add_option("--max-total", o.maxTotal, "Fail when the total exceeds N")
@@ -139,9 +152,7 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
             report = FormatReport(run, tables, format);
         }
 
-        if (o.output.empty())
-            out << report;
-        else if (!WriteFileAtomically(o.output, report))
+        if (!writeReport(o.output, report, out))
             throw Exception("Unable to write to " + o.output);
 
         std::vector<std::string> exceeded;

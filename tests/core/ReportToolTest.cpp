@@ -6,9 +6,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 const std::string source = ZELMORA_SOURCE_DIR;
@@ -246,4 +251,85 @@ TEST(ReportTool, OutputFileHelpAndVersion) {
     EXPECT_NE(help.out.find("--baseline"), std::string::npos);
     EXPECT_NE(help.out.find("Exit status"), std::string::npos);
     EXPECT_EQ(run({"--version"}).out, "zelmora-report 5.2\n");
+}
+
+// --output writes a FIFO, a character device or a pipe in place and never
+// replaces it; "-" is standard output; a regular file is replaced atomically.
+TEST(ReportTool, OutputWritesStreamsInPlaceAndReplacesFilesAtomically) {
+    ScratchDir dir;
+    const std::vector<std::string> csv = {sample, "--format", "csv", "--output"};
+    auto withOutput = [&](const std::string& path) {
+        std::vector<std::string> args = csv;
+        args.push_back(path);
+        return run(args);
+    };
+    const std::string expected = run({sample, "--format", "csv"}).out;
+
+    dir.Enter();
+    for (const char* stdoutName : {"-", "/dev/stdout"}) {
+        Outcome o = withOutput(stdoutName);
+        EXPECT_EQ(o.status, 0) << stdoutName << o.err;
+        EXPECT_EQ(o.out, expected) << stdoutName;
+    }
+    EXPECT_FALSE(EntryExists(dir.File("-")));
+    dir.Leave();
+
+    const std::string fifo = dir.File("report.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::string fromFifo;
+    std::thread reader([&] {
+        std::ifstream in(fifo, std::ios::binary);
+        fromFifo.assign(std::istreambuf_iterator<char>(in), {});
+    });
+    Outcome toFifo = withOutput(fifo);
+    reader.join();
+    EXPECT_EQ(toFifo.status, 0) << toFifo.err;
+    EXPECT_EQ(fromFifo, expected);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+    // A terminal is a character device of our own to write to and read back.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    const int slave = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    termios raw{};
+    ASSERT_EQ(::tcgetattr(slave, &raw), 0);
+    ::cfmakeraw(&raw);
+    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &raw), 0);
+    Outcome toTerminal = withOutput(terminal);
+    EXPECT_EQ(toTerminal.status, 0) << toTerminal.err;
+    std::string fromTerminal(expected.size(), '\0');
+    std::size_t got = 0;
+    while (toTerminal.status == 0 && got < expected.size()) {
+        const ssize_t n = ::read(master, fromTerminal.data() + got, expected.size() - got);
+        ASSERT_GT(n, 0);
+        got += static_cast<std::size_t>(n);
+    }
+    EXPECT_EQ(fromTerminal.substr(0, got), toTerminal.status == 0 ? expected : "");
+    EXPECT_TRUE(std::filesystem::is_character_file(terminal));
+    ::close(slave);
+    ::close(master);
+
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    Outcome toPipe = withOutput("/proc/self/fd/" + std::to_string(pipeEnds[1]));
+    ::close(pipeEnds[1]);
+    std::string fromPipe;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        fromPipe.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeEnds[0]);
+    EXPECT_EQ(toPipe.status, 0) << toPipe.err;
+    EXPECT_EQ(fromPipe, expected);
+
+    // Replaced, not rewritten: a second name of the old file keeps the old text.
+    const std::string file = dir.File("rom.csv");
+    WriteFile(file, "old");
+    ASSERT_EQ(::link(file.c_str(), dir.File("old.csv").c_str()), 0);
+    EXPECT_EQ(withOutput(file).status, 0);
+    EXPECT_EQ(ReadFile(file), expected);
+    EXPECT_EQ(ReadFile(dir.File("old.csv")), "old");
 }
