@@ -120,19 +120,28 @@ bool Project::Analyze(const AnalysisHooks& hooks, std::function<void()> pump) {
 }
 
 namespace {
+// Runs step, naming the file in the message of an error it raises.
+template <typename Step> void naming(const std::string& what, const std::string& path, Step step) {
+    try {
+        step();
+    } catch (const Exception& error) {
+        throw Exception(what + " \"" + path + "\": " + error.Message());
+    }
+}
+
 ProjectResult runLoaded(Project& project) {
     const Project::Load outcome = project.LoadListing();
     if (outcome != Project::Load::Loaded)
         throw Exception(project.LoadMessage(outcome));
-    project.ReadLog();
-    project.Analyze();
+    naming("Log file", ChangeFileExt(project.ListFileName(), ".log"), [&] { project.ReadLog(); });
+    naming("Listfile", project.ListFileName(), [&] { project.Analyze(); });
     return project.Current();
 }
 } // namespace
 
 ProjectResult RunProject(const std::string& projectPath) {
     Project project;
-    project.Discover(projectPath);
+    naming("Project file", projectPath, [&] { project.Discover(projectPath); });
     return runLoaded(project);
 }
 

@@ -88,9 +88,9 @@ private:
 };
 
 // The whole pipeline at once, for callers without a window: raises Exception
-// with the texts the window shows (the project file's read errors,
-// "Listfile "..." does not exist." / "could not be opened.", the analysis'
-// errors).
+// with the texts the window shows, each naming its file: 'Project file
+// "...": File not found', "Listfile "..." does not exist." / "could not be
+// opened.", 'Log file "...": ...', 'Listfile "...": Range check error'.
 ProjectResult RunProject(const std::string& projectPath);
 ProjectResult RunListing(const std::string& listingPath, const std::string& deviceName,
                          const std::string& sourceExt);

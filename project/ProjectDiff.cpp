@@ -8,14 +8,19 @@
 
 ProjectDiff DiffProjects(const ProjectResult& before, const ProjectResult& after) {
     ProjectDiff diff;
-    for (const ROMItem& item : before.Analysis.Items)
-        diff.OldTotal += item.Size;
-    for (const ROMItem& item : after.Analysis.Items)
-        diff.NewTotal += item.Size;
-
     auto add = [](std::optional<std::uint64_t>& side, std::uint64_t size) {
         side = side.value_or(0) + size;
     };
+    for (const ROMItem& item : before.Analysis.Items) {
+        diff.OldTotal += item.Size;
+        if (item.UnitName.empty())
+            add(diff.WithoutUnit.Old, item.Size);
+    }
+    for (const ROMItem& item : after.Analysis.Items) {
+        diff.NewTotal += item.Size;
+        if (item.UnitName.empty())
+            add(diff.WithoutUnit.New, item.Size);
+    }
 
     // Sides by position: a build compared with itself is both.
     const std::pair<const ProjectResult*, bool> sides[] = {{&before, false}, {&after, true}};

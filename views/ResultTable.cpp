@@ -90,9 +90,11 @@ ResultTable ModuleTable(const std::vector<ModuleItem>& modules) {
 }
 
 void AddItemRows(ResultTable& table, const std::vector<ROMItem>& items,
-                 const std::string& selection) {
+                 const std::string& selection, RowLimits limits) {
+    const bool grid = limits == RowLimits::Grid;
     // The last item's index must fit the 16-bit item counter.
-    CheckedU16(static_cast<std::int64_t>(items.size()) - 1);
+    if (grid)
+        CheckedU16(static_cast<std::int64_t>(items.size()) - 1);
     const bool all = selection == AllModules;
     for (const ROMItem& item : items) {
         if (!all && item.UnitName != selection)
@@ -101,7 +103,7 @@ void AddItemRows(ResultTable& table, const std::vector<ROMItem>& items,
                               AddressValue(item.Address), item.Size, item.UnitName,
                               item.RoutineName.empty() ? 'C' : 'R'});
         // Grid rows are counted in 16 bits, the header row included.
-        if (table.Rows.size() == MaxGridRow)
+        if (grid && table.Rows.size() == MaxGridRow)
             throw EIntOverflow();
     }
 }
@@ -120,8 +122,9 @@ int compareBytes(const std::string& a, const std::string& b) {
 // are grid rows (the header is row 0), which are 16-bit.
 class Sorter {
 public:
-    Sorter(ResultTable& table, Column column)
-        : table_(table), bySize_(column == Column::Size), order_(table.Rows.size() + 1) {
+    Sorter(ResultTable& table, Column column, bool grid)
+        : table_(table), bySize_(column == Column::Size), grid_(grid),
+          order_(table.Rows.size() + 1) {
         for (std::size_t r = 0; r < order_.size(); ++r)
             order_[r] = r == 0 ? 0 : r - 1;
         if (!bySize_) {
@@ -132,8 +135,10 @@ public:
     }
 
     int CompareRows(int a, int b) {
-        CheckedU16(a);
-        CheckedU16(b);
+        if (grid_) {
+            CheckedU16(a);
+            CheckedU16(b);
+        }
         if (a == b)
             return 0;
         const std::size_t ra = order_[static_cast<std::size_t>(a)];
@@ -152,8 +157,10 @@ public:
     }
 
     void ExchangeRows(int a, int b) {
-        CheckedU16(a);
-        CheckedU16(b);
+        if (grid_) {
+            CheckedU16(a);
+            CheckedU16(b);
+        }
         if (a != b)
             std::swap(order_[static_cast<std::size_t>(a)], order_[static_cast<std::size_t>(b)]);
     }
@@ -202,18 +209,19 @@ public:
 private:
     ResultTable& table_;
     bool bySize_;
+    bool grid_;
     std::vector<std::size_t> order_;
     std::vector<std::string> folded_;
 };
 
 } // namespace
 
-void SortTable(ResultTable& table, std::uint8_t index) {
+void SortTable(ResultTable& table, std::uint8_t index, RowLimits limits) {
     if (index >= table.Columns.size())
         throw ERangeError();
     if (table.Rows.empty())
         return;
-    Sorter sorter(table, table.Columns[index]);
+    Sorter sorter(table, table.Columns[index], limits == RowLimits::Grid);
     try {
         sorter.QuickSortRows(1, static_cast<int>(table.Rows.size()));
     } catch (...) {
