@@ -1,6 +1,9 @@
 #include "report/ReportTool.h"
+#include "project/Project.h"
 #include "testkit/JsonSchema.h"
 #include "testkit/Scratch.h"
+#include "views/ResultTable.h"
+#include "views/TextReport.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -58,6 +61,13 @@ nlohmann::json runJson(std::vector<std::string> args) {
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
 }
 
 // Compares with tests/golden/<name>; ZELMORA_UPDATE_GOLDEN=1 rewrites it.
@@ -831,4 +841,120 @@ TEST(ReportTool, JsonIsOneDocumentedContract) {
     auto withRam = report;
     withRam["ram"] = {{"used", 4}};
     EXPECT_EQ(SchemaErrors(schema(), withRam), std::vector<std::string>{});
+}
+
+namespace {
+// The item rows of a text diff, by name.
+std::vector<std::string> itemRows(const std::string& text) {
+    std::vector<std::string> names;
+    std::istringstream lines(text.substr(text.find("\nName ")));
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line); // the header and its dashes
+    std::getline(lines, line);
+    while (std::getline(lines, line) && !line.starts_with("---"))
+        names.push_back(line.substr(0, line.find(' ')));
+    return names;
+}
+} // namespace
+
+// Diffs sized for a pull request: filters, a percent column, and in Markdown
+// the rest folded away, the whole below a comment's 65,536 characters.
+TEST(ReportTool, DiffsSizedForAPullRequest) {
+    const std::vector<std::string> diff = {newBuild, "--baseline", oldBuild};
+    const struct {
+        std::vector<std::string> options;
+        std::vector<std::string> rows;
+        std::string note;
+    } cases[] = {
+        {{}, {"C_Big", "A_Two", "A_Three", "A_One", "B_One", "Table"}, ""},
+        {{"--hide-unchanged"},
+         {"C_Big", "A_Two", "A_Three", "A_One"},
+         "Routines/constants left out: 2 unchanged\n"},
+        {{"--top", "2"},
+         {"C_Big", "A_Two"},
+         "Routines/constants left out: 4 beyond --top or --min-change\n"},
+        {{"--min-change", "3"},
+         {"C_Big", "A_Two", "A_Three"},
+         "Routines/constants left out: 3 beyond --top or --min-change\n"},
+        {{"--top", "1", "--min-change", "3", "--hide-unchanged"},
+         {"C_Big"},
+         "Routines/constants left out: 2 unchanged, 3 beyond --top or --min-change\n"},
+        {{"--top", "0"}, {}, ""},
+    };
+    for (const auto& c : cases) {
+        Outcome o = run(with(diff, c.options));
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(itemRows(o.out), c.rows) << testing::PrintToString(c.options);
+        EXPECT_TRUE(contains(o.out, c.note)) << o.out;
+        const auto json = runJson(with(diff, c.options));
+        EXPECT_EQ(json["items"].size() + json["omitted"]["items"].get<std::size_t>(), 6u);
+    }
+    EXPECT_TRUE(
+        contains(run(diff).out, "\nA_One    A      R      10    12    +2       +20.0%    \n"));
+
+    // Markdown hides unchanged rows unless asked, and folds the rest into <details>.
+    const std::string md = run(with(diff, {"--format", "markdown", "--top", "1"})).out;
+    EXPECT_FALSE(contains(md, "| B\\_One |"));
+    EXPECT_TRUE(contains(md,
+                         "| C\\_Big | C | R |  | 20 | +20 |  | new |\n\n<details><summary>3 more "
+                         "changes (beyond --top or --min-change)</summary>"))
+        << md;
+    EXPECT_TRUE(contains(md, "| A\\_One | A | R | 10 | 12 | +2 | +20.0% |  |\n\n</details>")) << md;
+    EXPECT_TRUE(
+        contains(run(with(diff, {"--format", "markdown", "--show-unchanged"})).out, "| B\\_One |"));
+
+    // Thousands of changes still make a comment GitHub takes.
+    ScratchDir dir;
+    Build before = manyRoutines("Routine_With_A_Long_Name_", 5000);
+    Build after = before;
+    for (std::size_t i = 0; i < after.routines.size(); ++i)
+        after.routines[i].size += static_cast<unsigned>(i % 7 + 1);
+    const std::string oldBig = writeBuild(dir.File("old"), "Big", before);
+    const std::string newBig = writeBuild(dir.File("new"), "Big", after);
+    for (const auto& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"--top", "20"}}) {
+        const std::string comment =
+            run(with({newBig, "--baseline", oldBig, "--format", "markdown"}, options)).out;
+        EXPECT_LT(comment.size(), 65536u);
+        EXPECT_GT(comment.size(), 50000u);
+        EXPECT_TRUE(contains(comment, "more rows do not fit in a comment"))
+            << comment.substr(comment.size() - 500);
+        EXPECT_TRUE(comment.ends_with(" (5,000 items)  \n"))
+            << comment.substr(comment.size() - 500);
+        EXPECT_EQ(contains(comment, "<details>"), !options.empty());
+        EXPECT_EQ(count(comment, "<details>"), count(comment, "</details>"));
+    }
+}
+
+// With --encoding cp1252 the text starts with the window's two reports, byte
+// for byte, as the window's own fill, ordering and report build them.
+TEST(ReportTool, Cp1252TextStartsWithTheWindowsReports) {
+    ScratchDir dir;
+    Build b;
+    b.routines = {{"Caf\xe9_Cr\xe8me", "M\xfcller", 4}, {"Zeta", "Alpha", 9}, {"Loose", "", 3}};
+    b.constants = {{"Table\xb5", "Alpha", 2}};
+    const std::string project = writeBuild(dir.File("w"), "W\xe9", b);
+    const ProjectResult result = RunProject(project);
+    for (const auto& [moduleOrder, itemOrder, options] :
+         {std::tuple<std::uint8_t, std::uint8_t, std::vector<std::string>>{0, 0, {}},
+          {1, 2, {"--modules-by", "size", "--items-by", "size"}},
+          {0, 3, {"--items-by", "unit"}}}) {
+        ResultTable modules = ModuleTable(result.Analysis.Modules);
+        SortTable(modules, moduleOrder);
+        ResultTable items{ItemColumns, {}};
+        AddItemRows(items, result.Analysis.Items, "All__");
+        SortTable(items, itemOrder);
+        std::string window;
+        for (const std::string& line :
+             BuildTableReport(TableCells(modules), ModuleReportTitle(result.ProjectName)))
+            window += line + "\n";
+        window += "\n";
+        for (const std::string& line :
+             BuildTableReport(TableCells(items), ItemReportTitle(result.ProjectName, "All__")))
+            window += line + "\n";
+        const std::string text = run(with({project, "--encoding", "cp1252"}, options)).out;
+        EXPECT_EQ(text.substr(0, window.size()), window);
+        EXPECT_TRUE(contains(window, "Caf\xe9_Cr\xe8me"));
+    }
 }
