@@ -390,12 +390,14 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
                 : std::nullopt;
         const auto maxUnits = unitBudgets("--max-unit", o.maxUnit);
         const auto warnUnits = unitBudgets("--warn-unit", o.warnUnit);
-        const std::optional<std::uint64_t> maxGrowthValue =
-            maxGrowth->count() ? std::optional(decimalOption("--max-growth", o.maxGrowth))
-                               : std::nullopt;
-        const std::optional<std::uint64_t> warnGrowthValue =
-            warnGrowth->count() ? std::optional(decimalOption("--warn-growth", o.warnGrowth))
-                                : std::nullopt;
+        // Growth budgets: option, the value as given, and whether it only warns.
+        std::vector<std::tuple<std::string, std::string, bool>> growth;
+        if (maxGrowth->count())
+            growth.emplace_back("--max-growth", o.maxGrowth, false);
+        if (warnGrowth->count())
+            growth.emplace_back("--warn-growth", o.warnGrowth, true);
+        for (const auto& [option, given, warnOnly] : growth)
+            decimalOption(option, given);
         DiffFilter filter;
         filter.HideUnchanged = o.hideUnchanged || (o.format == "markdown" && !o.showUnchanged);
         if (top->count())
@@ -451,12 +453,9 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
                 budgets.Add(option, b.Given, b.Limit, "unit " + inQuotes(b.Name),
                             static_cast<std::int64_t>(found->second), warnOnly);
             }
-        if (maxGrowthValue)
-            budgets.Add("--max-growth", o.maxGrowth, {*maxGrowthValue, {}, o.maxGrowth}, "growth",
-                        diff->TotalChange(), false);
-        if (warnGrowthValue)
-            budgets.Add("--warn-growth", o.warnGrowth, {*warnGrowthValue, {}, o.warnGrowth},
-                        "growth", diff->TotalChange(), true);
+        for (const auto& [option, given, warnOnly] : growth)
+            budgets.Add(option, given, {decimalOption(option, given), {}, given}, "growth",
+                        diff->TotalChange(), warnOnly);
         report.Budgets = std::move(budgets.Checks());
 
         std::string text;
