@@ -33,6 +33,37 @@ std::size_t pos(std::string_view part, std::string_view s) {
     return at == std::string_view::npos ? 0 : at + 1;
 }
 
+// Whether s trimmed could begin with text's first character: a quick test
+// that spares trimming nearly every line.
+bool mayStart(std::string_view s, std::string_view text) {
+    if (text.empty())
+        return true;
+    for (char c : s)
+        if (!isBlankOrControl(c))
+            return c == text.front();
+    return false;
+}
+
+// The last character of s trimmed, or 0 when s is blank.
+char lastOfTrimmed(std::string_view s) {
+    for (std::size_t e = s.size(); e > 0; --e)
+        if (!isBlankOrControl(s[e - 1]))
+            return s[e - 1];
+    return 0;
+}
+
+// Copy (1-based, clamped) without a new string.
+std::string_view copyView(std::string_view s, std::int64_t index, std::int64_t count) {
+    const auto len = static_cast<std::int64_t>(s.size());
+    if (index < 1)
+        index = 1;
+    if (index > len || count < 0)
+        return {};
+    if (count > len - index + 1)
+        count = len - index + 1;
+    return s.substr(static_cast<std::size_t>(index - 1), static_cast<std::size_t>(count));
+}
+
 } // namespace
 
 namespace {
@@ -52,23 +83,51 @@ SectionBounds FindSection(const TStringList& lines, std::string_view header,
                           const std::function<void()>& pump) {
     SectionBounds bounds;
     const auto count = static_cast<std::uint32_t>(lines.Count());
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (pump)
-            pump();
+    // One line's part: is it the header, and does it end the section?
+    auto visit = [&](std::uint32_t i) {
         const std::string_view line = lines[i];
-        if (trimmedView(line) == header)
+        if (mayStart(line, header) && trimmedView(line) == header)
             bounds.First = i + 3;
         if (bounds.First != 0) {
             if (i == count - 1) {
                 bounds.Last = i;
-                break;
+                return true;
             }
             if (bounds.First < i && contains(line, "//**")) {
                 bounds.Last = i - 1;
-                break;
+                return true;
             }
         }
+        return false;
+    };
+    // With a pump (the window) every line is examined, one pump each.
+    if (pump || !contains(header, "//**")) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (pump)
+                pump();
+            if (visit(i))
+                break;
+        }
+        return bounds;
     }
+    // The header and every section end hold "//**": only lines that hold it
+    // and the last line can change the bounds, and a search of the whole
+    // text finds them at the speed of memory.
+    const std::string_view text = lines.Text();
+    std::uint32_t i = 0;
+    for (std::size_t at = text.find("//**"); at != std::string_view::npos;
+         at = text.find("//**", lines.LineStart(i))) {
+        while (lines.LineEnd(i) < at + 4)
+            ++i;
+        if (pump)
+            pump();
+        if (visit(i))
+            return bounds;
+        if (++i >= count)
+            return bounds;
+    }
+    if (count > 0 && bounds.First != 0)
+        bounds.Last = count - 1;
     return bounds;
 }
 
@@ -105,7 +164,7 @@ bool IsSourceReference(std::string_view line, std::string_view sourceExt) {
 }
 
 std::string UnitNameOf(std::string_view line, std::string_view sourceExt) {
-    std::string rest(line.substr(line.empty() ? 0 : 1));
+    const std::string_view rest = line.substr(line.empty() ? 0 : 1);
     std::size_t p = sourceExt.empty() ? 0 : pos(sourceExt, rest);
     if (p == 0)
         p = pos(".mpas", rest);
@@ -113,9 +172,14 @@ std::string UnitNameOf(std::string_view line, std::string_view sourceExt) {
         p = pos(".c", rest);
     if (p == 0)
         p = pos(".mbas", rest);
-    if (p != 0)
-        Delete(rest, CheckedU8(static_cast<std::int64_t>(p)), ShortStringLength);
-    return Trim(rest);
+    if (p == 0)
+        return std::string(trimmedView(rest));
+    // Delete(rest, p, 255): what stands before p and what follows the 255 removed.
+    const std::size_t at = CheckedU8(static_cast<std::int64_t>(p)) - 1;
+    const std::size_t resume = at + static_cast<std::size_t>(ShortStringLength);
+    if (resume >= rest.size())
+        return std::string(trimmedView(rest.substr(0, at)));
+    return Trim(std::string(rest.substr(0, at)) + std::string(rest.substr(resume)));
 }
 
 std::string DisplayName(const ROMItem& item, const std::string& selection) {
@@ -127,19 +191,84 @@ std::string DisplayName(const ROMItem& item, const std::string& selection) {
     return name;
 }
 
-void TNameList::Add(const std::string& name) {
-    if (lookup_ == Lookup::Linear)
+namespace {
+std::uint32_t foldedHash(std::string_view text) {
+    std::uint64_t hash = 14695981039346656037ull; // FNV-1a over the folded bytes
+    for (char c : text)
+        hash = (hash ^ AnsiUpperChar(static_cast<unsigned char>(c))) * 1099511628211ull;
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+} // namespace
+
+int TNameList::find(std::string_view name, std::uint32_t hash, std::size_t& slot) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (slot = hash & mask;; slot = (slot + 1) & mask) {
+        const Slot& s = slots_[slot];
+        if (s.entry == 0)
+            return -1;
+        const Entry& e = entries_[s.entry - 1];
+        if (s.hash != hash || e.length != name.size())
+            continue;
+        const char* folded = folded_.data() + e.offset;
+        std::size_t i = 0;
+        while (i < name.size() && AnsiUpperChar(static_cast<unsigned char>(name[i])) ==
+                                      static_cast<unsigned char>(folded[i]))
+            ++i;
+        if (i == name.size())
+            return e.index;
+    }
+}
+
+void TNameList::grow(std::size_t entries) {
+    std::size_t size = 16;
+    while (size < entries * 2)
+        size *= 2;
+    if (size <= slots_.size())
+        return;
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(size, Slot{});
+    for (const Slot& s : old)
+        if (s.entry != 0) {
+            std::size_t slot = s.hash & (size - 1);
+            while (slots_[slot].entry != 0)
+                slot = (slot + 1) & (size - 1);
+            slots_[slot] = s;
+        }
+}
+
+void TNameList::Reserve(std::size_t names) {
+    if (lookup_ == Lookup::Indexed) {
+        entries_.reserve(names);
+        grow(names);
+    }
+}
+
+void TNameList::Add(std::string_view name) {
+    if (lookup_ == Lookup::Linear) {
         linear_.Add(name);
-    else
-        first_.try_emplace(AnsiUpperCase(name), count_);
+    } else {
+        if (entries_.size() * 2 >= slots_.size())
+            grow(entries_.size() + 1);
+        const std::uint32_t hash = foldedHash(name);
+        std::size_t slot = 0;
+        if (find(name, hash, slot) < 0) { // only a name's first entry is found
+            entries_.push_back({static_cast<std::uint32_t>(folded_.size()),
+                                static_cast<std::uint32_t>(name.size()), count_});
+            for (char c : name)
+                folded_ += static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(c)));
+            slots_[slot] = {hash, static_cast<std::uint32_t>(entries_.size())};
+        }
+    }
     ++count_;
 }
 
 int TNameList::IndexOf(std::string_view name) const {
     if (lookup_ == Lookup::Linear)
         return linear_.IndexOf(name);
-    auto found = first_.find(AnsiUpperCase(name));
-    return found == first_.end() ? -1 : found->second;
+    if (slots_.empty())
+        return -1;
+    std::size_t slot = 0;
+    return find(name, foldedHash(name), slot);
 }
 
 TListingAnalyzer::TListingAnalyzer(const TStringList& lines, std::string deviceName,
@@ -168,10 +297,13 @@ void TListingAnalyzer::LocationStage(SectionBounds section, ItemKind kind) {
         if (items_.size() >= MaxItems)
             throw ERangeError();
         ROMItem& item = items_.emplace_back();
-        const std::string name = Trim(Copy(line, p2 + 1, ShortStringLength));
+        const std::string_view name = trimmedView(copyView(line, p2 + 1, ShortStringLength));
         (kind == ItemKind::Routine ? item.RoutineName : item.ConstantName) = name;
 
-        const std::int32_t size = StrToInt(CopyRange(line, p1 + 1, p2 - 1));
+        // CopyRange's count, with its checked arithmetic.
+        const std::int32_t sizeCount =
+            CheckedAddI32(CheckedSubI32(p2 - 1, static_cast<std::int64_t>(p1) + 1), 1);
+        const std::int32_t size = StrToInt(copyView(line, p1 + 1, sizeCount));
         if (size < 0)
             throw ERangeError();
         item.Size = static_cast<std::uint32_t>(size);
@@ -179,12 +311,21 @@ void TListingAnalyzer::LocationStage(SectionBounds section, ItemKind kind) {
         if (scaled_)
             item.Size = static_cast<std::uint32_t>(CheckedMulI32(size, 3)) >> 1;
 
-        std::string address = CopyRange(line, 1, p1 - 1);
-        if (const std::size_t hex = Pos("0x", address); hex != 0) {
-            Delete(address, static_cast<std::int64_t>(hex), 2);
-            Insert("$", address, static_cast<std::int64_t>(hex));
+        // The text before "[" with its first "0x" shown as "$", trimmed.
+        const std::string_view address =
+            copyView(line, 1, CheckedAddI32(CheckedSubI32(p1 - 1, 1), 1));
+        if (const std::size_t hex = address.find("0x"); hex != std::string_view::npos) {
+            std::string_view before = address.substr(0, hex);
+            std::string_view after = address.substr(hex + 2);
+            while (!before.empty() && isBlankOrControl(before.front()))
+                before.remove_prefix(1);
+            while (!after.empty() && isBlankOrControl(after.back()))
+                after.remove_suffix(1);
+            item.Address.reserve(before.size() + 1 + after.size());
+            item.Address.append(before).append(1, '$').append(after);
+        } else {
+            item.Address = trimmedView(address);
         }
-        item.Address = Trim(address);
         item.UnitName.clear();
         (kind == ItemKind::Routine ? item.ConstantName : item.RoutineName).clear();
         names_.Add(name);
@@ -217,13 +358,33 @@ void TListingAnalyzer::AttributionScan(SectionBounds section, ItemKind kind) {
     // the listing's last line (a header among the last three lines).
     const std::size_t count = Count(lines_);
     std::string name;
+    // The next ":: " at or after line j's start, found by a search of the
+    // whole text rather than of every line.
+    const std::string_view text = lines_.Text();
+    std::size_t mark = 0;
+    bool markFound = false;
+    auto holdsMark = [&](std::size_t j) {
+        const std::size_t start = lines_.LineStart(j);
+        if (!markFound || (mark != std::string_view::npos && mark < start)) {
+            mark = text.find(":: ", start);
+            markFound = true;
+        }
+        return mark != std::string_view::npos && mark + 3 <= lines_.LineEnd(j);
+    };
     std::size_t j = 0;
     while (j < section.First && j < count) {
         pump();
-        const std::string_view trimmed = trimmedView(lines_[j]);
-        CheckedU16(static_cast<std::int64_t>(trimmed.size()));
-        const bool shaped = kind == ItemKind::Routine ? IsLabelLine(trimmed, name)
-                                                      : IsDeclarationLine(trimmed, name);
+        const std::string_view line = lines_[j];
+        // A label ends with ":" and a declaration holds ":: "; most lines are
+        // neither and need no trimming. Only a line that long can fail the check.
+        if (line.size() > 65535)
+            CheckedU16(static_cast<std::int64_t>(trimmedView(line).size()));
+        const bool candidate =
+            kind == ItemKind::Routine ? lastOfTrimmed(line) == ':' : holdsMark(j);
+        const std::string_view trimmed = candidate ? trimmedView(line) : std::string_view();
+        const bool shaped =
+            candidate && (kind == ItemKind::Routine ? IsLabelLine(trimmed, name)
+                                                    : IsDeclarationLine(trimmed, name));
         const int k = shaped ? names_.IndexOf(name) : -1;
         if (k >= 0) {
             if (kind == ItemKind::Routine)
@@ -252,12 +413,21 @@ bool TListingAnalyzer::Run(const AnalysisHooks& hooks) {
     if (!routines.Found())
         return false;
     names_ = TNameList(lookup_);
+    if (routines.Last >= routines.First) {
+        names_.Reserve(routines.Last - routines.First + 1);
+        items_.reserve(items_.size() + routines.Last - routines.First + 1);
+    }
     LocationStage(routines, ItemKind::Routine);
     AttributionScan(routines, ItemKind::Routine);
     if (hooks.afterRoutines)
         hooks.afterRoutines(modules_.size());
     const SectionBounds constants = Find(ConstantsHeader);
     if (constants.Found()) {
+        if (constants.Last >= constants.First) {
+            names_.Reserve(static_cast<std::size_t>(names_.Count()) + constants.Last -
+                           constants.First + 1);
+            items_.reserve(items_.size() + constants.Last - constants.First + 1);
+        }
         LocationStage(constants, ItemKind::Constant);
         AttributionScan(constants, ItemKind::Constant);
     }

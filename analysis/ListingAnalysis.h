@@ -53,13 +53,32 @@ public:
     enum class Lookup { Indexed, Linear };
     explicit TNameList(Lookup lookup = Lookup::Indexed) : lookup_(lookup) {}
 
-    void Add(const std::string& name);
+    void Add(std::string_view name);
     int IndexOf(std::string_view name) const; // -1 when none
     int Count() const { return count_; }
+    void Reserve(std::size_t names);
 
 private:
+    // An open-addressing table of the first entry of each folded name: the
+    // folded names lie one after another in one string and the slots in one
+    // array, so that a lookup touches few cache lines and folds nothing into
+    // a new string.
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t entry = 0; // 1 + index into entries_, 0 when free
+    };
+    struct Entry {
+        std::uint32_t offset;
+        std::uint32_t length;
+        int index;
+    };
+    int find(std::string_view name, std::uint32_t hash, std::size_t& slot) const;
+    void grow(std::size_t entries);
+
     Lookup lookup_;
-    std::unordered_map<std::string, int> first_;
+    std::string folded_;
+    std::vector<Entry> entries_;
+    std::vector<Slot> slots_;
     TStringList linear_;
     int count_ = 0;
 };

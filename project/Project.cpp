@@ -135,7 +135,7 @@ ProjectResult runLoaded(Project& project) {
         throw Exception(project.LoadMessage(outcome));
     naming("Log file", ChangeFileExt(project.ListFileName(), ".log"), [&] { project.ReadLog(); });
     naming("Listfile", project.ListFileName(), [&] { project.Analyze(); });
-    return project.Current();
+    return project.TakeCurrent();
 }
 } // namespace
 

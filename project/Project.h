@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 // The log's figures when its first "USED ROM" line also states the free ROM.
 struct RomCapacity {
@@ -72,6 +73,11 @@ public:
 
     const TStringList& ListLines() const { return lines_; }
     const ProjectResult& Current() const { return current_; }
+    // Hands the current result over, for a caller done with the project.
+    ProjectResult TakeCurrent() {
+        currentComplete_ = false;
+        return std::move(current_);
+    }
     // The last completed analysis before Current, if any.
     const std::optional<ProjectResult>& Previous() const { return previous_; }
 

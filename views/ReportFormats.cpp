@@ -178,8 +178,8 @@ std::string mdBudgets(const std::vector<BudgetCheck>& budgets) {
     return md;
 }
 
-std::string encodeText(const std::string& bytes, TextEncoding encoding) {
-    return encoding == TextEncoding::Utf8 ? utf8(bytes) : bytes;
+std::string encodeText(std::string& bytes, TextEncoding encoding) {
+    return encoding == TextEncoding::Utf8 ? utf8(bytes) : std::move(bytes);
 }
 
 // --- Reports of one build -------------------------------------------------
@@ -198,11 +198,11 @@ std::string textReport(const ProjectResult& run, const ReportTables& tables,
     // The window's layout, without its 8-bit widths and 16-bit rows: the same
     // bytes where the window's report fits them, wider columns where it would
     // stop with a range check error.
-    std::string text = joinLines(
-        BuildTableReport(TableCells(tables.Modules), ModuleReportTitle(run.ProjectName), false));
-    text += "\n" +
-            joinLines(BuildTableReport(TableCells(tables.Items),
-                                       ItemReportTitle(run.ProjectName, tables.Selection), false));
+    std::string text;
+    text.reserve((tables.Items.Rows.size() + tables.Modules.Rows.size()) * 64 + 4096);
+    AppendTableReport(text, tables.Modules, ModuleReportTitle(run.ProjectName));
+    text += '\n';
+    AppendTableReport(text, tables.Items, ItemReportTitle(run.ProjectName, tables.Selection));
     const RomTotals t = TotalsOf(run);
     const std::size_t inUnits = run.Analysis.Items.size() - t.ItemsWithoutUnit;
     const TextTable totals = {{"Total", "Size", "Items"},
@@ -212,9 +212,8 @@ std::string textReport(const ProjectResult& run, const ReportTables& tables,
                                IntToStr(static_cast<std::int64_t>(t.ItemsWithoutUnit))},
                               {"Listing", IntToStr(static_cast<std::int64_t>(t.Listing)),
                                IntToStr(static_cast<std::int64_t>(run.Analysis.Items.size()))}};
-    text +=
-        "\n" +
-        joinLines(BuildTableReport(totals, "Totals of project \"" + run.ProjectName + "\"", false));
+    text += '\n';
+    AppendTableReport(text, totals, "Totals of project \"" + run.ProjectName + "\"");
     text += "\n" + joinLines(buildFacts(run));
     if (!options.Budgets.empty())
         text += "\n" + joinLines(budgetLines(options.Budgets));
@@ -417,12 +416,12 @@ std::string textDiff(const ProjectResult& before, const ProjectResult& after,
                      const ProjectDiff& diff, const ReportOptions& options, const DiffView& view) {
     const std::string against = againstText(before, after);
     std::string text = totalLine(before, after, diff) + "\n\n";
-    text += joinLines(BuildTableReport(
-        diffTable(unitDiffHeaders, view.Units.Shown, unitDiffCells, view.WithoutUnit),
-        "Units" + against, false));
-    text += "\n" +
-            joinLines(BuildTableReport(diffTable(itemDiffHeaders, view.Items.Shown, itemDiffCells),
-                                       "Routines/Constants" + against, false));
+    AppendTableReport(text,
+                      diffTable(unitDiffHeaders, view.Units.Shown, unitDiffCells, view.WithoutUnit),
+                      "Units" + against);
+    text += '\n';
+    AppendTableReport(text, diffTable(itemDiffHeaders, view.Items.Shown, itemDiffCells),
+                      "Routines/Constants" + against);
     std::vector<std::string> notes;
     for (const std::string& note :
          {omittedText(view.Units, "Units"), omittedText(view.Items, "Routines/constants")})

@@ -96,6 +96,8 @@ void AddItemRows(ResultTable& table, const std::vector<ROMItem>& items,
     if (grid)
         CheckedU16(static_cast<std::int64_t>(items.size()) - 1);
     const bool all = selection == AllModules;
+    if (all)
+        table.Rows.reserve(table.Rows.size() + items.size());
     for (const ROMItem& item : items) {
         if (!all && item.UnitName != selection)
             continue;

@@ -3,6 +3,7 @@
 #include "SysUtils.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -61,6 +62,30 @@ std::vector<std::string> SplitLines(std::string_view text) {
 }
 
 namespace {
+// The first CR or LF from p on, or end: eight bytes at a time, since lines
+// are short and one call per line to a library search costs more than the
+// search.
+const char* findLineEnd(const char* p, const char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101ull;
+        constexpr std::uint64_t highs = 0x8080808080808080ull;
+        for (; end - p >= 8; p += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            const std::uint64_t lf = word ^ (ones * '\n');
+            const std::uint64_t cr = word ^ (ones * '\r');
+            // A byte of 0 in lf or cr; the lowest flagged byte is exact.
+            const std::uint64_t found = ((lf - ones) & ~lf & highs) | ((cr - ones) & ~cr & highs);
+            if (found)
+                return p + (std::countr_zero(found) >> 3);
+        }
+    }
+    for (; p < end; ++p)
+        if (*p == '\n' || *p == '\r')
+            return p;
+    return end;
+}
+
 // The general split: CR LF, a lone CR and a lone LF each end a line.
 void splitAtEveryLineEnd(const std::string& text, std::vector<TStringListSpan>& spans,
                          const std::function<void()>& pump) {
@@ -68,11 +93,8 @@ void splitAtEveryLineEnd(const std::string& text, std::vector<TStringListSpan>& 
     const char* const end = begin + text.size();
     const char* start = begin;
     while (start < end) {
-        const auto rest = static_cast<std::size_t>(end - start);
-        const char* lf = static_cast<const char*>(std::memchr(start, '\n', rest));
-        const char* cr = static_cast<const char*>(
-            std::memchr(start, '\r', static_cast<std::size_t>((lf ? lf : end) - start)));
-        const char* stop = cr ? cr : lf;
+        const char* found = findLineEnd(start, end);
+        const char* stop = found == end ? nullptr : found;
         if (!stop)
             break;
         spans.push_back(

@@ -30,6 +30,15 @@ public:
     void Add(std::string_view item);
     void Clear();
 
+    // The text the lines are stretches of, in order, and where line index
+    // starts and ends in it: a search over the whole text finds lines
+    // without visiting each.
+    std::string_view Text() const { return text_; }
+    std::size_t LineStart(std::size_t index) const { return spans_[index].offset; }
+    std::size_t LineEnd(std::size_t index) const {
+        return std::size_t{spans_[index].offset} + spans_[index].length;
+    }
+
     // Index of the first item equal to text without regard to the case of
     // Windows-1252 letters, or -1.
     int IndexOf(std::string_view text) const;

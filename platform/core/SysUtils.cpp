@@ -333,9 +333,18 @@ std::string Windows1252ToUtf8(std::string_view text) {
         0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
         0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        const auto b = static_cast<unsigned char>(ch);
+    out.reserve(text.size() + text.size() / 16);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Most text is ASCII, which stays as it is.
+        std::size_t ascii = i;
+        while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80)
+            ++ascii;
+        out.append(text.substr(i, ascii - i));
+        if (ascii == text.size())
+            break;
+        i = ascii + 1;
+        const auto b = static_cast<unsigned char>(text[ascii]);
         const unsigned code = (b >= 0x80 && b <= 0x9F) ? high[b - 0x80] : b;
         if (code < 0x80) {
             out += static_cast<char>(code);

@@ -124,6 +124,13 @@ TEST(FindSection, Bounds) {
         SectionBounds b = FindSection(c.lines, H);
         EXPECT_EQ(b.First, c.first) << testing::PrintToString(c.lines);
         EXPECT_EQ(b.Last, c.last) << testing::PrintToString(c.lines);
+        // With a pump every line is examined; the bounds are the same.
+        TStringList list;
+        for (const std::string& line : c.lines)
+            list.Add(line);
+        SectionBounds pumped = FindSection(list, H, [] {});
+        EXPECT_EQ(pumped.First, c.first) << testing::PrintToString(c.lines);
+        EXPECT_EQ(pumped.Last, c.last) << testing::PrintToString(c.lines);
     }
     int pumps = 0;
     FindSection({"a", "b", "c"}, H, [&] { ++pumps; });
