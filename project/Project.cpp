@@ -70,10 +70,10 @@ std::string Project::ProjectName() const {
     return ProjectNameOf(listFileName_);
 }
 
-Project::Load Project::LoadListing(const std::function<void()>& pump) {
+Project::Load Project::LoadListing(const std::function<void()>& pump, ListingRead how) {
     if (ListFileName().empty() || !PathExists(ListFileName()))
         return Load::Missing;
-    if (!::LoadListing(ListFileName(), lines_, pump))
+    if (!::LoadListing(ListFileName(), lines_, pump, how))
         return Load::Unreadable;
     return Load::Loaded;
 }
@@ -130,7 +130,8 @@ template <typename Step> void naming(const std::string& what, const std::string&
 }
 
 ProjectResult runLoaded(Project& project) {
-    const Project::Load outcome = project.LoadListing();
+    // The project is gone when the run ends: its listing may stay mapped till then.
+    const Project::Load outcome = project.LoadListing({}, ListingRead::Map);
     if (outcome != Project::Load::Loaded)
         throw Exception(project.LoadMessage(outcome));
     naming("Log file", ChangeFileExt(project.ListFileName(), ".log"), [&] { project.ReadLog(); });

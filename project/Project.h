@@ -6,6 +6,7 @@
 
 #include "analysis/ListingAnalysis.h"
 #include "platform/core/Classes.h"
+#include "project/ProjectFiles.h"
 
 #include <cstdint>
 #include <functional>
@@ -58,7 +59,7 @@ public:
     std::string ProjectName() const;
 
     // Reads the listing into ListLines; on failure ListLines keep what they held.
-    Load LoadListing(const std::function<void()>& pump = {});
+    Load LoadListing(const std::function<void()>& pump = {}, ListingRead how = ListingRead::Copy);
     // The message a failed load shows.
     std::string LoadMessage(Load outcome) const;
     // Reads the log beside the listing for the next analysis; the size unit

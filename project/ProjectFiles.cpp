@@ -90,7 +90,8 @@ void ignoreLeaseBreaks() {
 }
 } // namespace
 
-bool LoadListing(const std::string& path, TStringList& lines, const std::function<void()>& pump) {
+bool LoadListing(const std::string& path, TStringList& lines, const std::function<void()>& pump,
+                 ListingRead how) {
     ignoreLeaseBreaks();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -107,6 +108,8 @@ bool LoadListing(const std::string& path, TStringList& lines, const std::functio
     // Only a regular file is a listing: not a folder, a pipe or a device.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ok = false;
+    } else if (how == ListingRead::Map && leased && lines.MapFile(fd, pump)) {
+        return true; // lines keep fd and its lease
     } else {
         try {
             content = ReadAll(fd, pump);

@@ -37,8 +37,12 @@ bool PathExists(const std::string& path);
 // were, when it cannot be opened or read, also while another process holds it
 // open for writing (the compiler still writing it).
 // pump, when given, lets the window breathe during a large load.
+// ListingRead::Map maps the file instead of reading it, for a run that ends
+// soon: the read lease then stays on it as long as lines hold it, which keeps
+// writers waiting; without a lease it is read as usual.
+enum class ListingRead { Copy, Map };
 bool LoadListing(const std::string& path, TStringList& lines,
-                 const std::function<void()>& pump = {});
+                 const std::function<void()>& pump = {}, ListingRead how = ListingRead::Copy);
 
 // The log's first line that contains "USED ROM" (any case), upper-cased.
 // Raises the file errors.

@@ -10,13 +10,25 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 TStringList::TStringList(std::initializer_list<std::string_view> items) {
     for (std::string_view item : items)
         Add(item);
 }
 
+void TStringList::unmap() {
+    if (!mapping_)
+        return;
+    text_.assign(mapped_);
+    mapping_.reset();
+    mapped_ = {};
+}
+
 void TStringList::Add(std::string_view item) {
+    unmap(); // the text becomes our own to extend
     if (text_.size() + item.size() > UINT32_MAX)
         throw EInOutError(8, "Insufficient memory"); // beyond what 32-bit spans address
     spans_.push_back(
@@ -25,6 +37,8 @@ void TStringList::Add(std::string_view item) {
 }
 
 void TStringList::Clear() {
+    mapping_.reset();
+    mapped_ = {};
     text_.clear();
     text_.shrink_to_fit();
     spans_.clear();
@@ -62,67 +76,114 @@ std::vector<std::string> SplitLines(std::string_view text) {
 }
 
 namespace {
-// The first CR or LF from p on, or end: eight bytes at a time, since lines
-// are short and one call per line to a library search costs more than the
-// search.
-const char* findLineEnd(const char* p, const char* end) {
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t ones = 0x0101010101010101ull;
-        constexpr std::uint64_t highs = 0x8080808080808080ull;
-        for (; end - p >= 8; p += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            const std::uint64_t lf = word ^ (ones * '\n');
-            const std::uint64_t cr = word ^ (ones * '\r');
-            // A byte of 0 in lf or cr; the lowest flagged byte is exact.
-            const std::uint64_t found = ((lf - ones) & ~lf & highs) | ((cr - ones) & ~cr & highs);
-            if (found)
-                return p + (std::countr_zero(found) >> 3);
-        }
-    }
-    for (; p < end; ++p)
-        if (*p == '\n' || *p == '\r')
-            return p;
-    return end;
-}
+// The general split: CR LF, a lone CR and a lone LF each end a line. Line
+// ends are found sixteen bytes at a time where the processor offers it: one
+// library search per line costs more than the short line it searches.
+class LineSplitter {
+public:
+    LineSplitter(std::string_view text, std::vector<TStringListSpan>& spans,
+                 const std::function<void()>& pump)
+        : begin_(text.data()), end_(begin_ + text.size()), start_(begin_), spans_(spans),
+          pump_(pump) {}
 
-// The general split: CR LF, a lone CR and a lone LF each end a line.
-void splitAtEveryLineEnd(const std::string& text, std::vector<TStringListSpan>& spans,
-                         const std::function<void()>& pump) {
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    const char* start = begin;
-    while (start < end) {
-        const char* found = findLineEnd(start, end);
-        const char* stop = found == end ? nullptr : found;
-        if (!stop)
-            break;
-        spans.push_back(
-            {static_cast<std::uint32_t>(start - begin), static_cast<std::uint32_t>(stop - start)});
-        if (pump && (spans.size() & 0xFFFF) == 0)
-            pump();
-        start = stop + 1;
-        if (*stop == '\r' && start < end && *start == '\n')
-            ++start;
+    void Run() {
+        const char* p = begin_;
+#if defined(__SSE2__)
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r');
+        for (; end_ - p >= 16; p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
+            while (mask != 0) {
+                lineEnd(p + std::countr_zero(mask));
+                mask &= mask - 1;
+            }
+        }
+#endif
+        for (; p < end_; ++p)
+            if (*p == '\n' || *p == '\r')
+                lineEnd(p);
+        if (start_ < end_)
+            spans_.push_back({static_cast<std::uint32_t>(start_ - begin_),
+                              static_cast<std::uint32_t>(end_ - start_)});
     }
-    if (start < end)
-        spans.push_back(
-            {static_cast<std::uint32_t>(start - begin), static_cast<std::uint32_t>(end - start)});
-}
+
+private:
+    void lineEnd(const char* stop) {
+        if (stop < start_)
+            return; // the LF of a CR LF
+        spans_.push_back({static_cast<std::uint32_t>(start_ - begin_),
+                          static_cast<std::uint32_t>(stop - start_)});
+        if (pump_ && (spans_.size() & 0xFFFF) == 0)
+            pump_();
+        start_ = stop + 1;
+        if (*stop == '\r' && start_ < end_ && *start_ == '\n')
+            ++start_;
+    }
+
+    const char* const begin_;
+    const char* const end_;
+    const char* start_;
+    std::vector<TStringListSpan>& spans_;
+    const std::function<void()>& pump_;
+};
+
 } // namespace
+
+void TStringList::split(std::string_view text, const std::function<void()>& pump) {
+    std::vector<Span> spans;
+    // Room for lines of 16 characters on average; untouched room costs no memory.
+    spans.reserve(text.size() / 16 + 1);
+    AdviseLargeBuffer(spans.data(), spans.capacity() * sizeof(Span));
+    LineSplitter(text, spans, pump).Run();
+    spans_ = std::move(spans);
+}
 
 void TStringList::SetText(std::string text, const std::function<void()>& pump) {
     if (std::size_t nul = text.find('\0'); nul != std::string::npos)
         text.resize(nul);
     if (text.size() > UINT32_MAX)
         throw EInOutError(8, "Insufficient memory"); // beyond what 32-bit spans address
-    std::vector<Span> spans;
-    // Room for lines of 16 characters on average; untouched room costs no memory.
-    spans.reserve(text.size() / 16 + 1);
-    AdviseLargeBuffer(spans.data(), spans.capacity() * sizeof(Span));
-    splitAtEveryLineEnd(text, spans, pump);
+    split(text, pump);
+    mapping_.reset();
+    mapped_ = {};
     text_ = std::move(text);
-    spans_ = std::move(spans);
+}
+
+struct TStringList::Mapping {
+    void* address = nullptr;
+    std::size_t size = 0;
+    int fd = -1;
+    ~Mapping() {
+        ::munmap(address, size);
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        ::close(fd);
+    }
+};
+
+bool TStringList::MapFile(int fd, const std::function<void()>& pump) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+        static_cast<std::uint64_t>(st.st_size) > UINT32_MAX)
+        return false;
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (address == MAP_FAILED)
+        return false;
+    auto mapping = std::make_shared<Mapping>();
+    mapping->address = address;
+    mapping->size = size;
+    std::string_view text(static_cast<const char*>(address), size);
+    if (std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+        text = text.substr(0, nul);
+    split(text, pump);
+    mapping->fd = fd; // only now ours to close
+    text_.clear();
+    text_.shrink_to_fit();
+    mapping_ = std::move(mapping);
+    mapped_ = text;
+    return true;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,7 @@ public:
     bool Empty() const { return spans_.empty(); }
     // The line, valid until the list next changes.
     std::string_view operator[](std::size_t index) const {
-        return std::string_view(text_).substr(spans_[index].offset, spans_[index].length);
+        return text().substr(spans_[index].offset, spans_[index].length);
     }
     void Add(std::string_view item);
     void Clear();
@@ -33,7 +34,7 @@ public:
     // The text the lines are stretches of, in order, and where line index
     // starts and ends in it: a search over the whole text finds lines
     // without visiting each.
-    std::string_view Text() const { return text_; }
+    std::string_view Text() const { return text(); }
     std::size_t LineStart(std::size_t index) const { return spans_[index].offset; }
     std::size_t LineEnd(std::size_t index) const {
         return std::size_t{spans_[index].offset} + spans_[index].length;
@@ -53,6 +54,13 @@ public:
     // pump, when given, runs now and then during a long split.
     void SetText(std::string text, const std::function<void()>& pump = {});
 
+    // The same from the regular file open as fd, mapped rather than read:
+    // no copy and no fresh memory for a large listing. The list keeps fd,
+    // and the read lease the caller holds on it, until its content changes,
+    // so that no writer can shorten the file under the mapping. Returns false,
+    // leaving the list and fd as they were, when the file cannot be mapped.
+    bool MapFile(int fd, const std::function<void()>& pump = {});
+
     std::string CommaText() const;
     void SetCommaText(std::string_view text);
 
@@ -63,7 +71,14 @@ private:
     // A line is a stretch of text_; 32-bit spans keep a million-line listing
     // at a few bytes per line beyond its own characters.
     using Span = TStringListSpan;
+    struct Mapping;
+    std::string_view text() const { return mapping_ ? mapped_ : std::string_view(text_); }
+    void split(std::string_view text, const std::function<void()>& pump);
+    void unmap();
+
     std::string text_;
+    std::shared_ptr<const Mapping> mapping_; // shared by copies, read-only
+    std::string_view mapped_;                // the mapped text before any NUL
     std::vector<Span> spans_;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/core/TextFile.h"
 #include "testkit/Scratch.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -141,4 +142,30 @@ TEST(TextReader, FifoIsRefusedWithoutWaitingForAWriter) {
         EXPECT_STREQ(error.what(), "File access denied");
     }
     EXPECT_THROW(ReadWholeFile(fifo), EInOutError);
+}
+
+// A mapped file splits into the very lines SetText gives its text, and the
+// list stays usable when copied, extended or cleared.
+TEST(StringList, MappedFileSplitsAsItsText) {
+    ScratchDir dir;
+    for (const std::string& text :
+         {std::string("a\r\nb\nc\rd\r\r\ne"), std::string("one\n\ntwo\n"),
+          std::string("x\ry\0z\nw", 8), std::string(70, 'q') + "\r\n" + std::string(33, 'r')}) {
+        const std::string path = dir.File("map.txt");
+        WriteFile(path, text);
+        TStringList read;
+        read.SetText(text);
+        TStringList mapped;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(mapped.MapFile(fd));
+        EXPECT_EQ(mapped.Items(), read.Items()) << testing::PrintToString(text);
+        EXPECT_EQ(mapped.Text(), read.Text());
+        TStringList copy = mapped;
+        mapped.Add("added");
+        EXPECT_EQ(mapped.Count(), read.Count() + 1);
+        EXPECT_EQ(mapped[static_cast<std::size_t>(read.Count())], "added");
+        mapped.Clear();
+        EXPECT_EQ(copy.Items(), read.Items()) << "a copy keeps the mapping";
+    }
 }
