@@ -3,11 +3,22 @@
 #include "platform/core/SysUtils.h"
 #include "support/TextRoutines.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace {
 
 bool isBlankOrControl(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
+
+// What a line holds, for the runs without a pump (see TListingAnalyzer::marks).
+enum : std::uint8_t {
+    HoldsSectionMark = 1,     // "//**"
+    HoldsDeclarationMark = 2, // ":: ", and no tab inside
+    EndsWithColon = 4,        // its last character but blanks is ":", and it may be a label
+    LongerThan16Bits = 8
+};
 
 std::string_view trimmedView(std::string_view s) {
     std::size_t b = 0;
@@ -79,55 +90,71 @@ SectionBounds FindSection(const std::vector<std::string>& lines, std::string_vie
     return FindSection(listOf(lines), header);
 }
 
+namespace {
+// One line's part in finding a section: is it the header, and does it end
+// the section? True when the bounds are found.
+bool visitLine(const TStringList& lines, std::string_view header, std::uint32_t i,
+               SectionBounds& bounds) {
+    const auto count = static_cast<std::uint32_t>(lines.Count());
+    const std::string_view line = lines[i];
+    if (mayStart(line, header) && trimmedView(line) == header)
+        bounds.First = i + 3;
+    if (bounds.First != 0) {
+        if (i == count - 1) {
+            bounds.Last = i;
+            return true;
+        }
+        if (bounds.First < i && contains(line, SectionMark)) {
+            bounds.Last = i - 1;
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+std::vector<std::uint32_t> LinesHolding(const TStringList& lines, std::string_view part) {
+    std::vector<std::uint32_t> found;
+    const std::string_view text = lines.Text();
+    const auto count = static_cast<std::uint32_t>(lines.Count());
+    std::uint32_t i = 0;
+    for (std::size_t at = FindText(text, part, 0); at != std::string_view::npos && i < count;
+         at = i < count ? FindText(text, part, lines.LineStart(i)) : std::string_view::npos) {
+        while (i < count && lines.LineEnd(i) < at + part.size())
+            ++i;
+        if (i < count)
+            found.push_back(i++);
+    }
+    return found;
+}
+
 SectionBounds FindSection(const TStringList& lines, std::string_view header,
-                          const std::function<void()>& pump) {
+                          const std::vector<std::uint32_t>& marked) {
     SectionBounds bounds;
     const auto count = static_cast<std::uint32_t>(lines.Count());
-    // One line's part: is it the header, and does it end the section?
-    auto visit = [&](std::uint32_t i) {
-        const std::string_view line = lines[i];
-        if (mayStart(line, header) && trimmedView(line) == header)
-            bounds.First = i + 3;
-        if (bounds.First != 0) {
-            if (i == count - 1) {
-                bounds.Last = i;
-                return true;
-            }
-            if (bounds.First < i && contains(line, "//**")) {
-                bounds.Last = i - 1;
-                return true;
-            }
-        }
-        return false;
-    };
-    // With a pump (the window) every line is examined, one pump each.
-    if (pump || !contains(header, "//**")) {
-        for (std::uint32_t i = 0; i < count; ++i) {
-            if (pump)
-                pump();
-            if (visit(i))
-                break;
-        }
-        return bounds;
-    }
-    // The header and every section end hold "//**": only lines that hold it
-    // and the last line can change the bounds, and a search of the whole
-    // text finds them at the speed of memory.
-    const std::string_view text = lines.Text();
-    std::uint32_t i = 0;
-    for (std::size_t at = text.find("//**"); at != std::string_view::npos;
-         at = text.find("//**", lines.LineStart(i))) {
-        while (lines.LineEnd(i) < at + 4)
-            ++i;
+    for (std::uint32_t i : marked)
+        if (visitLine(lines, header, i, bounds))
+            return bounds;
+    if (count > 0 && (marked.empty() || marked.back() != count - 1))
+        visitLine(lines, header, count - 1, bounds);
+    return bounds;
+}
+
+SectionBounds FindSection(const TStringList& lines, std::string_view header,
+                          const std::function<void()>& pump) {
+    // The header and every section end hold the mark: only the lines that
+    // hold it and the last line can change the bounds. With a pump (the
+    // window) every line is examined, one pump each.
+    if (!pump && contains(header, SectionMark))
+        return FindSection(lines, header, LinesHolding(lines, SectionMark));
+    SectionBounds bounds;
+    const auto count = static_cast<std::uint32_t>(lines.Count());
+    for (std::uint32_t i = 0; i < count; ++i) {
         if (pump)
             pump();
-        if (visit(i))
-            return bounds;
-        if (++i >= count)
-            return bounds;
+        if (visitLine(lines, header, i, bounds))
+            break;
     }
-    if (count > 0 && bounds.First != 0)
-        bounds.Last = count - 1;
     return bounds;
 }
 
@@ -282,8 +309,83 @@ TListingAnalyzer::TListingAnalyzer(const TStringList& lines, std::string deviceN
         moduleIndex_.try_emplace(modules_[m].Name, m);
 }
 
-SectionBounds TListingAnalyzer::Find(std::string_view header) const {
-    return FindSection(lines_, header, pump_);
+namespace {
+// Marks lines first to last - 1 (see TListingAnalyzer::marks): one pass over
+// their text for the only characters that matter, ":" and "/", each taken to
+// the line that holds it.
+void markLines(const TStringList& lines, std::size_t first, std::size_t last,
+               std::vector<std::uint8_t>& marks) {
+    if (first >= last)
+        return;
+    const std::string_view text = lines.Text();
+    const std::size_t from = lines.LineStart(first);
+    std::size_t i = first;
+    auto reach = [&](std::size_t at) {
+        for (; i < last && lines.LineEnd(i) <= at; ++i)
+            if (lines.LineEnd(i) - lines.LineStart(i) > 65535)
+                marks[i] |= LongerThan16Bits;
+    };
+    auto visit = [&](std::size_t offset) {
+        const std::size_t at = from + offset;
+        reach(at);
+        if (i >= last)
+            return;
+        const std::string_view rest = text.substr(at, lines.LineEnd(i) - at);
+        // The line is at hand now: what rules it out as a label or a
+        // declaration is checked here rather than on a later visit.
+        if (rest[0] == '/') {
+            if (rest.starts_with(SectionMark))
+                marks[i] |= HoldsSectionMark;
+        } else if (rest.starts_with(":: ")) {
+            if (!contains(trimmedView(lines[i]), "\t"))
+                marks[i] |= HoldsDeclarationMark;
+        } else if (std::all_of(rest.begin() + 1, rest.end(), isBlankOrControl)) {
+            const std::string_view trimmed = trimmedView(lines[i]);
+            if (trimmed.front() != ';' && !trimmed.starts_with("L_"))
+                marks[i] |= EndsWithColon;
+        }
+    };
+    ForEachOf(text.substr(from, lines.LineEnd(last - 1) - from), ':', '/', visit);
+    reach(text.size());
+}
+} // namespace
+
+const std::vector<std::uint8_t>& TListingAnalyzer::marks() {
+    if (marks_)
+        return *marks_;
+    const std::size_t count = Count(lines_);
+    std::vector<std::uint8_t> marks(count, 0);
+    // A large listing is marked in two halves at once.
+    constexpr std::size_t worthTwo = 200000;
+    if (count >= worthTwo) {
+        std::thread worker([&] { markLines(lines_, count / 2, count, marks); });
+        markLines(lines_, 0, count / 2, marks);
+        worker.join();
+    } else {
+        markLines(lines_, 0, count, marks);
+    }
+    // The lines each scan must visit: its candidates and the overlong lines.
+    for (std::uint32_t line = 0; line < count; ++line) {
+        if (marks[line] & (EndsWithColon | LongerThan16Bits))
+            scanLines_[0].push_back(line);
+        if (marks[line] & (HoldsDeclarationMark | LongerThan16Bits))
+            scanLines_[1].push_back(line);
+    }
+    marks_ = std::move(marks);
+    return *marks_;
+}
+
+SectionBounds TListingAnalyzer::Find(std::string_view header) {
+    if (pump_ || !contains(header, SectionMark))
+        return FindSection(lines_, header, pump_);
+    // Both sections come from one search for the mark.
+    if (!marked_) {
+        marked_.emplace();
+        for (std::uint32_t i = 0; i < marks().size(); ++i)
+            if (marks()[i] & HoldsSectionMark)
+                marked_->push_back(i);
+    }
+    return FindSection(lines_, header, *marked_);
 }
 
 void TListingAnalyzer::LocationStage(SectionBounds section, ItemKind kind) {
@@ -358,29 +460,32 @@ void TListingAnalyzer::AttributionScan(SectionBounds section, ItemKind kind) {
     // the listing's last line (a header among the last three lines).
     const std::size_t count = Count(lines_);
     std::string name;
-    // The next ":: " at or after line j's start, found by a search of the
-    // whole text rather than of every line.
-    const std::string_view text = lines_.Text();
-    std::size_t mark = 0;
-    bool markFound = false;
-    auto holdsMark = [&](std::size_t j) {
-        const std::size_t start = lines_.LineStart(j);
-        if (!markFound || (mark != std::string_view::npos && mark < start)) {
-            mark = text.find(":: ", start);
-            markFound = true;
-        }
-        return mark != std::string_view::npos && mark + 3 <= lines_.LineEnd(j);
-    };
+    const std::uint8_t wanted = kind == ItemKind::Routine ? EndsWithColon : HoldsDeclarationMark;
+    // Without a pump only the lines the marks name can do anything.
+    const std::vector<std::uint32_t>* visits =
+        pump_ ? nullptr : (marks(), &scanLines_[kind == ItemKind::Routine ? 0 : 1]);
+    std::size_t next = 0;
     std::size_t j = 0;
     while (j < section.First && j < count) {
+        if (visits) {
+            while (next < visits->size() && (*visits)[next] < j)
+                ++next;
+            if (next == visits->size())
+                break;
+            j = (*visits)[next];
+            if (j >= section.First || j >= count)
+                break;
+        }
         pump();
         const std::string_view line = lines_[j];
         // A label ends with ":" and a declaration holds ":: "; most lines are
         // neither and need no trimming. Only a line that long can fail the check.
-        if (line.size() > 65535)
+        const std::uint8_t marks = marks_ ? (*marks_)[j] : 0;
+        if (marks_ ? (marks & LongerThan16Bits) != 0 : line.size() > 65535)
             CheckedU16(static_cast<std::int64_t>(trimmedView(line).size()));
-        const bool candidate =
-            kind == ItemKind::Routine ? lastOfTrimmed(line) == ':' : holdsMark(j);
+        const bool candidate = marks_                      ? (marks & wanted) != 0
+                               : kind == ItemKind::Routine ? lastOfTrimmed(line) == ':'
+                                                           : contains(line, ":: ");
         const std::string_view trimmed = candidate ? trimmedView(line) : std::string_view();
         const bool shaped =
             candidate && (kind == ItemKind::Routine ? IsLabelLine(trimmed, name)
@@ -416,6 +521,7 @@ bool TListingAnalyzer::Run(const AnalysisHooks& hooks) {
     if (routines.Last >= routines.First) {
         names_.Reserve(routines.Last - routines.First + 1);
         items_.reserve(items_.size() + routines.Last - routines.First + 1);
+        AdviseLargeBuffer(items_.data(), items_.capacity() * sizeof(ROMItem));
     }
     LocationStage(routines, ItemKind::Routine);
     AttributionScan(routines, ItemKind::Routine);

@@ -11,15 +11,20 @@ RomTotals TotalsOf(const ProjectResult& result) {
         }
     }
     t.InUnits = result.Analysis.TotalSize;
-    if (HasScaledSizes(result.DeviceName))
-        t.Converted = RomTotals::Conversion::ScaledForDisplay;
-    else if (CountsWordsInListing(result.DeviceName)) {
-        t.Converted = RomTotals::Conversion::WordsInListing;
+    t.Converted = ConversionOf(result.DeviceName);
+    if (t.Converted == RomTotals::Conversion::WordsInListing)
         t.ListedInLogUnit *= 2;
-    }
     if (result.Capacity) {
         t.Compiler = result.Capacity->Used;
         t.Capacity = result.Capacity->Used + result.Capacity->Free;
     }
     return t;
+}
+
+RomTotals::Conversion ConversionOf(const std::string& deviceName) {
+    if (HasScaledSizes(deviceName))
+        return RomTotals::Conversion::ScaledForDisplay;
+    if (CountsWordsInListing(deviceName))
+        return RomTotals::Conversion::WordsInListing;
+    return RomTotals::Conversion::None;
 }

@@ -179,7 +179,9 @@ std::string mdBudgets(const std::vector<BudgetCheck>& budgets) {
 }
 
 std::string encodeText(std::string& bytes, TextEncoding encoding) {
-    return encoding == TextEncoding::Utf8 ? utf8(bytes) : std::move(bytes);
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return encoding == TextEncoding::Utf8 && !ascii ? utf8(bytes) : std::move(bytes);
 }
 
 // --- Reports of one build -------------------------------------------------

@@ -37,7 +37,7 @@ std::string UnitWords(const std::string& sizeUnit) {
 
 std::string ShownSizeUnit(const ProjectResult& result) {
     const std::string logUnit = result.SizeUnit.empty() ? std::string("UNKNOWN") : result.SizeUnit;
-    switch (TotalsOf(result).Converted) {
+    switch (ConversionOf(result.DeviceName)) {
     case RomTotals::Conversion::None:
         break;
     case RomTotals::Conversion::ScaledForDisplay:
@@ -50,7 +50,7 @@ std::string ShownSizeUnit(const ProjectResult& result) {
 
 std::optional<std::string> SizeUnitNote(const ProjectResult& result) {
     const std::string logUnit = result.SizeUnit.empty() ? std::string("units") : result.SizeUnit;
-    switch (TotalsOf(result).Converted) {
+    switch (ConversionOf(result.DeviceName)) {
     case RomTotals::Conversion::None:
         break;
     case RomTotals::Conversion::ScaledForDisplay:

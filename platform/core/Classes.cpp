@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -81,32 +82,48 @@ namespace {
 // library search per line costs more than the short line it searches.
 class LineSplitter {
 public:
+    // Splits text from from on (a line's start); offsets count from text's start.
     LineSplitter(std::string_view text, std::vector<TStringListSpan>& spans,
-                 const std::function<void()>& pump)
-        : begin_(text.data()), end_(begin_ + text.size()), start_(begin_), spans_(spans),
+                 const std::function<void()>& pump, std::size_t from = 0)
+        : begin_(text.data()), end_(begin_ + text.size()), start_(begin_ + from), spans_(spans),
           pump_(pump) {}
 
-    void Run() {
-        const char* p = begin_;
+    // Splits up to the first NUL, which ends the text; returns where it ended.
+    const char* Run() {
+        const char* p = start_;
 #if defined(__SSE2__)
         const __m128i lf = _mm_set1_epi8('\n');
         const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i nul = _mm_setzero_si128();
         for (; end_ - p >= 16; p += 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             auto mask = static_cast<unsigned>(_mm_movemask_epi8(
                 _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
+            const auto nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, nul)));
+            if (nuls != 0) {
+                end_ = p + std::countr_zero(nuls);
+                mask &= (1u << std::countr_zero(nuls)) - 1;
+            }
             while (mask != 0) {
                 lineEnd(p + std::countr_zero(mask));
                 mask &= mask - 1;
             }
+            if (nuls != 0)
+                break;
         }
 #endif
-        for (; p < end_; ++p)
+        for (; p < end_; ++p) {
+            if (*p == '\0') {
+                end_ = p;
+                break;
+            }
             if (*p == '\n' || *p == '\r')
                 lineEnd(p);
+        }
         if (start_ < end_)
             spans_.push_back({static_cast<std::uint32_t>(start_ - begin_),
                               static_cast<std::uint32_t>(end_ - start_)});
+        return end_;
     }
 
 private:
@@ -123,7 +140,7 @@ private:
     }
 
     const char* const begin_;
-    const char* const end_;
+    const char* end_;
     const char* start_;
     std::vector<TStringListSpan>& spans_;
     const std::function<void()>& pump_;
@@ -131,13 +148,36 @@ private:
 
 } // namespace
 
-void TStringList::split(std::string_view text, const std::function<void()>& pump) {
+std::size_t TStringList::split(std::string_view text, const std::function<void()>& pump) {
     std::vector<Span> spans;
     // Room for lines of 16 characters on average; untouched room costs no memory.
     spans.reserve(text.size() / 16 + 1);
     AdviseLargeBuffer(spans.data(), spans.capacity() * sizeof(Span));
-    LineSplitter(text, spans, pump).Run();
+    // A large text without a pump splits in two halves at once, the second
+    // from the line after the middle: a LF always ends a line.
+    constexpr std::size_t worthTwo = std::size_t{8} << 20;
+    const std::size_t lf = text.size() >= worthTwo && !pump ? text.find('\n', text.size() / 2)
+                                                            : std::string_view::npos;
+    if (lf != std::string_view::npos && lf + 1 < text.size()) {
+        std::vector<Span> second;
+        const char* secondEnd = nullptr;
+        std::thread worker([&] {
+            second.reserve((text.size() - lf) / 16 + 1);
+            AdviseLargeBuffer(second.data(), second.capacity() * sizeof(Span));
+            secondEnd = LineSplitter(text, second, pump, lf + 1).Run();
+        });
+        const char* end = LineSplitter(text.substr(0, lf + 1), spans, pump).Run();
+        worker.join();
+        if (end == text.data() + lf + 1) { // no NUL ended the text in the first half
+            spans.insert(spans.end(), second.begin(), second.end());
+            end = secondEnd;
+        }
+        spans_ = std::move(spans);
+        return static_cast<std::size_t>(end - text.data());
+    }
+    const char* end = LineSplitter(text, spans, pump).Run();
     spans_ = std::move(spans);
+    return static_cast<std::size_t>(end - text.data());
 }
 
 void TStringList::SetText(std::string text, const std::function<void()>& pump) {
@@ -175,10 +215,8 @@ bool TStringList::MapFile(int fd, const std::function<void()>& pump) {
     mapping->address = address;
     mapping->size = size;
     std::string_view text(static_cast<const char*>(address), size);
-    if (std::size_t nul = text.find('\0'); nul != std::string_view::npos)
-        text = text.substr(0, nul);
-    split(text, pump);
-    mapping->fd = fd; // only now ours to close
+    text = text.substr(0, split(text, pump)); // a NUL ends the text
+    mapping->fd = fd;                         // only now ours to close
     text_.clear();
     text_.shrink_to_fit();
     mapping_ = std::move(mapping);

@@ -73,7 +73,8 @@ private:
     using Span = TStringListSpan;
     struct Mapping;
     std::string_view text() const { return mapping_ ? mapped_ : std::string_view(text_); }
-    void split(std::string_view text, const std::function<void()>& pump);
+    // Splits text into spans_ up to its first NUL; returns the length split.
+    std::size_t split(std::string_view text, const std::function<void()>& pump);
     void unmap();
 
     std::string text_;
