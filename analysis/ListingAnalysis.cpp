@@ -475,6 +475,9 @@ void TListingAnalyzer::AttributionScan(SectionBounds section, ItemKind kind) {
             j = (*visits)[next];
             if (j >= section.First || j >= count)
                 break;
+            // The lines are far apart: ask for one a few visits ahead now.
+            if (next + 8 < visits->size())
+                __builtin_prefetch(lines_.Text().data() + lines_.LineStart((*visits)[next + 8]));
         }
         pump();
         const std::string_view line = lines_[j];

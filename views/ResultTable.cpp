@@ -131,8 +131,11 @@ public:
             order_[r] = r == 0 ? 0 : r - 1;
         if (!bySize_) {
             folded_.reserve(table.Rows.size());
-            for (const ResultRow& row : table.Rows)
+            prefix_.reserve(table.Rows.size());
+            for (const ResultRow& row : table.Rows) {
                 folded_.push_back(UpperCase(CellText(row, column)));
+                prefix_.push_back(prefixKey(folded_.back()));
+            }
         }
     }
 
@@ -151,7 +154,8 @@ public:
             const std::uint32_t vb = table_.Rows[rb].Size;
             result = va < vb ? 1 : (va > vb ? -1 : 0); // largest first
         } else {
-            result = compareBytes(folded_[ra], folded_[rb]);
+            result = prefix_[ra] != prefix_[rb] ? (prefix_[ra] < prefix_[rb] ? -1 : 1)
+                                                : compareBytes(folded_[ra], folded_[rb]);
         }
         if (result == 0)
             result = compareBytes(table_.Rows[ra].Name, table_.Rows[rb].Name);
@@ -214,6 +218,17 @@ private:
     bool grid_;
     std::vector<std::size_t> order_;
     std::vector<std::string> folded_;
+    // The first eight bytes of each folded text as one number that orders as
+    // they do, padded with 0 so that a shorter text comes first; only equal
+    // numbers need the whole texts compared, and most comparisons end here.
+    std::vector<std::uint64_t> prefix_;
+
+    static std::uint64_t prefixKey(const std::string& text) {
+        std::uint64_t key = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            key = (key << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+        return key;
+    }
 };
 
 } // namespace
