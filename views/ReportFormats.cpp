@@ -179,9 +179,17 @@ std::string mdBudgets(const std::vector<BudgetCheck>& budgets) {
 }
 
 std::string encodeText(std::string& bytes, TextEncoding encoding) {
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    return encoding == TextEncoding::Utf8 && !ascii ? utf8(bytes) : std::move(bytes);
+    if (encoding == TextEncoding::Utf8) {
+        // Only what follows the first byte beyond ASCII needs converting.
+        const auto high = std::find_if(bytes.begin(), bytes.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x80;
+        });
+        const auto at = static_cast<std::size_t>(high - bytes.begin());
+        if (at < bytes.size())
+            bytes.replace(at, std::string::npos,
+                          Windows1252ToUtf8(std::string_view(bytes).substr(at)));
+    }
+    return std::move(bytes);
 }
 
 // --- Reports of one build -------------------------------------------------
