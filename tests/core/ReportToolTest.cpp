@@ -246,6 +246,18 @@ TEST(ReportTool, BudgetsAndTheirExitStatus) {
     Outcome warned = run({newBuild, "--baseline", oldBuild, "--warn-growth", "19"});
     EXPECT_EQ(warned.status, 0);
     EXPECT_TRUE(contains(warned.err, "budget warning: total grew by 20, more than 19"));
+
+    // A share needs the capacity the log states: without it nothing can pass.
+    ScratchDir dir;
+    Build noFree;
+    noFree.routines = {{"Main", "Main", 10}};
+    const std::string project = writeBuild(dir.File("nofree"), "P", noFree);
+    EXPECT_EQ(run({project, "--max-total", "10000"}).status, 0);
+    Outcome share = run({project, "--max-total", "90%"});
+    EXPECT_EQ(share.status, 2);
+    EXPECT_EQ(share.err, "zelmora-report: --max-total 90% needs the capacity, and the log states "
+                         "no free ROM\n");
+    EXPECT_EQ(share.out, "");
 }
 
 // Each budget is named in the report itself as met, warned or exceeded.
