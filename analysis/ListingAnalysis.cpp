@@ -281,8 +281,11 @@ void TNameList::Add(std::string_view name) {
         if (find(name, hash, slot) < 0) { // only a name's first entry is found
             entries_.push_back({static_cast<std::uint32_t>(folded_.size()),
                                 static_cast<std::uint32_t>(name.size()), count_});
-            for (char c : name)
-                folded_ += static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(c)));
+            const std::size_t at = folded_.size();
+            folded_.resize(at + name.size());
+            for (std::size_t i = 0; i < name.size(); ++i)
+                folded_[at + i] =
+                    static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(name[i])));
             slots_[slot] = {hash, static_cast<std::uint32_t>(entries_.size())};
         }
     }
@@ -435,12 +438,20 @@ void TListingAnalyzer::LocationStage(SectionBounds section, ItemKind kind) {
 }
 
 void TListingAnalyzer::AddModuleSize(const std::string& name, std::uint32_t size) {
+    // Routines of one unit mostly follow each other: the last unit first.
+    if (lastModule_ < modules_.size() && modules_[lastModule_].Name == name) {
+        ModuleItem& module = modules_[lastModule_];
+        module.Size = CheckedAddU32(module.Size, size);
+        return;
+    }
     auto found = moduleIndex_.find(name);
     if (found != moduleIndex_.end()) {
+        lastModule_ = found->second;
         ModuleItem& module = modules_[found->second];
         module.Size = CheckedAddU32(module.Size, size);
         return;
     }
+    lastModule_ = modules_.size();
     moduleIndex_.emplace(name, modules_.size());
     modules_.push_back({name, size});
 }
@@ -521,11 +532,16 @@ bool TListingAnalyzer::Run(const AnalysisHooks& hooks) {
     if (!routines.Found())
         return false;
     names_ = TNameList(lookup_);
-    if (routines.Last >= routines.First) {
-        names_.Reserve(routines.Last - routines.First + 1);
-        items_.reserve(items_.size() + routines.Last - routines.First + 1);
-        AdviseLargeBuffer(items_.data(), items_.capacity() * sizeof(ROMItem));
-    }
+    // Room for both sections at once; without a pump the constants' bounds
+    // cost nothing more to find now, and finding them changes nothing.
+    auto lines = [](SectionBounds s) -> std::size_t {
+        return s.Found() && s.Last >= s.First ? s.Last - s.First + 1 : 0;
+    };
+    const std::size_t room =
+        lines(routines) + (pump_ ? std::size_t{0} : lines(Find(ConstantsHeader)));
+    names_.Reserve(room);
+    items_.reserve(items_.size() + room);
+    AdviseLargeBuffer(items_.data(), items_.capacity() * sizeof(ROMItem));
     LocationStage(routines, ItemKind::Routine);
     AttributionScan(routines, ItemKind::Routine);
     if (hooks.afterRoutines)
@@ -533,9 +549,8 @@ bool TListingAnalyzer::Run(const AnalysisHooks& hooks) {
     const SectionBounds constants = Find(ConstantsHeader);
     if (constants.Found()) {
         if (constants.Last >= constants.First) {
-            names_.Reserve(static_cast<std::size_t>(names_.Count()) + constants.Last -
-                           constants.First + 1);
-            items_.reserve(items_.size() + constants.Last - constants.First + 1);
+            names_.Reserve(static_cast<std::size_t>(names_.Count()) + lines(constants));
+            items_.reserve(items_.size() + lines(constants));
         }
         LocationStage(constants, ItemKind::Constant);
         AttributionScan(constants, ItemKind::Constant);

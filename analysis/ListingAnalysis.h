@@ -159,6 +159,7 @@ private:
     std::vector<std::uint32_t> scanLines_[2]; // lines the routines and constants scans visit
     std::optional<std::vector<std::uint32_t>> marked_; // lines holding SectionMark
     std::unordered_map<std::string, std::size_t> moduleIndex_;
+    std::size_t lastModule_ = SIZE_MAX; // the module AddModuleSize last added to
 };
 
 // The plain result of one run, for callers without a window.

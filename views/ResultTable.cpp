@@ -133,7 +133,10 @@ public:
             folded_.reserve(table.Rows.size());
             prefix_.reserve(table.Rows.size());
             for (const ResultRow& row : table.Rows) {
-                folded_.push_back(UpperCase(CellText(row, column)));
+                folded_.push_back(column == Column::Name      ? UpperCase(row.Name)
+                                  : column == Column::Address ? UpperCase(row.AddressText)
+                                  : column == Column::Unit    ? UpperCase(row.Unit)
+                                                              : UpperCase(CellText(row, column)));
                 prefix_.push_back(prefixKey(folded_.back()));
             }
         }
