@@ -336,6 +336,19 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
     CLI::Option* allow =
         app.add_flag("--allow-device-change", o.allowDeviceChange,
                      "Compare with a baseline of another device or size unit all the same");
+    for (const auto& [name, type] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"--unit", "NAME"},
+                                                                    {"--output", "FILE"},
+                                                                    {"--baseline", "FILE"},
+                                                                    {"--max-total", "N|P%"},
+                                                                    {"--warn-total", "N|P%"},
+                                                                    {"--max-unit", "NAME=N|P%"},
+                                                                    {"--warn-unit", "NAME=N|P%"},
+                                                                    {"--max-growth", "N"},
+                                                                    {"--warn-growth", "N"},
+                                                                    {"--top", "N"},
+                                                                    {"--min-change", "N"}})
+        app.get_option(name)->type_name(type);
     app.footer("Every number is decimal. Sizes are in the unit the report names; the log's own "
                "figures stand beside them.\nExit status: 0 done (budgets met or warned), 1 a "
                "budget exceeded, 2 bad usage (also a listing or log given as the project file, "
