@@ -3,11 +3,22 @@
 #include "platform/core/SysUtils.h"
 #include "support/TextRoutines.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace {
 
 bool isBlankOrControl(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
+
+// What a line holds, for the runs without a pump (see TListingAnalyzer::marks).
+enum : std::uint8_t {
+    HoldsSectionMark = 1,     // "//**"
+    HoldsDeclarationMark = 2, // ":: ", and no tab inside
+    EndsWithColon = 4,        // its last character but blanks is ":", and it may be a label
+    LongerThan16Bits = 8
+};
 
 std::string_view trimmedView(std::string_view s) {
     std::size_t b = 0;
@@ -33,6 +44,37 @@ std::size_t pos(std::string_view part, std::string_view s) {
     return at == std::string_view::npos ? 0 : at + 1;
 }
 
+// Whether s trimmed could begin with text's first character: a quick test
+// that spares trimming nearly every line.
+bool mayStart(std::string_view s, std::string_view text) {
+    if (text.empty())
+        return true;
+    for (char c : s)
+        if (!isBlankOrControl(c))
+            return c == text.front();
+    return false;
+}
+
+// The last character of s trimmed, or 0 when s is blank.
+char lastOfTrimmed(std::string_view s) {
+    for (std::size_t e = s.size(); e > 0; --e)
+        if (!isBlankOrControl(s[e - 1]))
+            return s[e - 1];
+    return 0;
+}
+
+// Copy (1-based, clamped) without a new string.
+std::string_view copyView(std::string_view s, std::int64_t index, std::int64_t count) {
+    const auto len = static_cast<std::int64_t>(s.size());
+    if (index < 1)
+        index = 1;
+    if (index > len || count < 0)
+        return {};
+    if (count > len - index + 1)
+        count = len - index + 1;
+    return s.substr(static_cast<std::size_t>(index - 1), static_cast<std::size_t>(count));
+}
+
 } // namespace
 
 namespace {
@@ -48,26 +90,70 @@ SectionBounds FindSection(const std::vector<std::string>& lines, std::string_vie
     return FindSection(listOf(lines), header);
 }
 
+namespace {
+// One line's part in finding a section: is it the header, and does it end
+// the section? True when the bounds are found.
+bool visitLine(const TStringList& lines, std::string_view header, std::uint32_t i,
+               SectionBounds& bounds) {
+    const auto count = static_cast<std::uint32_t>(lines.Count());
+    const std::string_view line = lines[i];
+    if (mayStart(line, header) && trimmedView(line) == header)
+        bounds.First = i + 3;
+    if (bounds.First != 0) {
+        if (i == count - 1) {
+            bounds.Last = i;
+            return true;
+        }
+        if (bounds.First < i && contains(line, SectionMark)) {
+            bounds.Last = i - 1;
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+std::vector<std::uint32_t> LinesHolding(const TStringList& lines, std::string_view part) {
+    std::vector<std::uint32_t> found;
+    const std::string_view text = lines.Text();
+    const auto count = static_cast<std::uint32_t>(lines.Count());
+    std::uint32_t i = 0;
+    for (std::size_t at = FindText(text, part, 0); at != std::string_view::npos && i < count;
+         at = i < count ? FindText(text, part, lines.LineStart(i)) : std::string_view::npos) {
+        while (i < count && lines.LineEnd(i) < at + part.size())
+            ++i;
+        if (i < count)
+            found.push_back(i++);
+    }
+    return found;
+}
+
+SectionBounds FindSection(const TStringList& lines, std::string_view header,
+                          const std::vector<std::uint32_t>& marked) {
+    SectionBounds bounds;
+    const auto count = static_cast<std::uint32_t>(lines.Count());
+    for (std::uint32_t i : marked)
+        if (visitLine(lines, header, i, bounds))
+            return bounds;
+    if (count > 0 && (marked.empty() || marked.back() != count - 1))
+        visitLine(lines, header, count - 1, bounds);
+    return bounds;
+}
+
 SectionBounds FindSection(const TStringList& lines, std::string_view header,
                           const std::function<void()>& pump) {
+    // The header and every section end hold the mark: only the lines that
+    // hold it and the last line can change the bounds. With a pump (the
+    // window) every line is examined, one pump each.
+    if (!pump && contains(header, SectionMark))
+        return FindSection(lines, header, LinesHolding(lines, SectionMark));
     SectionBounds bounds;
     const auto count = static_cast<std::uint32_t>(lines.Count());
     for (std::uint32_t i = 0; i < count; ++i) {
         if (pump)
             pump();
-        const std::string_view line = lines[i];
-        if (trimmedView(line) == header)
-            bounds.First = i + 3;
-        if (bounds.First != 0) {
-            if (i == count - 1) {
-                bounds.Last = i;
-                break;
-            }
-            if (bounds.First < i && contains(line, "//**")) {
-                bounds.Last = i - 1;
-                break;
-            }
-        }
+        if (visitLine(lines, header, i, bounds))
+            break;
     }
     return bounds;
 }
@@ -105,7 +191,7 @@ bool IsSourceReference(std::string_view line, std::string_view sourceExt) {
 }
 
 std::string UnitNameOf(std::string_view line, std::string_view sourceExt) {
-    std::string rest(line.substr(line.empty() ? 0 : 1));
+    const std::string_view rest = line.substr(line.empty() ? 0 : 1);
     std::size_t p = sourceExt.empty() ? 0 : pos(sourceExt, rest);
     if (p == 0)
         p = pos(".mpas", rest);
@@ -113,9 +199,14 @@ std::string UnitNameOf(std::string_view line, std::string_view sourceExt) {
         p = pos(".c", rest);
     if (p == 0)
         p = pos(".mbas", rest);
-    if (p != 0)
-        Delete(rest, CheckedU8(static_cast<std::int64_t>(p)), ShortStringLength);
-    return Trim(rest);
+    if (p == 0)
+        return std::string(trimmedView(rest));
+    // Delete(rest, p, 255): what stands before p and what follows the 255 removed.
+    const std::size_t at = CheckedU8(static_cast<std::int64_t>(p)) - 1;
+    const std::size_t resume = at + static_cast<std::size_t>(ShortStringLength);
+    if (resume >= rest.size())
+        return std::string(trimmedView(rest.substr(0, at)));
+    return Trim(std::string(rest.substr(0, at)) + std::string(rest.substr(resume)));
 }
 
 std::string DisplayName(const ROMItem& item, const std::string& selection) {
@@ -127,19 +218,87 @@ std::string DisplayName(const ROMItem& item, const std::string& selection) {
     return name;
 }
 
-void TNameList::Add(const std::string& name) {
-    if (lookup_ == Lookup::Linear)
+namespace {
+std::uint32_t foldedHash(std::string_view text) {
+    std::uint64_t hash = 14695981039346656037ull; // FNV-1a over the folded bytes
+    for (char c : text)
+        hash = (hash ^ AnsiUpperChar(static_cast<unsigned char>(c))) * 1099511628211ull;
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+} // namespace
+
+int TNameList::find(std::string_view name, std::uint32_t hash, std::size_t& slot) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (slot = hash & mask;; slot = (slot + 1) & mask) {
+        const Slot& s = slots_[slot];
+        if (s.entry == 0)
+            return -1;
+        const Entry& e = entries_[s.entry - 1];
+        if (s.hash != hash || e.length != name.size())
+            continue;
+        const char* folded = folded_.data() + e.offset;
+        std::size_t i = 0;
+        while (i < name.size() && AnsiUpperChar(static_cast<unsigned char>(name[i])) ==
+                                      static_cast<unsigned char>(folded[i]))
+            ++i;
+        if (i == name.size())
+            return e.index;
+    }
+}
+
+void TNameList::grow(std::size_t entries) {
+    std::size_t size = 16;
+    while (size < entries * 2)
+        size *= 2;
+    if (size <= slots_.size())
+        return;
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(size, Slot{});
+    for (const Slot& s : old)
+        if (s.entry != 0) {
+            std::size_t slot = s.hash & (size - 1);
+            while (slots_[slot].entry != 0)
+                slot = (slot + 1) & (size - 1);
+            slots_[slot] = s;
+        }
+}
+
+void TNameList::Reserve(std::size_t names) {
+    if (lookup_ == Lookup::Indexed) {
+        entries_.reserve(names);
+        grow(names);
+    }
+}
+
+void TNameList::Add(std::string_view name) {
+    if (lookup_ == Lookup::Linear) {
         linear_.Add(name);
-    else
-        first_.try_emplace(AnsiUpperCase(name), count_);
+    } else {
+        if (entries_.size() * 2 >= slots_.size())
+            grow(entries_.size() + 1);
+        const std::uint32_t hash = foldedHash(name);
+        std::size_t slot = 0;
+        if (find(name, hash, slot) < 0) { // only a name's first entry is found
+            entries_.push_back({static_cast<std::uint32_t>(folded_.size()),
+                                static_cast<std::uint32_t>(name.size()), count_});
+            const std::size_t at = folded_.size();
+            folded_.resize(at + name.size());
+            for (std::size_t i = 0; i < name.size(); ++i)
+                folded_[at + i] =
+                    static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(name[i])));
+            slots_[slot] = {hash, static_cast<std::uint32_t>(entries_.size())};
+        }
+    }
     ++count_;
 }
 
 int TNameList::IndexOf(std::string_view name) const {
     if (lookup_ == Lookup::Linear)
         return linear_.IndexOf(name);
-    auto found = first_.find(AnsiUpperCase(name));
-    return found == first_.end() ? -1 : found->second;
+    if (slots_.empty())
+        return -1;
+    std::size_t slot = 0;
+    return find(name, foldedHash(name), slot);
 }
 
 TListingAnalyzer::TListingAnalyzer(const TStringList& lines, std::string deviceName,
@@ -153,8 +312,83 @@ TListingAnalyzer::TListingAnalyzer(const TStringList& lines, std::string deviceN
         moduleIndex_.try_emplace(modules_[m].Name, m);
 }
 
-SectionBounds TListingAnalyzer::Find(std::string_view header) const {
-    return FindSection(lines_, header, pump_);
+namespace {
+// Marks lines first to last - 1 (see TListingAnalyzer::marks): one pass over
+// their text for the only characters that matter, ":" and "/", each taken to
+// the line that holds it.
+void markLines(const TStringList& lines, std::size_t first, std::size_t last,
+               std::vector<std::uint8_t>& marks) {
+    if (first >= last)
+        return;
+    const std::string_view text = lines.Text();
+    const std::size_t from = lines.LineStart(first);
+    std::size_t i = first;
+    auto reach = [&](std::size_t at) {
+        for (; i < last && lines.LineEnd(i) <= at; ++i)
+            if (lines.LineEnd(i) - lines.LineStart(i) > 65535)
+                marks[i] |= LongerThan16Bits;
+    };
+    auto visit = [&](std::size_t offset) {
+        const std::size_t at = from + offset;
+        reach(at);
+        if (i >= last)
+            return;
+        const std::string_view rest = text.substr(at, lines.LineEnd(i) - at);
+        // The line is at hand now: what rules it out as a label or a
+        // declaration is checked here rather than on a later visit.
+        if (rest[0] == '/') {
+            if (rest.starts_with(SectionMark))
+                marks[i] |= HoldsSectionMark;
+        } else if (rest.starts_with(":: ")) {
+            if (!contains(trimmedView(lines[i]), "\t"))
+                marks[i] |= HoldsDeclarationMark;
+        } else if (std::all_of(rest.begin() + 1, rest.end(), isBlankOrControl)) {
+            const std::string_view trimmed = trimmedView(lines[i]);
+            if (trimmed.front() != ';' && !trimmed.starts_with("L_"))
+                marks[i] |= EndsWithColon;
+        }
+    };
+    ForEachOf(text.substr(from, lines.LineEnd(last - 1) - from), ':', '/', visit);
+    reach(text.size());
+}
+} // namespace
+
+const std::vector<std::uint8_t>& TListingAnalyzer::marks() {
+    if (marks_)
+        return *marks_;
+    const std::size_t count = Count(lines_);
+    std::vector<std::uint8_t> marks(count, 0);
+    // A large listing is marked in two halves at once.
+    constexpr std::size_t worthTwo = 200000;
+    if (count >= worthTwo) {
+        std::thread worker([&] { markLines(lines_, count / 2, count, marks); });
+        markLines(lines_, 0, count / 2, marks);
+        worker.join();
+    } else {
+        markLines(lines_, 0, count, marks);
+    }
+    // The lines each scan must visit: its candidates and the overlong lines.
+    for (std::uint32_t line = 0; line < count; ++line) {
+        if (marks[line] & (EndsWithColon | LongerThan16Bits))
+            scanLines_[0].push_back(line);
+        if (marks[line] & (HoldsDeclarationMark | LongerThan16Bits))
+            scanLines_[1].push_back(line);
+    }
+    marks_ = std::move(marks);
+    return *marks_;
+}
+
+SectionBounds TListingAnalyzer::Find(std::string_view header) {
+    if (pump_ || !contains(header, SectionMark))
+        return FindSection(lines_, header, pump_);
+    // Both sections come from one search for the mark.
+    if (!marked_) {
+        marked_.emplace();
+        for (std::uint32_t i = 0; i < marks().size(); ++i)
+            if (marks()[i] & HoldsSectionMark)
+                marked_->push_back(i);
+    }
+    return FindSection(lines_, header, *marked_);
 }
 
 void TListingAnalyzer::LocationStage(SectionBounds section, ItemKind kind) {
@@ -168,10 +402,13 @@ void TListingAnalyzer::LocationStage(SectionBounds section, ItemKind kind) {
         if (items_.size() >= MaxItems)
             throw ERangeError();
         ROMItem& item = items_.emplace_back();
-        const std::string name = Trim(Copy(line, p2 + 1, ShortStringLength));
+        const std::string_view name = trimmedView(copyView(line, p2 + 1, ShortStringLength));
         (kind == ItemKind::Routine ? item.RoutineName : item.ConstantName) = name;
 
-        const std::int32_t size = StrToInt(CopyRange(line, p1 + 1, p2 - 1));
+        // CopyRange's count, with its checked arithmetic.
+        const std::int32_t sizeCount =
+            CheckedAddI32(CheckedSubI32(p2 - 1, static_cast<std::int64_t>(p1) + 1), 1);
+        const std::int32_t size = StrToInt(copyView(line, p1 + 1, sizeCount));
         if (size < 0)
             throw ERangeError();
         item.Size = static_cast<std::uint32_t>(size);
@@ -179,12 +416,21 @@ void TListingAnalyzer::LocationStage(SectionBounds section, ItemKind kind) {
         if (scaled_)
             item.Size = static_cast<std::uint32_t>(CheckedMulI32(size, 3)) >> 1;
 
-        std::string address = CopyRange(line, 1, p1 - 1);
-        if (const std::size_t hex = Pos("0x", address); hex != 0) {
-            Delete(address, static_cast<std::int64_t>(hex), 2);
-            Insert("$", address, static_cast<std::int64_t>(hex));
+        // The text before "[" with its first "0x" shown as "$", trimmed.
+        const std::string_view address =
+            copyView(line, 1, CheckedAddI32(CheckedSubI32(p1 - 1, 1), 1));
+        if (const std::size_t hex = address.find("0x"); hex != std::string_view::npos) {
+            std::string_view before = address.substr(0, hex);
+            std::string_view after = address.substr(hex + 2);
+            while (!before.empty() && isBlankOrControl(before.front()))
+                before.remove_prefix(1);
+            while (!after.empty() && isBlankOrControl(after.back()))
+                after.remove_suffix(1);
+            item.Address.reserve(before.size() + 1 + after.size());
+            item.Address.append(before).append(1, '$').append(after);
+        } else {
+            item.Address = trimmedView(address);
         }
-        item.Address = Trim(address);
         item.UnitName.clear();
         (kind == ItemKind::Routine ? item.ConstantName : item.RoutineName).clear();
         names_.Add(name);
@@ -192,12 +438,20 @@ void TListingAnalyzer::LocationStage(SectionBounds section, ItemKind kind) {
 }
 
 void TListingAnalyzer::AddModuleSize(const std::string& name, std::uint32_t size) {
+    // Routines of one unit mostly follow each other: the last unit first.
+    if (lastModule_ < modules_.size() && modules_[lastModule_].Name == name) {
+        ModuleItem& module = modules_[lastModule_];
+        module.Size = CheckedAddU32(module.Size, size);
+        return;
+    }
     auto found = moduleIndex_.find(name);
     if (found != moduleIndex_.end()) {
+        lastModule_ = found->second;
         ModuleItem& module = modules_[found->second];
         module.Size = CheckedAddU32(module.Size, size);
         return;
     }
+    lastModule_ = modules_.size();
     moduleIndex_.emplace(name, modules_.size());
     modules_.push_back({name, size});
 }
@@ -217,13 +471,39 @@ void TListingAnalyzer::AttributionScan(SectionBounds section, ItemKind kind) {
     // the listing's last line (a header among the last three lines).
     const std::size_t count = Count(lines_);
     std::string name;
+    const std::uint8_t wanted = kind == ItemKind::Routine ? EndsWithColon : HoldsDeclarationMark;
+    // Without a pump only the lines the marks name can do anything.
+    const std::vector<std::uint32_t>* visits =
+        pump_ ? nullptr : (marks(), &scanLines_[kind == ItemKind::Routine ? 0 : 1]);
+    std::size_t next = 0;
     std::size_t j = 0;
     while (j < section.First && j < count) {
+        if (visits) {
+            while (next < visits->size() && (*visits)[next] < j)
+                ++next;
+            if (next == visits->size())
+                break;
+            j = (*visits)[next];
+            if (j >= section.First || j >= count)
+                break;
+            // The lines are far apart: ask for one a few visits ahead now.
+            if (next + 8 < visits->size())
+                __builtin_prefetch(lines_.Text().data() + lines_.LineStart((*visits)[next + 8]));
+        }
         pump();
-        const std::string_view trimmed = trimmedView(lines_[j]);
-        CheckedU16(static_cast<std::int64_t>(trimmed.size()));
-        const bool shaped = kind == ItemKind::Routine ? IsLabelLine(trimmed, name)
-                                                      : IsDeclarationLine(trimmed, name);
+        const std::string_view line = lines_[j];
+        // A label ends with ":" and a declaration holds ":: "; most lines are
+        // neither and need no trimming. Only a line that long can fail the check.
+        const std::uint8_t marks = marks_ ? (*marks_)[j] : 0;
+        if (marks_ ? (marks & LongerThan16Bits) != 0 : line.size() > 65535)
+            CheckedU16(static_cast<std::int64_t>(trimmedView(line).size()));
+        const bool candidate = marks_                      ? (marks & wanted) != 0
+                               : kind == ItemKind::Routine ? lastOfTrimmed(line) == ':'
+                                                           : contains(line, ":: ");
+        const std::string_view trimmed = candidate ? trimmedView(line) : std::string_view();
+        const bool shaped =
+            candidate && (kind == ItemKind::Routine ? IsLabelLine(trimmed, name)
+                                                    : IsDeclarationLine(trimmed, name));
         const int k = shaped ? names_.IndexOf(name) : -1;
         if (k >= 0) {
             if (kind == ItemKind::Routine)
@@ -252,12 +532,26 @@ bool TListingAnalyzer::Run(const AnalysisHooks& hooks) {
     if (!routines.Found())
         return false;
     names_ = TNameList(lookup_);
+    // Room for both sections at once; without a pump the constants' bounds
+    // cost nothing more to find now, and finding them changes nothing.
+    auto lines = [](SectionBounds s) -> std::size_t {
+        return s.Found() && s.Last >= s.First ? s.Last - s.First + 1 : 0;
+    };
+    const std::size_t room =
+        lines(routines) + (pump_ ? std::size_t{0} : lines(Find(ConstantsHeader)));
+    names_.Reserve(room);
+    items_.reserve(items_.size() + room);
+    AdviseLargeBuffer(items_.data(), items_.capacity() * sizeof(ROMItem));
     LocationStage(routines, ItemKind::Routine);
     AttributionScan(routines, ItemKind::Routine);
     if (hooks.afterRoutines)
         hooks.afterRoutines(modules_.size());
     const SectionBounds constants = Find(ConstantsHeader);
     if (constants.Found()) {
+        if (constants.Last >= constants.First) {
+            names_.Reserve(static_cast<std::size_t>(names_.Count()) + lines(constants));
+            items_.reserve(items_.size() + lines(constants));
+        }
         LocationStage(constants, ItemKind::Constant);
         AttributionScan(constants, ItemKind::Constant);
     }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,6 +24,9 @@ inline constexpr std::size_t MaxItems = 65536;
 // Names and trailing texts are short strings of at most 255 characters.
 inline constexpr std::int64_t ShortStringLength = 255;
 
+// What every section header and every line that ends a section holds.
+inline constexpr std::string_view SectionMark = "//**";
+
 // First and last line of a section; 0 in either means not found.
 struct SectionBounds {
     std::uint32_t First = 0;
@@ -34,6 +38,12 @@ struct SectionBounds {
 SectionBounds FindSection(const TStringList& lines, std::string_view header,
                           const std::function<void()>& pump = {});
 SectionBounds FindSection(const std::vector<std::string>& lines, std::string_view header);
+// The same from the lines that hold SectionMark (in order, see LinesHolding),
+// which are all that can matter but for the last line.
+SectionBounds FindSection(const TStringList& lines, std::string_view header,
+                          const std::vector<std::uint32_t>& marked);
+// The lines that hold part, in order, found by one search of the whole text.
+std::vector<std::uint32_t> LinesHolding(const TStringList& lines, std::string_view part);
 
 // Line shapes. The trimmed forms take a line that is already trimmed.
 bool IsLabelLine(std::string_view trimmed, std::string& labelName);
@@ -53,13 +63,32 @@ public:
     enum class Lookup { Indexed, Linear };
     explicit TNameList(Lookup lookup = Lookup::Indexed) : lookup_(lookup) {}
 
-    void Add(const std::string& name);
+    void Add(std::string_view name);
     int IndexOf(std::string_view name) const; // -1 when none
     int Count() const { return count_; }
+    void Reserve(std::size_t names);
 
 private:
+    // An open-addressing table of the first entry of each folded name: the
+    // folded names lie one after another in one string and the slots in one
+    // array, so that a lookup touches few cache lines and folds nothing into
+    // a new string.
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t entry = 0; // 1 + index into entries_, 0 when free
+    };
+    struct Entry {
+        std::uint32_t offset;
+        std::uint32_t length;
+        int index;
+    };
+    int find(std::string_view name, std::uint32_t hash, std::size_t& slot) const;
+    void grow(std::size_t entries);
+
     Lookup lookup_;
-    std::unordered_map<std::string, int> first_;
+    std::string folded_;
+    std::vector<Entry> entries_;
+    std::vector<Slot> slots_;
     TStringList linear_;
     int count_ = 0;
 };
@@ -96,7 +125,7 @@ public:
     bool Run(const AnalysisHooks& hooks);
 
     // The stages, in the order Run takes them.
-    SectionBounds Find(std::string_view header) const;
+    SectionBounds Find(std::string_view header);
     void LocationStage(SectionBounds section, ItemKind kind);
     void AttributionScan(SectionBounds section, ItemKind kind);
     void AddModuleSize(const std::string& name, std::uint32_t size);
@@ -120,7 +149,14 @@ private:
     std::uint32_t& totalSize_;
     std::function<void()> pump_;
     TNameList names_;
+    // Without a pump, what each line holds, found in one pass over the text,
+    // so that the searches for the sections and the scans read no line twice.
+    const std::vector<std::uint8_t>& marks();
+    std::optional<std::vector<std::uint8_t>> marks_;
+    std::vector<std::uint32_t> scanLines_[2]; // lines the routines and constants scans visit
+    std::optional<std::vector<std::uint32_t>> marked_; // lines holding SectionMark
     std::unordered_map<std::string, std::size_t> moduleIndex_;
+    std::size_t lastModule_ = SIZE_MAX; // the module AddModuleSize last added to
 };
 
 // The plain result of one run, for callers without a window.

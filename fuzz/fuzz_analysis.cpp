@@ -11,6 +11,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <typeinfo>
 #include <vector>
@@ -40,13 +41,13 @@ std::vector<std::string> plainLines(std::string_view text) {
 
 // A run's outcome as text: the error's message, or every result field.
 std::string outcome(const TStringList& lines, const std::string& device, const std::string& ext,
-                    TNameList::Lookup lookup) {
+                    TNameList::Lookup lookup, const std::function<void()>& pump = {}) {
     std::vector<ROMItem> items;
     std::vector<ModuleItem> modules;
     std::uint32_t total = 0;
     std::string text;
     try {
-        TListingAnalyzer analyzer(lines, device, ext, items, modules, total, {}, lookup);
+        TListingAnalyzer analyzer(lines, device, ext, items, modules, total, pump, lookup);
         text = analyzer.Run({}) ? "routines\n" : "none\n";
     } catch (const Exception& error) {
         text = std::string("error ") + typeid(error).name() + " " + error.what() + "\n";
@@ -124,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the source extension and the listing, then a few bytes of choices.
     const auto moduleOrder = input.ConsumeIntegralInRange<std::uint8_t>(0, 1);
     const auto itemOrder = input.ConsumeIntegralInRange<std::uint8_t>(0, 4);
-    const auto format = static_cast<ReportFormat>(input.ConsumeIntegralInRange<int>(0, 3));
+    ReportOptions options;
+    options.Format = static_cast<ReportFormat>(input.ConsumeIntegralInRange<int>(0, 4));
     const auto unitPick = input.ConsumeIntegral<std::uint8_t>();
     const auto freeRom = input.ConsumeIntegral<std::uint16_t>();
 
@@ -150,6 +152,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return "indexed:\n" + indexed + "\nlinear:\n" + linear + "\n" + Shown(listing);
         });
     }
+    // Without a pump the run visits only the lines its marks name; with one it
+    // examines every line. Results and errors must be the same.
+    if (listing.size() <= 65536) {
+        const std::string marked =
+            outcome(lines, run.DeviceName, run.SourceExt, TNameList::Lookup::Indexed);
+        const std::string pumped =
+            outcome(lines, run.DeviceName, run.SourceExt, TNameList::Lookup::Indexed, [] {});
+        Check(marked == pumped, "the marked and the line-by-line runs differ", [&] {
+            return "marked:\n" + marked + "\nline by line:\n" + pumped + "\n" + Shown(listing);
+        });
+    }
     try {
         run.Analysis = AnalyzeListing(lines, run.DeviceName, run.SourceExt);
     } catch (const Exception&) {
@@ -166,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const ReportTables tables = BuildTables(run, moduleOrder, itemOrder, selection);
         checkTables(run, tables, moduleOrder, itemOrder, listing);
-        (void)FormatReport(run, tables, format);
+        (void)FormatReport(run, tables, options);
     } catch (const Exception&) {
     }
     try {
@@ -177,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const DiffEntry& e : *entries)
                 Check(e.Old && e.New && e.Change() == 0, "a build differs from itself",
                       [&] { return Shown(e.Name) + "\n" + Shown(listing); });
-        (void)FormatDiff(run, run, diff, format);
+        (void)FormatDiff(run, run, diff, options);
     } catch (const Exception&) {
     }
     return 0;

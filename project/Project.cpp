@@ -138,8 +138,7 @@ const ProjectResult& Project::AnalyzeRam(const std::function<void()>& pump) {
     if (current_.RamAnalysed || !currentComplete_)
         return current_;
     try {
-        current_.Ram =
-            ::AnalyzeRam(lines_, deviceName_, sourceExt_, current_.Analysis.Items, pump);
+        current_.Ram = ::AnalyzeRam(lines_, deviceName_, sourceExt_, current_.Analysis.Items, pump);
     } catch (const Exception& error) {
         current_.RamError = error.what();
     }
@@ -148,21 +147,32 @@ const ProjectResult& Project::AnalyzeRam(const std::function<void()>& pump) {
 }
 
 namespace {
+// Runs step, naming the file in the message of an error it raises.
+template <typename Step> void naming(const std::string& what, const std::string& path, Step step) {
+    try {
+        step();
+    } catch (const Exception& error) {
+        throw Exception(what + " \"" + path + "\": " + error.Message());
+    }
+}
+
 ProjectResult runLoaded(Project& project, RunRam ram) {
     const Project::Load outcome = project.LoadListing();
     if (outcome != Project::Load::Loaded)
         throw Exception(project.LoadMessage(outcome));
-    project.ReadLog();
-    project.Analyze();
-    if (ram == RunRam::Analyse)
-        project.AnalyzeRam();
-    return project.Current();
+    naming("Log file", ChangeFileExt(project.ListFileName(), ".log"), [&] { project.ReadLog(); });
+    naming("Listfile", project.ListFileName(), [&] {
+        project.Analyze();
+        if (ram == RunRam::Analyse)
+            project.AnalyzeRam();
+    });
+    return project.TakeCurrent();
 }
 } // namespace
 
 ProjectResult RunProject(const std::string& projectPath, RunRam ram) {
     Project project;
-    project.Discover(projectPath);
+    naming("Project file", projectPath, [&] { project.Discover(projectPath); });
     return runLoaded(project, ram);
 }
 

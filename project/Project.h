@@ -7,11 +7,13 @@
 #include "analysis/ListingAnalysis.h"
 #include "analysis/RamAnalysis.h"
 #include "platform/core/Classes.h"
+#include "project/ProjectFiles.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 // The log's figures when its first "USED ROM" line also states the free ROM.
 struct RomCapacity {
@@ -83,6 +85,11 @@ public:
 
     const TStringList& ListLines() const { return lines_; }
     const ProjectResult& Current() const { return current_; }
+    // Hands the current result over, for a caller done with the project.
+    ProjectResult TakeCurrent() {
+        currentComplete_ = false;
+        return std::move(current_);
+    }
     // The last completed analysis before Current, if any.
     const std::optional<ProjectResult>& Previous() const { return previous_; }
 
@@ -100,9 +107,9 @@ private:
 };
 
 // The whole pipeline at once, for callers without a window: raises Exception
-// with the texts the window shows (the project file's read errors,
-// "Listfile "..." does not exist." / "could not be opened.", the analysis'
-// errors).
+// with the texts the window shows, each naming its file: 'Project file
+// "...": File not found', "Listfile "..." does not exist." / "could not be
+// opened.", 'Log file "...": ...', 'Listfile "...": Range check error'.
 enum class RunRam { Skip, Analyse };
 ProjectResult RunProject(const std::string& projectPath, RunRam ram = RunRam::Skip);
 ProjectResult RunListing(const std::string& listingPath, const std::string& deviceName,

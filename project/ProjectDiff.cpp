@@ -57,20 +57,26 @@ std::vector<DiffEntry> itemEntries(const Sides& sides) {
 
 // The same items in the same order with the same sizes.
 bool sameItems(const std::vector<ROMItem>& a, const std::vector<ROMItem>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ROMItem& x, const ROMItem& y) {
-        return x.Size == y.Size && x.UnitName == y.UnitName && x.RoutineName == y.RoutineName &&
-               x.ConstantName == y.ConstantName;
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const ROMItem& x, const ROMItem& y) {
+                          return x.Size == y.Size && x.UnitName == y.UnitName &&
+                                 x.RoutineName == y.RoutineName && x.ConstantName == y.ConstantName;
+                      });
 }
 } // namespace
 
-ProjectDiff DiffProjects(const ProjectResult& before, const ProjectResult& after,
-                         DiffDepth depth) {
+ProjectDiff DiffProjects(const ProjectResult& before, const ProjectResult& after, DiffDepth depth) {
     ProjectDiff diff;
-    for (const ROMItem& item : before.Analysis.Items)
+    for (const ROMItem& item : before.Analysis.Items) {
         diff.OldTotal += item.Size;
-    for (const ROMItem& item : after.Analysis.Items)
+        if (item.UnitName.empty())
+            add(diff.WithoutUnit.Old, item.Size);
+    }
+    for (const ROMItem& item : after.Analysis.Items) {
         diff.NewTotal += item.Size;
+        if (item.UnitName.empty())
+            add(diff.WithoutUnit.New, item.Size);
+    }
     const Sides sides = {{&before, false}, {&after, true}};
     diff.Units = unitEntries(sides);
     if (depth == DiffDepth::Items)

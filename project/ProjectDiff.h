@@ -29,6 +29,8 @@ struct ProjectDiff {
     std::uint64_t OldTotal = 0;
     std::uint64_t NewTotal = 0;
     std::vector<DiffEntry> Units; // largest change first
+    // The routines and constants without a unit, summed: in the totals, in no unit.
+    DiffEntry WithoutUnit;
     std::vector<DiffEntry> Items;
     std::int64_t TotalChange() const {
         return static_cast<std::int64_t>(NewTotal) - static_cast<std::int64_t>(OldTotal);

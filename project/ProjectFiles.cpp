@@ -6,6 +6,9 @@
 #include "platform/core/TextFile.h"
 #include "support/TextRoutines.h"
 
+#include <algorithm>
+#include <filesystem>
+
 std::string ProjectPathFromCommandLine(std::string_view commandLine) {
     std::string text(commandLine);
     std::size_t p = 0;
@@ -34,6 +37,32 @@ void ReadProjectFile(const std::string& projectPath, std::string& deviceName,
         if (!deviceName.empty() && !sourceExt.empty())
             break;
     }
+}
+
+std::vector<std::string> ProjectFilesBeside(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> found;
+    const fs::path given(path);
+    const fs::path folder = given.has_parent_path() ? given.parent_path() : fs::path(".");
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const fs::path candidate = it->path();
+        const std::string ext = AnsiUpperCase(candidate.extension().string());
+        if (candidate.stem() != given.stem() || ext == ".LST" || ext == ".LOG" ||
+            !it->is_regular_file(error))
+            continue;
+        std::string device, sourceExt;
+        try {
+            ReadProjectFile(candidate.string(), device, sourceExt);
+        } catch (const Exception&) {
+            continue;
+        }
+        // A source file of the same name may hold "Name=" too, hardly also "File0=".
+        if (!device.empty() && !sourceExt.empty())
+            found.push_back(candidate.string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 std::string ProjectNameOf(const std::string& listFileName) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The project path from the process' whole command line: everything after
 // the program's own path, trimmed and without enclosing double quotes.
@@ -19,6 +20,11 @@ std::string ProjectPathFromCommandLine(std::string_view commandLine);
 // what was read before an error stays in the two outputs.
 void ReadProjectFile(const std::string& projectPath, std::string& deviceName,
                      std::string& sourceExt);
+
+// The files beside path with path's name and another extension that name a
+// device and a first source file the way a project file does: where a listing or log was given in
+// the project file's place, the project file meant.
+std::vector<std::string> ProjectFilesBeside(const std::string& path);
 
 // The project's name as the caption and the reports show it: the listing
 // path's file name without its extension.

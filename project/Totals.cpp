@@ -13,16 +13,20 @@ RomTotals TotalsOf(const ProjectResult& result) {
         }
     }
     t.InUnits = result.Analysis.TotalSize;
-    if (HasScaledSizes(result.DeviceName))
-        t.Converted = RomTotals::Conversion::ScaledForDisplay;
-    else if (FamilyOf(result.DeviceName) == DeviceFamily::Avr) {
-        // Its location table counts 16-bit words, its log bytes.
-        t.Converted = RomTotals::Conversion::WordsInListing;
+    t.Converted = ConversionOf(result.DeviceName);
+    if (t.Converted == RomTotals::Conversion::WordsInListing)
         t.ListedInLogUnit *= 2;
-    }
     if (result.Capacity) {
         t.Compiler = result.Capacity->Used;
         t.Capacity = result.Capacity->Used + result.Capacity->Free;
     }
     return t;
+}
+
+RomTotals::Conversion ConversionOf(const std::string& deviceName) {
+    if (HasScaledSizes(deviceName))
+        return RomTotals::Conversion::ScaledForDisplay;
+    if (FamilyOf(deviceName) == DeviceFamily::Avr) // words in the listing, bytes in the log
+        return RomTotals::Conversion::WordsInListing;
+    return RomTotals::Conversion::None;
 }

@@ -26,3 +26,6 @@ struct RomTotals {
 };
 
 RomTotals TotalsOf(const ProjectResult& result);
+
+// How a device's grid sizes relate to its log's unit.
+RomTotals::Conversion ConversionOf(const std::string& deviceName);

@@ -1,13 +1,18 @@
 #include "ReportTool.h"
 
-#include "platform/core/IniFiles.h"
+#include "platform/core/OutputFile.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/TextFile.h"
 #include "project/Project.h"
+#include "project/ProjectFiles.h"
+#include "project/Totals.h"
 #include "views/ReportFormats.h"
+#include "views/TreemapModel.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -19,11 +24,14 @@ struct Options {
     std::string itemsBy = "name";
     std::string unit{AllModules};
     std::string format = "text";
+    std::string encoding = "utf-8";
     std::string output;
     std::string baseline;
-    std::optional<std::int64_t> maxTotal;
-    std::vector<std::string> maxUnit;
-    std::optional<std::int64_t> maxGrowth;
+    std::string maxTotal, warnTotal, maxGrowth, warnGrowth, top, minChange;
+    std::vector<std::string> maxUnit, warnUnit;
+    bool hideUnchanged = false;
+    bool showUnchanged = false;
+    bool allowDeviceChange = false;
 };
 
 const std::map<std::string, std::uint8_t> moduleOrders = {{"name", 0}, {"size", 1}};
@@ -32,34 +40,247 @@ const std::map<std::string, std::uint8_t> itemOrders = {
 const std::map<std::string, ReportFormat> formats = {{"text", ReportFormat::Text},
                                                      {"csv", ReportFormat::Csv},
                                                      {"json", ReportFormat::Json},
-                                                     {"markdown", ReportFormat::Markdown}};
+                                                     {"markdown", ReportFormat::Markdown},
+                                                     {"html", ReportFormat::Html}};
 
 struct UsageError {
     std::string message;
 };
+struct Failure {
+    std::string message;
+};
 
-std::map<std::string, std::uint64_t> parseUnitBudgets(const std::vector<std::string>& entries) {
-    std::map<std::string, std::uint64_t> budgets;
+std::string inQuotes(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+// Every number on the command line is decimal: digits only, leading zeros
+// allowed, no sign, no octal or hex.
+std::optional<std::uint64_t> decimal(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    text.remove_prefix(std::min(text.find_first_not_of('0'), text.size()));
+    if (text.size() > 18)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text)
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    return value;
+}
+
+std::uint64_t decimalOption(const std::string& option, const std::string& text) {
+    if (auto value = decimal(text))
+        return *value;
+    throw UsageError{option + " needs a decimal whole number, got " + inQuotes(text)};
+}
+
+// A budget: a size, or with "%" a share of the capacity the log states.
+struct Amount {
+    std::uint64_t Size = 0;
+    std::optional<double> Percent;
+    std::string Text; // as given
+};
+
+Amount amountOption(const std::string& option, const std::string& text, bool sharesToo) {
+    if (sharesToo && text.size() > 1 && text.back() == '%') {
+        const std::string number = text.substr(0, text.size() - 1);
+        const std::size_t dot = number.find('.');
+        const std::string whole = number.substr(0, dot);
+        const std::string fraction = dot == std::string::npos ? "" : number.substr(dot + 1);
+        if (decimal(whole) && (dot == std::string::npos || decimal(fraction))) {
+            const double percent = std::stod(whole + "." + (fraction.empty() ? "0" : fraction));
+            if (percent <= 100)
+                return {0, percent, text};
+        }
+    } else if (auto value = decimal(text)) {
+        return {*value, std::nullopt, text};
+    }
+    throw UsageError{option + " needs a decimal whole number" +
+                     (sharesToo ? std::string(" or a share of the capacity such as 90%") : "") +
+                     ", got " + inQuotes(text)};
+}
+
+struct UnitBudget {
+    std::string Name;
+    std::string Given;
+    Amount Limit;
+};
+
+std::vector<UnitBudget> unitBudgets(const std::string& option,
+                                    const std::vector<std::string>& entries) {
+    std::vector<UnitBudget> budgets;
+    std::set<std::string> names;
     for (const std::string& entry : entries) {
         const std::size_t eq = entry.rfind('=');
-        std::uint64_t value = 0;
-        bool ok = eq != std::string::npos && eq > 0 && eq + 1 < entry.size();
-        for (std::size_t i = eq + 1; ok && i < entry.size(); ++i) {
-            ok = entry[i] >= '0' && entry[i] <= '9' && value <= UINT32_MAX;
-            value = value * 10 + static_cast<std::uint64_t>(entry[i] - '0');
-        }
-        if (!ok)
-            throw UsageError{"--max-unit needs NAME=BYTES, got \"" + entry + "\""};
-        budgets[entry.substr(0, eq)] = value;
+        if (eq == std::string::npos || eq == 0)
+            throw UsageError{option + " needs NAME=BYTES, got " + inQuotes(entry)};
+        UnitBudget budget{
+            entry.substr(0, eq), entry,
+            amountOption(option + " " + entry.substr(0, eq), entry.substr(eq + 1), true)};
+        if (!names.insert(budget.Name).second)
+            throw UsageError{option + " names the unit " + inQuotes(budget.Name) + " twice"};
+        budgets.push_back(std::move(budget));
     }
     return budgets;
 }
 
+std::size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] =
+                std::min({row[j] + 1, row[j - 1] + 1,
+                          diagonal + (AnsiUpperChar(static_cast<unsigned char>(a[i - 1])) ==
+                                              AnsiUpperChar(static_cast<unsigned char>(b[j - 1]))
+                                          ? 0
+                                          : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// "; did you mean "Motor"?" for the names close to name, or nothing.
+std::string closestNames(const std::string& name, const std::vector<std::string>& names) {
+    std::vector<std::pair<std::size_t, std::string>> close;
+    const std::size_t reach = std::max<std::size_t>(2, name.size() / 3);
+    for (const std::string& candidate : names)
+        if (std::size_t d = editDistance(name, candidate); d <= reach && !name.empty())
+            close.emplace_back(d, candidate);
+    if (close.empty())
+        return {};
+    std::sort(close.begin(), close.end());
+    std::string text = "; did you mean ";
+    for (std::size_t i = 0; i < close.size() && i < 3; ++i)
+        text += (i ? " or " : "") + inQuotes(close[i].second);
+    return text + "?";
+}
+
+std::string lowerExtension(const std::string& path) {
+    std::string ext = ExtractFileExt(path);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return ext;
+}
+
+// A listing or log where a project file belongs: refused, naming the project
+// file beside it when there is one.
+void refuseListingOrLog(const std::string& what, const std::string& path, bool listingAllowed) {
+    const std::string ext = lowerExtension(path);
+    if (ext != ".log" && (ext != ".lst" || listingAllowed))
+        return;
+    std::string message = what + " " + inQuotes(path) + " is the compiler's " +
+                          (ext == ".lst" ? "listing" : "log") +
+                          ", not its project file (which names the device)";
+    const std::vector<std::string> beside = ProjectFilesBeside(path);
+    if (!beside.empty())
+        message += "; the project file beside it is " + inQuotes(beside.front());
+    throw UsageError{message};
+}
+
+// A build that lists nothing must not pass a gate.
+void requireListed(const ProjectResult& run, const std::string& what) {
+    if (!run.Analysis.HasRoutines)
+        throw Failure{what + "listing " + inQuotes(run.ListFileName) +
+                      " has no routines section (" + std::string(RoutinesHeader) + ")"};
+    if (run.Analysis.Items.empty())
+        throw Failure{what + "listing " + inQuotes(run.ListFileName) +
+                      " lists no routine or constant"};
+}
+
+ProjectResult runChecked(const std::string& what, const std::function<ProjectResult()>& body) {
+    try {
+        return body();
+    } catch (const Exception& error) {
+        throw Failure{what + error.Message()};
+    }
+}
+
+ProjectResult runProject(const std::string& path) {
+    refuseListingOrLog("PROJECTFILE", path, false);
+    ProjectResult run = runChecked("", [&] { return RunProject(path); });
+    if (run.DeviceName.empty() && !path.empty())
+        throw UsageError{
+            "the project file " + inQuotes(path) +
+            " names no device (no \"Name=\" line): is it the compiler's project file?"};
+    requireListed(run, "");
+    return run;
+}
+
 ProjectResult runBaseline(const std::string& path, const ProjectResult& current) {
-    // A listing is read with the current project's device and extension.
-    if (AnsiSameText(ExtractFileExt(path), ".lst"))
-        return RunListing(path, current.DeviceName, current.SourceExt);
-    return RunProject(path);
+    refuseListingOrLog("--baseline", path, true);
+    const bool listing = lowerExtension(path) == ".lst";
+    ProjectResult before = runChecked("baseline: ", [&] {
+        // A listing is read with the current project's device and extension.
+        return listing ? RunListing(path, current.DeviceName, current.SourceExt) : RunProject(path);
+    });
+    if (before.DeviceName.empty() && !listing)
+        throw UsageError{"the baseline's project file " + inQuotes(path) +
+                         " names no device (no \"Name=\" line)"};
+    requireListed(before, "baseline: ");
+    return before;
+}
+
+// The device's capacity in the unit the sizes are shown in.
+std::optional<std::uint64_t> shownCapacity(const ProjectResult& run) {
+    const RomTotals t = TotalsOf(run);
+    if (!t.Capacity)
+        return std::nullopt;
+    switch (t.Converted) {
+    case RomTotals::Conversion::None:
+        break;
+    case RomTotals::Conversion::ScaledForDisplay:
+        return *t.Capacity * 3 / 2;
+    case RomTotals::Conversion::WordsInListing:
+        return *t.Capacity / 2;
+    }
+    return t.Capacity;
+}
+
+class Budgets {
+public:
+    explicit Budgets(const ProjectResult& run) : run_(run) {}
+
+    void Add(const std::string& option, const std::string& given, const Amount& amount,
+             const std::string& subject, std::int64_t value, bool warnOnly) {
+        BudgetCheck check{option + " " + given, subject, value, 0, {}, BudgetStatus::Met};
+        check.Limit = static_cast<std::int64_t>(amount.Size);
+        if (amount.Percent) {
+            const auto capacity = shownCapacity(run_);
+            if (!capacity)
+                throw UsageError{option + " " + given +
+                                 " needs the capacity, and the log states no free ROM"};
+            check.Limit = static_cast<std::int64_t>(static_cast<long double>(*capacity) *
+                                                    *amount.Percent / 100.0L);
+            check.LimitNote = amount.Text + " of the capacity " + std::to_string(*capacity);
+        }
+        if (value > check.Limit)
+            check.Status = warnOnly ? BudgetStatus::Warned : BudgetStatus::Exceeded;
+        checks_.push_back(std::move(check));
+    }
+
+    std::vector<BudgetCheck>& Checks() { return checks_; }
+
+private:
+    const ProjectResult& run_;
+    std::vector<BudgetCheck> checks_;
+};
+
+// "-" and our own standard output go through out, so that they keep its order.
+bool writeReport(const std::string& path, const std::string& report, std::ostream& out) {
+    int descriptor = -1;
+    if (path.empty() || path == "-" ||
+        (OutputTargetOf(path, descriptor) == OutputTarget::Descriptor && descriptor == 1)) {
+        out << report << std::flush;
+        return static_cast<bool>(out);
+    }
+    return WriteOutputFile(path, WithNativeLineEnds(report));
 }
 
 } // namespace
@@ -71,26 +292,69 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
                  "zelmora-report"};
     app.set_version_flag("--version", "zelmora-report 5.2");
     app.add_option("PROJECTFILE", o.project, "The compiler's project file")->required();
-    app.add_option("--modules-by", o.modulesBy, "Order of the units: name or size")
-        ->check(CLI::IsMember({"name", "size"}));
-    app.add_option("--items-by", o.itemsBy,
-                   "Order of routines and constants: name, address, size, unit or type")
-        ->check(CLI::IsMember({"name", "address", "size", "unit", "type"}));
-    app.add_option("--unit", o.unit,
-                   "Report the routines and constants of this unit (default All__)");
-    app.add_option("--format", o.format, "text, csv, json or markdown")
-        ->check(CLI::IsMember({"text", "csv", "json", "markdown"}));
+    CLI::Option* modulesBy =
+        app.add_option("--modules-by", o.modulesBy, "Order of the units: name or size")
+            ->check(CLI::IsMember({"name", "size"}));
+    CLI::Option* itemsBy =
+        app.add_option("--items-by", o.itemsBy,
+                       "Order of routines and constants: name, address, size, unit or type")
+            ->check(CLI::IsMember({"name", "address", "size", "unit", "type"}));
+    CLI::Option* unit = app.add_option(
+        "--unit", o.unit, "Report the routines and constants of this unit (default All__)");
+    app.add_option("--format", o.format, "text, csv, json, markdown or html")
+        ->check(CLI::IsMember({"text", "csv", "json", "markdown", "html"}));
+    CLI::Option* encoding =
+        app.add_option("--encoding", o.encoding,
+                       "Text format only: utf-8 (default) or cp1252, the window's bytes")
+            ->check(CLI::IsMember({"utf-8", "cp1252"}));
     CLI::Option* output =
-        app.add_option("--output", o.output, "Write the report to FILE instead of standard output");
+        app.add_option("--output", o.output,
+                       "Write the report to FILE (\"-\": standard output); a regular file is "
+                       "replaced atomically, a FIFO, device or pipe written in place");
     CLI::Option* baseline = app.add_option(
         "--baseline", o.baseline, "Compare with an earlier build: its project file or its listing");
-    app.add_option("--max-total", o.maxTotal, "Fail when the total exceeds N")
-        ->check(CLI::NonNegativeNumber);
-    app.add_option("--max-unit", o.maxUnit, "Fail when unit NAME exceeds N (NAME=N, repeatable)");
-    app.add_option("--max-growth", o.maxGrowth,
-                   "Fail when the total grew by more than N against the baseline")
-        ->check(CLI::NonNegativeNumber);
-    app.footer("Exit status: 0 done, 1 a budget exceeded, 2 bad usage, 3 the analysis failed.");
+    app.add_option("--max-total", o.maxTotal,
+                   "Fail when the listing's total exceeds N, or P% of the capacity the log states");
+    app.add_option("--warn-total", o.warnTotal, "Warn when the listing's total exceeds N or P%");
+    app.add_option("--max-unit", o.maxUnit,
+                   "Fail when unit NAME exceeds N or P% (NAME=N, repeatable; \"(no unit)\" "
+                   "for the items without one)");
+    app.add_option("--warn-unit", o.warnUnit, "Warn when unit NAME exceeds N or P% (NAME=N)");
+    CLI::Option* maxGrowth = app.add_option("--max-growth", o.maxGrowth,
+                                            "Fail when the listing's total grew by more than N");
+    CLI::Option* warnGrowth =
+        app.add_option("--warn-growth", o.warnGrowth, "Warn when the total grew by more than N");
+    CLI::Option* hide = app.add_flag("--hide-unchanged", o.hideUnchanged,
+                                     "Leave out unchanged rows (the Markdown default)");
+    CLI::Option* show =
+        app.add_flag("--show-unchanged", o.showUnchanged, "Show unchanged rows in Markdown too");
+    CLI::Option* top = app.add_option("--top", o.top,
+                                      "Show the N largest changes per table (Markdown: the "
+                                      "rest in a collapsed block)");
+    CLI::Option* minChange = app.add_option("--min-change", o.minChange,
+                                            "Show only changes of at least N (Markdown: the "
+                                            "rest in a collapsed block)");
+    CLI::Option* allow =
+        app.add_flag("--allow-device-change", o.allowDeviceChange,
+                     "Compare with a baseline of another device or size unit all the same");
+    for (const auto& [name, type] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"--unit", "NAME"},
+                                                                    {"--output", "FILE"},
+                                                                    {"--baseline", "FILE"},
+                                                                    {"--max-total", "N|P%"},
+                                                                    {"--warn-total", "N|P%"},
+                                                                    {"--max-unit", "NAME=N|P%"},
+                                                                    {"--warn-unit", "NAME=N|P%"},
+                                                                    {"--max-growth", "N"},
+                                                                    {"--warn-growth", "N"},
+                                                                    {"--top", "N"},
+                                                                    {"--min-change", "N"}})
+        app.get_option(name)->type_name(type);
+    app.footer("Every number is decimal. Sizes are in the unit the report names; the log's own "
+               "figures stand beside them.\nExit status: 0 done (budgets met or warned), 1 a "
+               "budget exceeded, 2 bad usage (also a listing or log given as the project file, "
+               "an unknown unit, a baseline of another device), 3 the analysis failed (also an "
+               "empty listing).");
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
@@ -117,55 +381,126 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
             throw UsageError{"--output needs a file name"};
         if (baseline->count() > 0 && o.baseline.empty())
             throw UsageError{"--baseline needs a file name"};
-        if (o.maxGrowth && o.baseline.empty())
-            throw UsageError{"--max-growth needs --baseline"};
-        const auto unitBudgets = parseUnitBudgets(o.maxUnit);
-        const ReportFormat format = formats.at(o.format);
+        const bool diffMode = !o.baseline.empty();
+        // An option the mode would ignore is refused, so that no one relies on it.
+        for (const CLI::Option* option : {maxGrowth, warnGrowth, hide, show, top, minChange, allow})
+            if (!diffMode && option->count() > 0)
+                throw UsageError{option->get_name() + " needs --baseline"};
+        for (const CLI::Option* option : {unit, itemsBy, modulesBy})
+            if (diffMode && option->count() > 0)
+                throw UsageError{option->get_name() +
+                                 " does not apply to a comparison (--baseline)"};
+        if (encoding->count() > 0 && o.format != "text")
+            throw UsageError{"--encoding applies to the text format only"};
+        if (o.hideUnchanged && o.showUnchanged)
+            throw UsageError{"--hide-unchanged and --show-unchanged contradict each other"};
 
-        const ProjectResult run = RunProject(o.project);
-        std::string report;
+        const std::optional<Amount> maxTotal =
+            app.count("--max-total") ? std::optional(amountOption("--max-total", o.maxTotal, true))
+                                     : std::nullopt;
+        const std::optional<Amount> warnTotal =
+            app.count("--warn-total")
+                ? std::optional(amountOption("--warn-total", o.warnTotal, true))
+                : std::nullopt;
+        const auto maxUnits = unitBudgets("--max-unit", o.maxUnit);
+        const auto warnUnits = unitBudgets("--warn-unit", o.warnUnit);
+        // Growth budgets: option, the value as given, and whether it only warns.
+        std::vector<std::tuple<std::string, std::string, bool>> growth;
+        if (maxGrowth->count())
+            growth.emplace_back("--max-growth", o.maxGrowth, false);
+        if (warnGrowth->count())
+            growth.emplace_back("--warn-growth", o.warnGrowth, true);
+        for (const auto& [option, given, warnOnly] : growth)
+            decimalOption(option, given);
+        DiffFilter filter;
+        filter.HideUnchanged = o.hideUnchanged || (o.format == "markdown" && !o.showUnchanged);
+        if (top->count())
+            filter.Top = decimalOption("--top", o.top);
+        if (minChange->count())
+            filter.MinChange = decimalOption("--min-change", o.minChange);
+
+        ReportOptions report;
+        report.Format = formats.at(o.format);
+        report.Encoding = o.encoding == "cp1252" ? TextEncoding::Windows1252 : TextEncoding::Utf8;
+
+        const ProjectResult run = runProject(o.project);
+        const RomTotals totals = TotalsOf(run);
+
+        // Units by name as the budgets and --unit may name them.
+        std::map<std::string, std::uint64_t> unitSizes;
+        std::vector<std::string> unitNames;
+        for (const ModuleItem& m : run.Analysis.Modules) {
+            unitSizes[m.Name] = m.Size;
+            unitNames.push_back(m.Name);
+        }
+        unitSizes[std::string(NoUnit)] = totals.WithoutUnit;
+        unitNames.emplace_back(NoUnit);
+
+        std::optional<ProjectResult> before;
         std::optional<ProjectDiff> diff;
-        if (!o.baseline.empty()) {
-            const ProjectResult before = runBaseline(o.baseline, run);
-            diff = DiffProjects(before, run);
-            report = FormatDiff(before, run, *diff, format);
+        if (diffMode) {
+            before = runBaseline(o.baseline, run);
+            if (auto reason = IncomparableReason(*before, run); reason && !o.allowDeviceChange)
+                throw UsageError{"the builds cannot be compared: " + *reason +
+                                 " (--allow-device-change compares them all the same)"};
+            diff = DiffProjects(*before, run);
+        } else if (o.unit != AllModules &&
+                   std::none_of(run.Analysis.Modules.begin(), run.Analysis.Modules.end(),
+                                [&](const ModuleItem& m) { return m.Name == o.unit; })) {
+            throw UsageError{"the project has no unit named " + inQuotes(o.unit) +
+                             closestNames(o.unit, unitNames)};
+        }
+
+        Budgets budgets(run);
+        const auto total = static_cast<std::int64_t>(totals.Listing);
+        if (maxTotal)
+            budgets.Add("--max-total", o.maxTotal, *maxTotal, "total", total, false);
+        if (warnTotal)
+            budgets.Add("--warn-total", o.warnTotal, *warnTotal, "total", total, true);
+        for (const auto& [list, option, warnOnly] : {std::tuple{&maxUnits, "--max-unit", false},
+                                                     std::tuple{&warnUnits, "--warn-unit", true}})
+            for (const UnitBudget& b : *list) {
+                auto found = unitSizes.find(b.Name);
+                if (found == unitSizes.end())
+                    throw UsageError{std::string(option) + " names no unit of the project: " +
+                                     inQuotes(b.Name) + closestNames(b.Name, unitNames)};
+                budgets.Add(option, b.Given, b.Limit, "unit " + inQuotes(b.Name),
+                            static_cast<std::int64_t>(found->second), warnOnly);
+            }
+        for (const auto& [option, given, warnOnly] : growth)
+            budgets.Add(option, given, {decimalOption(option, given), {}, given}, "growth",
+                        diff->TotalChange(), warnOnly);
+        report.Budgets = std::move(budgets.Checks());
+
+        std::string text;
+        if (diff) {
+            text = FormatDiff(*before, run, *diff, report, filter);
         } else {
             const ReportTables tables =
                 BuildTables(run, moduleOrders.at(o.modulesBy), itemOrders.at(o.itemsBy), o.unit);
-            bool known = o.unit == AllModules;
-            for (const ModuleItem& m : run.Analysis.Modules)
-                known = known || m.Name == o.unit;
-            if (!known)
-                throw UsageError{"the project has no unit named \"" + o.unit + "\""};
-            report = FormatReport(run, tables, format);
+            text = FormatReport(run, tables, report);
         }
+        if (!writeReport(o.output, text, out))
+            throw Failure{"Unable to write to " + o.output};
 
-        if (o.output.empty())
-            out << report;
-        else if (!WriteFileAtomically(o.output, WithNativeLineEnds(report)))
-            throw Exception("Unable to write to " + o.output);
-
-        std::vector<std::string> exceeded;
-        const std::uint64_t total = run.Analysis.TotalSize;
-        if (o.maxTotal && total > static_cast<std::uint64_t>(*o.maxTotal))
-            exceeded.push_back("total " + std::to_string(total) + " exceeds " +
-                               std::to_string(*o.maxTotal));
-        for (const auto& [name, budget] : unitBudgets)
-            for (const ModuleItem& m : run.Analysis.Modules)
-                if (m.Name == name && m.Size > budget)
-                    exceeded.push_back("unit \"" + name + "\" " + std::to_string(m.Size) +
-                                       " exceeds " + std::to_string(budget));
-        if (o.maxGrowth && diff && diff->TotalChange() > *o.maxGrowth)
-            exceeded.push_back("total grew by " + std::to_string(diff->TotalChange()) +
-                               ", more than " + std::to_string(*o.maxGrowth));
-        for (const std::string& line : exceeded)
-            err << "zelmora-report: budget exceeded: " << line << "\n";
-        return exceeded.empty() ? Done : OverBudget;
+        bool exceeded = false;
+        for (const BudgetCheck& check : report.Budgets) {
+            if (check.Status == BudgetStatus::Met)
+                continue;
+            exceeded = exceeded || check.Status == BudgetStatus::Exceeded;
+            err << "zelmora-report: budget "
+                << (check.Status == BudgetStatus::Exceeded ? "exceeded" : "warning") << ": "
+                << Windows1252ToUtf8(BudgetText(check)) << "\n";
+        }
+        return exceeded ? OverBudget : Done;
     } catch (const UsageError& error) {
-        err << "zelmora-report: " << error.message << "\n";
+        err << "zelmora-report: " << Windows1252ToUtf8(error.message) << "\n";
         return BadUsage;
+    } catch (const Failure& error) {
+        err << "zelmora-report: " << Windows1252ToUtf8(error.message) << "\n";
+        return Failed;
     } catch (const std::exception& error) {
-        err << error.what() << "\n"; // the text the window shows
+        err << "zelmora-report: " << Windows1252ToUtf8(error.what()) << "\n";
         return Failed;
     }
 }

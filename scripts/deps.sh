@@ -13,7 +13,7 @@ packages=(
     libgtest-dev libgmock-dev
     fonts-liberation
     xvfb xauth
-    g++-mingw-w64-x86-64 googletest wine64 zip
+    g++-mingw-w64-x86-64 googletest wine64 zip chromium
 )
 
 missing=()

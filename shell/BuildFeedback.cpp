@@ -18,6 +18,9 @@ namespace {
 // A device this full shows its bar in the warning colour.
 constexpr double warningPercent = 90.0;
 
+// The report tool's text as the window shows text: Windows-1252 bytes.
+const ReportOptions windowText{ReportFormat::Text, TextEncoding::Windows1252, {}};
+
 // The chosen baseline's path, in a section of its own.
 constexpr const char* baselineSection = "Baseline";
 constexpr const char* baselineKey = "Path";
@@ -84,7 +87,7 @@ void TForm1::ChangesButtonClick() {
     const ProjectDiff diff = DiffProjects(*before, now);
     ShowText("Changes of project \"" + now.ProjectName + "\" against \"" + before->ProjectName +
                  "\"",
-             FormatDiff(*before, now, diff, ReportFormat::Text), 750);
+             FormatDiff(*before, now, diff, windowText), 750);
 }
 
 void TForm1::RamButtonClick() {

@@ -1,30 +1,24 @@
 #include "ReportFormats.h"
 
+#include "analysis/ListingAnalysis.h"
 #include "platform/core/SysUtils.h"
+#include "project/Totals.h"
+#include "views/HtmlReport.h"
+#include "views/Summaries.h"
 #include "views/TextReport.h"
+#include "views/TreemapModel.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <map>
 #include <nlohmann/json.hpp>
-#include <tuple>
 
 using Json = nlohmann::ordered_json;
 
 namespace {
 
-const std::vector<std::string> unitDiffHeaders = {"Unit", "Old", "New", "Change", "Status"};
-const std::vector<std::string> itemDiffHeaders = {"Name", "Unit",   "Type",  "Old",
-                                                  "New",  "Change", "Status"};
+const std::string noUnit(NoUnit);
 
 std::string utf8(const std::string& bytes) {
     return Windows1252ToUtf8(bytes);
-}
-
-std::string percent(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.1f", value);
-    return buffer;
 }
 
 std::string signedText(std::int64_t value) {
@@ -37,6 +31,31 @@ std::string optionalText(const std::optional<std::uint64_t>& value) {
 
 Json optionalJson(const std::optional<std::uint64_t>& value) {
     return value ? Json(*value) : Json(nullptr);
+}
+
+// One decimal as a JSON number, as the texts round it.
+Json oneDecimalJson(double value) {
+    return std::stod(OneDecimal(value));
+}
+
+std::string percentText(const std::optional<double>& value) {
+    if (!value)
+        return {};
+    const std::string text = OneDecimal(*value);
+    return (*value > 0 && text != "0.0" ? "+" : "") + text + "%";
+}
+
+std::string typeText(char type) {
+    return type ? std::string(1, type) : std::string();
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += '\n';
+    }
+    return text;
 }
 
 // RFC 4180: a field with a comma, a quote or a line break is quoted, quotes doubled.
@@ -60,10 +79,13 @@ std::string csvLine(const std::vector<std::string>& fields) {
     return line + "\r\n";
 }
 
+// Every character Markdown or the HTML inside it could read as markup is
+// escaped, so that a name shows as it is: no emphasis, strikethrough, tag,
+// link or entity.
 std::string mdCell(const std::string& bytes) {
     std::string cell;
     for (char c : utf8(bytes)) {
-        if (c == '|' || c == '\\' || c == '`' || c == '*' || c == '_')
+        if (std::string_view("\\`*_|~<>[]&#!").find(c) != std::string_view::npos)
             cell += '\\';
         cell += (c == '\r' || c == '\n') ? ' ' : c;
     }
@@ -77,30 +99,222 @@ std::string mdRow(const std::vector<std::string>& cells) {
     return row + "\n";
 }
 
-std::string joinLines(const std::vector<std::string>& lines) {
+// What a build is: its device, the unit of its sizes and why, its totals and
+// the log's figures. Windows-1252 bytes.
+std::vector<std::string> buildFacts(const ProjectResult& run) {
+    std::vector<std::string> facts;
+    facts.push_back("Device: " + (run.DeviceName.empty() ? std::string("none") : run.DeviceName));
+    std::string unit = "All sizes in: " + ShownSizeUnit(run);
+    if (auto note = SizeUnitNote(run))
+        unit += " (" + *note + ")";
+    facts.push_back(unit);
+    facts.push_back(TotalsText(run));
+    if (auto fill = FillText(run))
+        facts.push_back(*fill);
+    return facts;
+}
+
+Json buildJson(const ProjectResult& run) {
+    const RomTotals t = TotalsOf(run);
+    Json log = nullptr;
+    if (!run.SizeUnit.empty()) {
+        log = {{"unit", utf8(run.SizeUnit)},
+               {"used", optionalJson(t.Compiler)},
+               {"free", run.Capacity ? Json(run.Capacity->Free) : Json(nullptr)},
+               {"capacity", optionalJson(t.Capacity)},
+               {"percentUsed",
+                run.Capacity ? oneDecimalJson(run.Capacity->PercentUsed()) : Json(nullptr)},
+               {"listed", t.ListedInLogUnit}};
+    }
+    const auto note = SizeUnitNote(run);
+    return {{"project", utf8(run.ProjectName)},
+            {"device", utf8(run.DeviceName)},
+            {"sizeUnit", utf8(ShownSizeUnit(run))},
+            {"sizeNote", note ? Json(utf8(*note)) : Json(nullptr)},
+            {"total",
+             {{"listing", t.Listing},
+              {"inUnits", t.InUnits},
+              {"withoutUnit", t.WithoutUnit},
+              {"items", run.Analysis.Items.size()},
+              {"itemsWithoutUnit", t.ItemsWithoutUnit}}},
+            {"log", log}};
+}
+
+Json budgetsJson(const std::vector<BudgetCheck>& budgets) {
+    Json list = Json::array();
+    for (const BudgetCheck& b : budgets)
+        list.push_back({{"option", utf8(b.Option)},
+                        {"subject", utf8(b.Subject)},
+                        {"value", b.Value},
+                        {"limit", b.Limit},
+                        {"status", BudgetStatusName(b.Status)},
+                        {"text", utf8(BudgetText(b))}});
+    return list;
+}
+
+std::vector<std::string> budgetLines(const std::vector<BudgetCheck>& budgets) {
+    std::vector<std::string> lines;
+    if (budgets.empty())
+        return lines;
+    lines.push_back("Budgets:");
+    for (const BudgetCheck& b : budgets) {
+        std::string status = BudgetStatusName(b.Status);
+        status.resize(10, ' ');
+        lines.push_back("  " + status + BudgetText(b));
+    }
+    return lines;
+}
+
+std::string mdBudgets(const std::vector<BudgetCheck>& budgets) {
+    if (budgets.empty())
+        return {};
+    std::string md = "\n| Budget | Status |\n|:---|:---|\n";
+    for (const BudgetCheck& b : budgets) {
+        const char* mark = b.Status == BudgetStatus::Met      ? ":white_check_mark: "
+                           : b.Status == BudgetStatus::Warned ? ":warning: "
+                                                              : ":x: ";
+        md += "| " + mdCell(BudgetText(b)) + " | " + mark + BudgetStatusName(b.Status) + " |\n";
+    }
+    return md;
+}
+
+std::string encodeText(std::string& bytes, TextEncoding encoding) {
+    if (encoding == TextEncoding::Utf8) {
+        // Only what follows the first byte beyond ASCII needs converting.
+        const auto high = std::find_if(bytes.begin(), bytes.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x80;
+        });
+        const auto at = static_cast<std::size_t>(high - bytes.begin());
+        if (at < bytes.size())
+            bytes.replace(at, std::string::npos,
+                          Windows1252ToUtf8(std::string_view(bytes).substr(at)));
+    }
+    return std::move(bytes);
+}
+
+// --- Reports of one build -------------------------------------------------
+
+// The unit rows without "All__", in the table's order.
+std::vector<const ResultRow*> unitRows(const ReportTables& tables) {
+    std::vector<const ResultRow*> rows;
+    for (const ResultRow& row : tables.Modules.Rows)
+        if (row.Name != AllModules)
+            rows.push_back(&row);
+    return rows;
+}
+
+std::string textReport(const ProjectResult& run, const ReportTables& tables,
+                       const ReportOptions& options) {
+    // The window's layout, without its 8-bit widths and 16-bit rows: the same
+    // bytes where the window's report fits them, wider columns where it would
+    // stop with a range check error.
     std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
+    text.reserve((tables.Items.Rows.size() + tables.Modules.Rows.size()) * 64 + 4096);
+    AppendTableReport(text, tables.Modules, ModuleReportTitle(run.ProjectName));
+    text += '\n';
+    AppendTableReport(text, tables.Items, ItemReportTitle(run.ProjectName, tables.Selection));
+    const RomTotals t = TotalsOf(run);
+    const std::size_t inUnits = run.Analysis.Items.size() - t.ItemsWithoutUnit;
+    const TextTable totals = {{"Total", "Size", "Items"},
+                              {"All__ (the units)", IntToStr(static_cast<std::int64_t>(t.InUnits)),
+                               IntToStr(static_cast<std::int64_t>(inUnits))},
+                              {noUnit, IntToStr(static_cast<std::int64_t>(t.WithoutUnit)),
+                               IntToStr(static_cast<std::int64_t>(t.ItemsWithoutUnit))},
+                              {"Listing", IntToStr(static_cast<std::int64_t>(t.Listing)),
+                               IntToStr(static_cast<std::int64_t>(run.Analysis.Items.size()))}};
+    text += '\n';
+    AppendTableReport(text, totals, "Totals of project \"" + run.ProjectName + "\"");
+    text += "\n" + joinLines(buildFacts(run));
+    if (!options.Budgets.empty())
+        text += "\n" + joinLines(budgetLines(options.Budgets));
+    return encodeText(text, options.Encoding);
 }
 
-std::string capacityLine(const RomCapacity& c, const std::string& unit) {
-    return "ROM used: " + std::to_string(c.Used) + ", free: " + std::to_string(c.Free) + " (" +
-           percent(c.PercentUsed()) + "% used)" + (unit.empty() ? "" : " in " + unit);
+std::string csvReport(const ProjectResult& run, const ReportTables& tables,
+                      const ReportOptions& options) {
+    const RomTotals t = TotalsOf(run);
+    std::string csv = csvLine({"kind", "name", "address", "size", "unit", "type"});
+    for (const ResultRow* row : unitRows(tables))
+        csv += csvLine({"unit", row->Name, "", IntToStr(row->Size), "", ""});
+    csv += csvLine({"no-unit", noUnit, "", std::to_string(t.WithoutUnit), "", ""});
+    csv += csvLine({"units", std::string(AllModules), "", std::to_string(t.InUnits), "", ""});
+    csv += csvLine({"total", "Listing", "", std::to_string(t.Listing), "", ""});
+    for (const ResultRow& row : tables.Items.Rows)
+        csv += csvLine(
+            {"item", row.Name, row.AddressText, IntToStr(row.Size), row.Unit, typeText(row.Type)});
+    if (run.Capacity) {
+        csv += csvLine({"capacity", "used", "", std::to_string(run.Capacity->Used), "", ""});
+        csv += csvLine({"capacity", "free", "", std::to_string(run.Capacity->Free), "", ""});
+    }
+    for (const BudgetCheck& b : options.Budgets)
+        csv += csvLine({"budget", b.Option, "", std::to_string(b.Value), b.Subject,
+                        BudgetStatusName(b.Status)});
+    return csv;
 }
 
-Json capacityJson(const ProjectResult& run) {
-    if (!run.Capacity)
-        return nullptr;
-    return Json{{"used", run.Capacity->Used},
-                {"free", run.Capacity->Free},
-                {"percentUsed", std::stod(percent(run.Capacity->PercentUsed()))}};
+std::string jsonReport(const ProjectResult& run, const ReportTables& tables,
+                       const ReportOptions& options) {
+    Json units = Json::array();
+    for (const ResultRow* row : unitRows(tables))
+        units.push_back({{"name", utf8(row->Name)}, {"size", row->Size}});
+    Json items = Json::array();
+    for (const ResultRow& row : tables.Items.Rows)
+        items.push_back({{"name", utf8(row.Name)},
+                         {"address", row.Address ? Json(*row.Address) : Json(nullptr)},
+                         {"addressText", utf8(row.AddressText)},
+                         {"size", row.Size},
+                         {"unit", utf8(row.Unit)},
+                         {"type", typeText(row.Type)}});
+    Json report = {
+        {"schema", ReportSchemaVersion},          {"kind", "report"}, {"build", buildJson(run)},
+        {"selectedUnit", utf8(tables.Selection)}, {"units", units},   {"items", items},
+        {"budgets", budgetsJson(options.Budgets)}};
+    return report.dump(2) + "\n";
 }
 
-// A diff entry's cells in the order of itemDiffHeaders; a unit's unit and
-// type are empty, so its row has the same layout.
-std::string typeText(char type) {
-    return type ? std::string(1, type) : std::string();
+std::string markdownReport(const ProjectResult& run, const ReportTables& tables,
+                           const ReportOptions& options) {
+    const RomTotals t = TotalsOf(run);
+    const TextTable items = TableCells(tables.Items);
+    std::string md =
+        "### " + mdCell(ModuleReportTitle(run.ProjectName)) + "\n\n| Name | Size |\n|:---|---:|\n";
+    for (const ResultRow* row : unitRows(tables))
+        md += mdRow({row->Name, IntToStr(row->Size)});
+    md += mdRow({noUnit, std::to_string(t.WithoutUnit)});
+    md += "| **All\\_\\_ (the units)** | **" + std::to_string(t.InUnits) + "** |\n";
+    md += "| **Listing** | **" + std::to_string(t.Listing) + "** |\n";
+    md += "\n### " + mdCell(ItemReportTitle(run.ProjectName, tables.Selection)) + "\n\n" +
+          mdRow(items[0]) + "|:---|:---|---:|:---|:---|\n";
+    for (std::size_t r = 1; r < items.size(); ++r)
+        md += mdRow(items[r]);
+    md += "\n";
+    for (const std::string& fact : buildFacts(run))
+        md += mdCell(fact) + "  \n";
+    md += mdBudgets(options.Budgets);
+    return md;
+}
+
+// --- Comparisons of two builds --------------------------------------------
+
+std::string statusName(const DiffEntry& e) {
+    if (!e.Old)
+        return "new";
+    if (!e.New)
+        return "removed";
+    return e.Change() == 0 ? "unchanged" : "changed";
+}
+
+const std::vector<std::string> unitDiffHeaders = {"Unit", "Old", "New", "Change", "%", "Status"};
+const std::vector<std::string> itemDiffHeaders = {"Name", "Unit",   "Type", "Old",
+                                                  "New",  "Change", "%",    "Status"};
+
+std::vector<std::string> unitDiffCells(const DiffEntry& e) {
+    return {e.Name,
+            optionalText(e.Old),
+            optionalText(e.New),
+            signedText(e.Change()),
+            percentText(PercentChange(e)),
+            e.Status()};
 }
 
 std::vector<std::string> itemDiffCells(const DiffEntry& e) {
@@ -110,24 +324,308 @@ std::vector<std::string> itemDiffCells(const DiffEntry& e) {
             optionalText(e.Old),
             optionalText(e.New),
             signedText(e.Change()),
+            percentText(PercentChange(e)),
             e.Status()};
 }
 
-std::vector<std::string> unitDiffCells(const DiffEntry& e) {
-    return {e.Name, optionalText(e.Old), optionalText(e.New), signedText(e.Change()), e.Status()};
+// The items without a unit as a row of the unit table, when either build has some.
+std::optional<DiffEntry> withoutUnitRow(const ProjectDiff& diff) {
+    if (!diff.WithoutUnit.Old && !diff.WithoutUnit.New)
+        return std::nullopt;
+    DiffEntry e = diff.WithoutUnit;
+    e.Name = noUnit;
+    // A build without such items has none of them: 0, not absent.
+    e.Old = e.Old.value_or(0);
+    e.New = e.New.value_or(0);
+    return e;
 }
 
-// A header line and one line per entry, for the text tables.
-TextTable diffTable(const std::vector<std::string>& headers, const std::vector<DiffEntry>& entries,
-                    std::vector<std::string> (*cells)(const DiffEntry&)) {
+DiffEntry totalEntry(const ProjectDiff& diff) {
+    DiffEntry e;
+    e.Name = "Listing";
+    e.Old = diff.OldTotal;
+    e.New = diff.NewTotal;
+    return e;
+}
+
+struct DiffView {
+    DiffRows Units;
+    DiffRows Items;
+    std::optional<DiffEntry> WithoutUnit;
+    std::optional<std::string> Incomparable;
+};
+
+DiffView viewOf(const ProjectResult& before, const ProjectResult& after, const ProjectDiff& diff,
+                const DiffFilter& filter) {
+    return {SelectDiffRows(diff.Units, filter), SelectDiffRows(diff.Items, filter),
+            withoutUnitRow(diff), IncomparableReason(before, after)};
+}
+
+std::string omittedText(const DiffRows& rows, const std::string& what) {
+    const std::size_t rest = rows.Rest.size();
+    if (rest == 0 && rows.HiddenUnchanged == 0)
+        return {};
+    std::string text = what + " left out:";
+    if (rows.HiddenUnchanged)
+        text += " " + std::to_string(rows.HiddenUnchanged) + " unchanged";
+    if (rest)
+        text += std::string(rows.HiddenUnchanged ? "," : "") + " " + std::to_string(rest) +
+                " beyond --top or --min-change";
+    return text;
+}
+
+std::string againstText(const ProjectResult& before, const ProjectResult& after) {
+    return " of project \"" + after.ProjectName + "\" against \"" + before.ProjectName + "\"";
+}
+
+std::string totalLine(const ProjectResult& before, const ProjectResult& after,
+                      const ProjectDiff& diff) {
+    const DiffEntry total = totalEntry(diff);
+    const std::string percent = percentText(PercentChange(total));
+    return "Total" + againstText(before, after) + ": " + std::to_string(diff.OldTotal) + " -> " +
+           std::to_string(diff.NewTotal) + " (" + signedText(diff.TotalChange()) +
+           (percent.empty() ? "" : ", " + percent) + ")";
+}
+
+// The two builds' devices and units, said once when they agree.
+std::vector<std::string> diffFacts(const ProjectResult& before, const ProjectResult& after,
+                                   const DiffView& view) {
+    std::vector<std::string> facts;
+    if (view.Incomparable) {
+        facts.push_back("Compared although " + *view.Incomparable +
+                        " (--allow-device-change): the sizes are not in one unit");
+        facts.push_back("Baseline:");
+        for (const std::string& f : buildFacts(before))
+            facts.push_back("  " + f);
+        facts.push_back("This build:");
+        for (const std::string& f : buildFacts(after))
+            facts.push_back("  " + f);
+        return facts;
+    }
+    facts = buildFacts(after);
+    facts.erase(facts.begin() + 2, facts.end()); // device and unit hold for both
+    facts.push_back("Baseline: " + TotalsText(before));
+    facts.push_back("This build: " + TotalsText(after));
+    return facts;
+}
+
+TextTable diffTable(const std::vector<std::string>& headers,
+                    const std::vector<const DiffEntry*>& entries,
+                    std::vector<std::string> (*cells)(const DiffEntry&),
+                    const std::optional<DiffEntry>& last = std::nullopt) {
     TextTable table{headers};
-    table.reserve(entries.size() + 1);
-    for (const DiffEntry& e : entries)
-        table.push_back(cells(e));
+    table.reserve(entries.size() + 2);
+    for (const DiffEntry* e : entries)
+        table.push_back(cells(*e));
+    if (last)
+        table.push_back(cells(*last));
     return table;
 }
 
+std::string textDiff(const ProjectResult& before, const ProjectResult& after,
+                     const ProjectDiff& diff, const ReportOptions& options, const DiffView& view) {
+    const std::string against = againstText(before, after);
+    std::string text = totalLine(before, after, diff) + "\n\n";
+    AppendTableReport(text,
+                      diffTable(unitDiffHeaders, view.Units.Shown, unitDiffCells, view.WithoutUnit),
+                      "Units" + against);
+    text += '\n';
+    AppendTableReport(text, diffTable(itemDiffHeaders, view.Items.Shown, itemDiffCells),
+                      "Routines/Constants" + against);
+    std::vector<std::string> notes;
+    for (const std::string& note :
+         {omittedText(view.Units, "Units"), omittedText(view.Items, "Routines/constants")})
+        if (!note.empty())
+            notes.push_back(note);
+    if (!notes.empty())
+        text += "\n" + joinLines(notes);
+    text += "\n" + joinLines(diffFacts(before, after, view));
+    if (!options.Budgets.empty())
+        text += "\n" + joinLines(budgetLines(options.Budgets));
+    return encodeText(text, options.Encoding);
+}
+
+std::string csvDiff(const ProjectDiff& diff, const ReportOptions& options, const DiffView& view) {
+    std::string csv =
+        csvLine({"kind", "name", "unit", "type", "old", "new", "change", "percent", "status"});
+    auto row = [&](const std::string& kind, const DiffEntry& e) {
+        std::vector<std::string> cells = itemDiffCells(e);
+        cells.insert(cells.begin(), kind);
+        std::string& percent = cells[7];
+        if (!percent.empty())
+            percent.pop_back(); // the number without "%"
+        csv += csvLine(cells);
+    };
+    row("total", totalEntry(diff));
+    for (const DiffEntry* e : view.Units.Shown)
+        row("unit", *e);
+    if (view.WithoutUnit)
+        row("no-unit", *view.WithoutUnit);
+    for (const DiffEntry* e : view.Items.Shown)
+        row("item", *e);
+    for (const BudgetCheck& b : options.Budgets)
+        csv += csvLine({"budget", b.Option, b.Subject, "", "", std::to_string(b.Value), "", "",
+                        BudgetStatusName(b.Status)});
+    return csv;
+}
+
+Json diffEntryJson(const DiffEntry& e, bool item) {
+    Json j = {{"name", utf8(e.Name)}};
+    if (item) {
+        j["unit"] = utf8(e.Unit);
+        j["type"] = typeText(e.Type);
+    }
+    const auto percent = PercentChange(e);
+    j["old"] = optionalJson(e.Old);
+    j["new"] = optionalJson(e.New);
+    j["change"] = e.Change();
+    j["percentChange"] = percent ? oneDecimalJson(*percent) : Json(nullptr);
+    j["status"] = statusName(e);
+    return j;
+}
+
+std::string jsonDiff(const ProjectResult& before, const ProjectResult& after,
+                     const ProjectDiff& diff, const ReportOptions& options, const DiffView& view) {
+    Json units = Json::array();
+    for (const DiffEntry* e : view.Units.Shown)
+        units.push_back(diffEntryJson(*e, false));
+    Json items = Json::array();
+    for (const DiffEntry* e : view.Items.Shown)
+        items.push_back(diffEntryJson(*e, true));
+    Json total = diffEntryJson(totalEntry(diff), false);
+    total.erase("name");
+    total.erase("status");
+    const DiffEntry none = view.WithoutUnit.value_or(DiffEntry{noUnit, {}, 0, 0, 0});
+    Json withoutUnit = diffEntryJson(none, false);
+    withoutUnit.erase("name");
+    Json report = {
+        {"schema", ReportSchemaVersion},
+        {"kind", "diff"},
+        {"baseline", buildJson(before)},
+        {"build", buildJson(after)},
+        {"comparable", !view.Incomparable},
+        {"incomparableReason", view.Incomparable ? Json(utf8(*view.Incomparable)) : Json(nullptr)},
+        {"change", total},
+        {"units", units},
+        {"withoutUnit", withoutUnit},
+        {"items", items},
+        {"omitted",
+         {{"units", view.Units.Rest.size() + view.Units.HiddenUnchanged},
+          {"items", view.Items.Rest.size() + view.Items.HiddenUnchanged}}},
+        {"budgets", budgetsJson(options.Budgets)}};
+    return report.dump(2) + "\n";
+}
+
+// Rows of a Markdown table while they fit in room; the count of those that did not.
+std::size_t mdRowsWithin(std::string& md, const std::vector<const DiffEntry*>& entries,
+                         std::vector<std::string> (*cells)(const DiffEntry&), std::size_t room) {
+    std::size_t left = entries.size();
+    for (const DiffEntry* e : entries) {
+        std::string row = mdRow(cells(*e));
+        if (md.size() + row.size() > room)
+            break;
+        md += row;
+        --left;
+    }
+    return left;
+}
+
+std::string markdownDiff(const ProjectResult& before, const ProjectResult& after,
+                         const ProjectDiff& diff, const ReportOptions& options,
+                         const DiffView& view) {
+    // The closing parts first, so that the tables know the room they leave.
+    std::string tail = "\n";
+    for (const std::string& fact : diffFacts(before, after, view))
+        tail += mdCell(fact) + "  \n";
+    tail += mdBudgets(options.Budgets);
+    const std::size_t room = MarkdownLimit - std::min(MarkdownLimit / 2, tail.size() + 600);
+
+    const std::string unitHeader = mdRow(unitDiffHeaders) + "|:---|---:|---:|---:|---:|:---|\n";
+    const std::string itemHeader =
+        mdRow(itemDiffHeaders) + "|:---|:---|:---|---:|---:|---:|---:|:---|\n";
+    std::string md = "**" + mdCell(totalLine(before, after, diff)) + "**\n\n### Units\n\n";
+    std::size_t cut = 0;
+    md += unitHeader;
+    cut += mdRowsWithin(md, view.Units.Shown, unitDiffCells, room);
+    if (view.WithoutUnit)
+        md += mdRow(unitDiffCells(*view.WithoutUnit));
+    md += "\n### Routines/Constants\n\n" + itemHeader;
+    cut += mdRowsWithin(md, view.Items.Shown, itemDiffCells, room);
+
+    const std::size_t rest = view.Units.Rest.size() + view.Items.Rest.size();
+    if (rest > 0 && cut == 0) {
+        md += "\n<details><summary>" + std::to_string(rest) +
+              " more changes (beyond --top or --min-change)</summary>\n\n";
+        if (!view.Units.Rest.empty()) {
+            md += unitHeader;
+            cut += mdRowsWithin(md, view.Units.Rest, unitDiffCells, room);
+            md += "\n";
+        }
+        if (!view.Items.Rest.empty()) {
+            md += itemHeader;
+            cut += mdRowsWithin(md, view.Items.Rest, itemDiffCells, room);
+        }
+        md += "\n</details>\n";
+    } else {
+        cut += rest;
+    }
+    if (cut > 0)
+        md += "\n" + std::to_string(cut) +
+              " more rows do not fit in a comment; the JSON or HTML report has them all.\n";
+    const std::size_t hidden = view.Units.HiddenUnchanged + view.Items.HiddenUnchanged;
+    if (hidden > 0)
+        md += "\n" + std::to_string(hidden) + " unchanged rows not shown.\n";
+    return md + tail;
+}
+
 } // namespace
+
+std::string BudgetStatusName(BudgetStatus status) {
+    switch (status) {
+    case BudgetStatus::Met:
+        return "met";
+    case BudgetStatus::Warned:
+        return "warned";
+    case BudgetStatus::Exceeded:
+        return "exceeded";
+    }
+    return {};
+}
+
+std::string BudgetText(const BudgetCheck& check) {
+    const bool growth = check.Subject == "growth";
+    const bool over = check.Status != BudgetStatus::Met;
+    std::string text = growth ? "total grew by " + std::to_string(check.Value) +
+                                    (over ? ", more than " : ", at most ") +
+                                    std::to_string(check.Limit)
+                              : check.Subject + " " + std::to_string(check.Value) +
+                                    (over ? " exceeds " : " within ") + std::to_string(check.Limit);
+    if (!check.LimitNote.empty())
+        text += " (" + check.LimitNote + ")";
+    return text + " (" + check.Option + ")";
+}
+
+std::optional<double> PercentChange(const DiffEntry& entry) {
+    if (!entry.Old || *entry.Old == 0)
+        return std::nullopt;
+    return 100.0 * static_cast<double>(entry.Change()) / static_cast<double>(*entry.Old);
+}
+
+DiffRows SelectDiffRows(const std::vector<DiffEntry>& entries, const DiffFilter& filter) {
+    DiffRows rows;
+    for (const DiffEntry& e : entries) {
+        const std::int64_t change = e.Change();
+        const std::uint64_t size =
+            change < 0 ? static_cast<std::uint64_t>(-change) : static_cast<std::uint64_t>(change);
+        if (change == 0 && filter.HideUnchanged && e.Old && e.New)
+            ++rows.HiddenUnchanged;
+        else if (size < filter.MinChange || (filter.Top && rows.Shown.size() >= *filter.Top))
+            rows.Rest.push_back(&e);
+        else
+            rows.Shown.push_back(&e);
+    }
+    return rows;
+}
 
 ReportTables BuildTables(const ProjectResult& run, std::uint8_t moduleOrder, std::uint8_t itemOrder,
                          const std::string& selection) {
@@ -136,155 +634,47 @@ ReportTables BuildTables(const ProjectResult& run, std::uint8_t moduleOrder, std
     if (!run.Analysis.HasRoutines)
         return tables; // the window keeps only the header rows
     tables.Modules = ModuleTable(run.Analysis.Modules);
-    SortTable(tables.Modules, moduleOrder);
+    SortTable(tables.Modules, moduleOrder, RowLimits::None);
     if (run.Analysis.Items.empty())
         return tables;
-    AddItemRows(tables.Items, run.Analysis.Items, selection);
-    SortTable(tables.Items, itemOrder);
+    AddItemRows(tables.Items, run.Analysis.Items, selection, RowLimits::None);
+    SortTable(tables.Items, itemOrder, RowLimits::None);
     return tables;
 }
 
 std::string FormatReport(const ProjectResult& run, const ReportTables& tables,
-                         ReportFormat format) {
-    const std::string moduleTitle = ModuleReportTitle(run.ProjectName);
-    const std::string itemTitle = ItemReportTitle(run.ProjectName, tables.Selection);
-    switch (format) {
-    case ReportFormat::Text: {
-        std::string text = joinLines(BuildTableReport(TableCells(tables.Modules), moduleTitle));
-        text += "\n" + joinLines(BuildTableReport(TableCells(tables.Items), itemTitle));
-        text += "\nAll sizes in: " + run.SizeUnit + "\n";
-        if (run.Capacity)
-            text += capacityLine(*run.Capacity, run.SizeUnit) + "\n";
-        return text;
-    }
-    case ReportFormat::Csv: {
-        std::string csv = csvLine({"kind", "name", "address", "size", "unit", "type"});
-        for (const ResultRow& row : tables.Modules.Rows)
-            csv += csvLine({row.Name == AllModules ? "total" : "unit", row.Name, "",
-                            IntToStr(row.Size), "", ""});
-        for (const ResultRow& row : tables.Items.Rows)
-            csv += csvLine({"item", row.Name, row.AddressText, IntToStr(row.Size), row.Unit,
-                            typeText(row.Type)});
-        if (run.Capacity) {
-            csv += csvLine({"capacity", "used", "", std::to_string(run.Capacity->Used), "", ""});
-            csv += csvLine({"capacity", "free", "", std::to_string(run.Capacity->Free), "", ""});
-        }
-        return csv;
-    }
-    case ReportFormat::Json: {
-        Json units = Json::array();
-        const Json total = run.Analysis.HasRoutines ? Json(run.Analysis.TotalSize) : Json(nullptr);
-        for (const ResultRow& row : tables.Modules.Rows)
-            units.push_back({{"name", utf8(row.Name)}, {"size", row.Size}});
-        Json items = Json::array();
-        for (const ResultRow& row : tables.Items.Rows)
-            items.push_back({{"name", utf8(row.Name)},
-                             {"address", utf8(row.AddressText)},
-                             {"size", row.Size},
-                             {"unit", utf8(row.Unit)},
-                             {"type", typeText(row.Type)}});
-        Json report = {{"schema", ReportSchemaVersion},
-                       {"project", utf8(run.ProjectName)},
-                       {"device", utf8(run.DeviceName)},
-                       {"sizeUnit", utf8(run.SizeUnit)},
-                       {"total", total},
-                       {"selectedUnit", utf8(tables.Selection)},
-                       {"capacity", capacityJson(run)},
-                       {"units", units},
-                       {"items", items}};
-        return report.dump(2) + "\n";
-    }
-    case ReportFormat::Markdown: {
-        const TextTable modules = TableCells(tables.Modules);
-        const TextTable items = TableCells(tables.Items);
-        std::string md =
-            "### " + mdCell(moduleTitle) + "\n\n" + mdRow(modules[0]) + "|:---|---:|\n";
-        for (std::size_t r = 1; r < modules.size(); ++r)
-            md += mdRow(modules[r]);
-        md += "\n### " + mdCell(itemTitle) + "\n\n" + mdRow(items[0]) +
-              "|:---|:---|---:|:---|:---|\n";
-        for (std::size_t r = 1; r < items.size(); ++r)
-            md += mdRow(items[r]);
-        md += "\nAll sizes in: " + mdCell(run.SizeUnit) + "\n";
-        if (run.Capacity)
-            md += "\n" + capacityLine(*run.Capacity, mdCell(run.SizeUnit)) + "\n";
-        return md;
-    }
+                         const ReportOptions& options) {
+    switch (options.Format) {
+    case ReportFormat::Text:
+        return textReport(run, tables, options);
+    case ReportFormat::Csv:
+        return csvReport(run, tables, options);
+    case ReportFormat::Json:
+        return jsonReport(run, tables, options);
+    case ReportFormat::Markdown:
+        return markdownReport(run, tables, options);
+    case ReportFormat::Html:
+        return HtmlReport(run, tables, options.Budgets);
     }
     return {};
 }
 
 std::string FormatDiff(const ProjectResult& before, const ProjectResult& after,
-                       const ProjectDiff& diff, ReportFormat format) {
-    const std::string against =
-        " of project \"" + after.ProjectName + "\" against \"" + before.ProjectName + "\"";
-    const std::string totalLine = "Total" + against + ": " + std::to_string(diff.OldTotal) +
-                                  " -> " + std::to_string(diff.NewTotal) + " (" +
-                                  signedText(diff.TotalChange()) + ")";
-    switch (format) {
-    case ReportFormat::Text: {
-        const TextTable units = diffTable(unitDiffHeaders, diff.Units, unitDiffCells);
-        const TextTable items = diffTable(itemDiffHeaders, diff.Items, itemDiffCells);
-        std::string text = totalLine + "\n\n";
-        text += joinLines(BuildTableReport(units, "Units" + against, false));
-        text += "\n" + joinLines(BuildTableReport(items, "Routines/Constants" + against, false));
-        text += "\nAll sizes in: " + after.SizeUnit + "\n";
-        return text;
-    }
-    case ReportFormat::Csv: {
-        std::string csv =
-            csvLine({"kind", "name", "unit", "type", "old", "new", "change", "status"});
-        csv += csvLine({"total", "All__", "", "", std::to_string(diff.OldTotal),
-                        std::to_string(diff.NewTotal), signedText(diff.TotalChange()), ""});
-        for (const auto& [kind, entries] :
-             {std::pair{"unit", &diff.Units}, std::pair{"item", &diff.Items}})
-            for (const DiffEntry& e : *entries) {
-                std::vector<std::string> row = itemDiffCells(e);
-                row.insert(row.begin(), kind);
-                csv += csvLine(row);
-            }
-        return csv;
-    }
-    case ReportFormat::Json: {
-        Json units = Json::array();
-        for (const DiffEntry& e : diff.Units)
-            units.push_back({{"name", utf8(e.Name)},
-                             {"old", optionalJson(e.Old)},
-                             {"new", optionalJson(e.New)},
-                             {"change", e.Change()},
-                             {"status", e.Status()}});
-        Json items = Json::array();
-        for (const DiffEntry& e : diff.Items)
-            items.push_back({{"name", utf8(e.Name)},
-                             {"unit", utf8(e.Unit)},
-                             {"type", typeText(e.Type)},
-                             {"old", optionalJson(e.Old)},
-                             {"new", optionalJson(e.New)},
-                             {"change", e.Change()},
-                             {"status", e.Status()}});
-        Json report = {
-            {"schema", ReportSchemaVersion},
-            {"project", utf8(after.ProjectName)},
-            {"baseline", utf8(before.ProjectName)},
-            {"sizeUnit", utf8(after.SizeUnit)},
-            {"total",
-             {{"old", diff.OldTotal}, {"new", diff.NewTotal}, {"change", diff.TotalChange()}}},
-            {"units", units},
-            {"items", items}};
-        return report.dump(2) + "\n";
-    }
-    case ReportFormat::Markdown: {
-        std::string md = "**" + mdCell(totalLine) + "**\n\n### Units\n\n" + mdRow(unitDiffHeaders) +
-                         "|:---|---:|---:|---:|:---|\n";
-        for (const DiffEntry& e : diff.Units)
-            md += mdRow(unitDiffCells(e));
-        md += "\n### Routines/Constants\n\n" + mdRow(itemDiffHeaders) +
-              "|:---|:---|:---|---:|---:|---:|:---|\n";
-        for (const DiffEntry& e : diff.Items)
-            md += mdRow(itemDiffCells(e));
-        md += "\nAll sizes in: " + mdCell(after.SizeUnit) + "\n";
-        return md;
-    }
+                       const ProjectDiff& diff, const ReportOptions& options,
+                       const DiffFilter& filter) {
+    const DiffView view = viewOf(before, after, diff, filter);
+    switch (options.Format) {
+    case ReportFormat::Text:
+        return textDiff(before, after, diff, options, view);
+    case ReportFormat::Csv:
+        return csvDiff(diff, options, view);
+    case ReportFormat::Json:
+        return jsonDiff(before, after, diff, options, view);
+    case ReportFormat::Markdown:
+        return markdownDiff(before, after, diff, options, view);
+    case ReportFormat::Html:
+        return HtmlDiff(before, after, diff, options.Budgets, view.Units, view.Items,
+                        view.WithoutUnit);
     }
     return {};
 }

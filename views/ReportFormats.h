@@ -1,7 +1,9 @@
 #pragma once
 
 // The result of a run as reports for build pipelines: the window's two text
-// reports, CSV, JSON and Markdown, and the comparison with an earlier build.
+// reports, CSV, JSON, Markdown and HTML, and the comparison with an earlier
+// build. Every size is in the unit ShownSizeUnit names; the log's own figures
+// stand beside them in the log's unit.
 
 #include "project/Project.h"
 #include "project/ProjectDiff.h"
@@ -12,22 +14,72 @@
 #include <string>
 #include <vector>
 
-enum class ReportFormat { Text, Csv, Json, Markdown };
+enum class ReportFormat { Text, Csv, Json, Markdown, Html };
 
-inline constexpr int ReportSchemaVersion = 1;
+// The text format's bytes: UTF-8, or the window's Windows-1252 as they are.
+enum class TextEncoding { Utf8, Windows1252 };
 
-// The two tables as the window fills and orders them.
+// docs/json-schema.json describes this version of the JSON output.
+inline constexpr int ReportSchemaVersion = 2;
+
+// A GitHub comment holds at most 65,536 characters; the Markdown diff stays below.
+inline constexpr std::size_t MarkdownLimit = 65000;
+
+// The two tables as the window fills and orders them, without its 16-bit
+// row limits.
 struct ReportTables {
     ResultTable Modules{ModuleColumns, {}};
     ResultTable Items{ItemColumns, {}};
     std::string Selection;
 };
 
-// Raises what the window's fill and ordering raise.
+// Raises what the window's fill and ordering raise, but for their row limits.
 ReportTables BuildTables(const ProjectResult& run, std::uint8_t moduleOrder, std::uint8_t itemOrder,
                          const std::string& selection);
 
-std::string FormatReport(const ProjectResult& run, const ReportTables& tables, ReportFormat format);
+// One budget given on the command line and how the build fares against it.
+enum class BudgetStatus { Met, Warned, Exceeded };
+struct BudgetCheck {
+    std::string Option;  // "--max-total 90%", as given
+    std::string Subject; // "total", "unit \"Motor\"", "growth"
+    std::int64_t Value = 0;
+    std::int64_t Limit = 0; // in the report's unit
+    std::string LimitNote;  // how a share became Limit: "90% of the capacity 49152"
+    BudgetStatus Status = BudgetStatus::Met;
+};
+// "met", "warned" or "exceeded".
+std::string BudgetStatusName(BudgetStatus status);
+// "total 204 exceeds 203 (--max-total 203)".
+std::string BudgetText(const BudgetCheck& check);
+
+struct ReportOptions {
+    ReportFormat Format = ReportFormat::Text;
+    TextEncoding Encoding = TextEncoding::Utf8;
+    std::vector<BudgetCheck> Budgets;
+};
+
+// Which rows of a diff are shown: the rest are left out, or in Markdown folded
+// into a <details> block.
+struct DiffFilter {
+    bool HideUnchanged = false;
+    std::optional<std::size_t> Top; // per table, largest change first
+    std::uint64_t MinChange = 0;    // smaller changes are left out
+};
+
+// The rows of one diff table a filter shows, and those it leaves out.
+struct DiffRows {
+    std::vector<const DiffEntry*> Shown;
+    std::vector<const DiffEntry*> Rest; // beyond Top or below MinChange
+    std::size_t HiddenUnchanged = 0;
+};
+DiffRows SelectDiffRows(const std::vector<DiffEntry>& entries, const DiffFilter& filter);
+
+// The change as a share of the old size; nothing for a new entry or an old size of 0.
+std::optional<double> PercentChange(const DiffEntry& entry);
+
+std::string FormatReport(const ProjectResult& run, const ReportTables& tables,
+                         const ReportOptions& options);
 
 std::string FormatDiff(const ProjectResult& before, const ProjectResult& after,
-                       const ProjectDiff& diff, ReportFormat format);
+                       const ProjectDiff& diff, const ReportOptions& options,
+                       const DiffFilter& filter = {});

@@ -90,10 +90,14 @@ ResultTable ModuleTable(const std::vector<ModuleItem>& modules) {
 }
 
 void AddItemRows(ResultTable& table, const std::vector<ROMItem>& items,
-                 const std::string& selection) {
+                 const std::string& selection, RowLimits limits) {
+    const bool grid = limits == RowLimits::Grid;
     // The last item's index must fit the 16-bit item counter.
-    CheckedU16(static_cast<std::int64_t>(items.size()) - 1);
+    if (grid)
+        CheckedU16(static_cast<std::int64_t>(items.size()) - 1);
     const bool all = selection == AllModules;
+    if (all)
+        table.Rows.reserve(table.Rows.size() + items.size());
     for (const ROMItem& item : items) {
         if (!all && item.UnitName != selection)
             continue;
@@ -101,7 +105,7 @@ void AddItemRows(ResultTable& table, const std::vector<ROMItem>& items,
                               AddressValue(item.Address), item.Size, item.UnitName,
                               item.RoutineName.empty() ? 'C' : 'R'});
         // Grid rows are counted in 16 bits, the header row included.
-        if (table.Rows.size() == MaxGridRow)
+        if (grid && table.Rows.size() == MaxGridRow)
             throw EIntOverflow();
     }
 }
@@ -120,20 +124,29 @@ int compareBytes(const std::string& a, const std::string& b) {
 // are grid rows (the header is row 0), which are 16-bit.
 class Sorter {
 public:
-    Sorter(ResultTable& table, Column column)
-        : table_(table), bySize_(column == Column::Size), order_(table.Rows.size() + 1) {
+    Sorter(ResultTable& table, Column column, bool grid)
+        : table_(table), bySize_(column == Column::Size), grid_(grid),
+          order_(table.Rows.size() + 1) {
         for (std::size_t r = 0; r < order_.size(); ++r)
             order_[r] = r == 0 ? 0 : r - 1;
         if (!bySize_) {
             folded_.reserve(table.Rows.size());
-            for (const ResultRow& row : table.Rows)
-                folded_.push_back(UpperCase(CellText(row, column)));
+            prefix_.reserve(table.Rows.size());
+            for (const ResultRow& row : table.Rows) {
+                folded_.push_back(column == Column::Name      ? UpperCase(row.Name)
+                                  : column == Column::Address ? UpperCase(row.AddressText)
+                                  : column == Column::Unit    ? UpperCase(row.Unit)
+                                                              : UpperCase(CellText(row, column)));
+                prefix_.push_back(prefixKey(folded_.back()));
+            }
         }
     }
 
     int CompareRows(int a, int b) {
-        CheckedU16(a);
-        CheckedU16(b);
+        if (grid_) {
+            CheckedU16(a);
+            CheckedU16(b);
+        }
         if (a == b)
             return 0;
         const std::size_t ra = order_[static_cast<std::size_t>(a)];
@@ -144,7 +157,8 @@ public:
             const std::uint32_t vb = table_.Rows[rb].Size;
             result = va < vb ? 1 : (va > vb ? -1 : 0); // largest first
         } else {
-            result = compareBytes(folded_[ra], folded_[rb]);
+            result = prefix_[ra] != prefix_[rb] ? (prefix_[ra] < prefix_[rb] ? -1 : 1)
+                                                : compareBytes(folded_[ra], folded_[rb]);
         }
         if (result == 0)
             result = compareBytes(table_.Rows[ra].Name, table_.Rows[rb].Name);
@@ -152,8 +166,10 @@ public:
     }
 
     void ExchangeRows(int a, int b) {
-        CheckedU16(a);
-        CheckedU16(b);
+        if (grid_) {
+            CheckedU16(a);
+            CheckedU16(b);
+        }
         if (a != b)
             std::swap(order_[static_cast<std::size_t>(a)], order_[static_cast<std::size_t>(b)]);
     }
@@ -202,18 +218,30 @@ public:
 private:
     ResultTable& table_;
     bool bySize_;
+    bool grid_;
     std::vector<std::size_t> order_;
     std::vector<std::string> folded_;
+    // The first eight bytes of each folded text as one number that orders as
+    // they do, padded with 0 so that a shorter text comes first; only equal
+    // numbers need the whole texts compared, and most comparisons end here.
+    std::vector<std::uint64_t> prefix_;
+
+    static std::uint64_t prefixKey(const std::string& text) {
+        std::uint64_t key = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            key = (key << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+        return key;
+    }
 };
 
 } // namespace
 
-void SortTable(ResultTable& table, std::uint8_t index) {
+void SortTable(ResultTable& table, std::uint8_t index, RowLimits limits) {
     if (index >= table.Columns.size())
         throw ERangeError();
     if (table.Rows.empty())
         return;
-    Sorter sorter(table, table.Columns[index]);
+    Sorter sorter(table, table.Columns[index], limits == RowLimits::Grid);
     try {
         sorter.QuickSortRows(1, static_cast<int>(table.Rows.size()));
     } catch (...) {

@@ -50,17 +50,23 @@ TextTable TableCells(const ResultTable& table);
 // Unit rows in the order of the module table ("All__" last).
 ResultTable ModuleTable(const std::vector<ModuleItem>& modules);
 
+// Whether rows are counted in the grids' 16 bits (the window) or without a
+// limit (reports of our own).
+enum class RowLimits { Grid, None };
+
 // Appends the items that belong to selection (all for "All__") to table.
-// Rows are counted in 16 bits: ERangeError for more than 65536 items (before
-// any row), EIntOverflow after row 65535, with the rows so far kept.
+// With RowLimits::Grid rows are counted in 16 bits: ERangeError for more than
+// 65536 items (before any row), EIntOverflow after row 65535, with the rows so
+// far kept.
 void AddItemRows(ResultTable& table, const std::vector<ROMItem>& items,
-                 const std::string& selection);
+                 const std::string& selection, RowLimits limits = RowLimits::Grid);
 
 // Orders the rows by table.Columns[index]: text ascending without regard to
 // the case of a to z, sizes largest first, the name (with case) deciding ties.
 // The partitioning is the classic one, so rows equal in both keys always end
-// in the same order. ERangeError for an index beyond the columns.
-void SortTable(ResultTable& table, std::uint8_t index);
+// in the same order. ERangeError for an index beyond the columns, and with
+// RowLimits::Grid for a row position beyond 65535.
+void SortTable(ResultTable& table, std::uint8_t index, RowLimits limits = RowLimits::Grid);
 
 // An address text as a number: "$" or "0x" hex, or decimal.
 std::optional<std::uint32_t> AddressValue(std::string_view text);

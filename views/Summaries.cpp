@@ -35,6 +35,35 @@ std::string UnitWords(const std::string& sizeUnit) {
     return words;
 }
 
+std::string ShownSizeUnit(const ProjectResult& result) {
+    const std::string logUnit = result.SizeUnit.empty() ? std::string("UNKNOWN") : result.SizeUnit;
+    switch (ConversionOf(result.DeviceName)) {
+    case RomTotals::Conversion::None:
+        break;
+    case RomTotals::Conversion::ScaledForDisplay:
+        return logUnit + " x3/2";
+    case RomTotals::Conversion::WordsInListing:
+        return "WORDS";
+    }
+    return logUnit;
+}
+
+std::optional<std::string> SizeUnitNote(const ProjectResult& result) {
+    const std::string logUnit = result.SizeUnit.empty() ? std::string("units") : result.SizeUnit;
+    switch (ConversionOf(result.DeviceName)) {
+    case RomTotals::Conversion::None:
+        break;
+    case RomTotals::Conversion::ScaledForDisplay:
+        return "the listing's sizes times 3/2, as the window shows them for this device's "
+               "24-bit instruction words; the log counts " +
+               logUnit + " without that scaling";
+    case RomTotals::Conversion::WordsInListing:
+        return "the listing counts 16-bit words on this device; the log counts " + logUnit +
+               ", two per word";
+    }
+    return std::nullopt;
+}
+
 std::optional<double> FillPercent(const ProjectResult& result) {
     if (!result.Capacity)
         return std::nullopt;

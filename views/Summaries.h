@@ -19,6 +19,14 @@ std::string OneDecimal(double value);
 // The log's unit as words in a sentence: "BYTES" -> "bytes".
 std::string UnitWords(const std::string& sizeUnit);
 
+// The unit of the sizes the grids show, named apart from the log's unit where
+// they are not in it: the log's unit ("BYTES", "PROGRAM WORDS"), "<unit> x3/2"
+// where the sizes are scaled for display, "WORDS" where the listing counts
+// words; "UNKNOWN" without a log.
+std::string ShownSizeUnit(const ProjectResult& result);
+// Why the shown sizes are not in the log's unit, or nothing when they are.
+std::optional<std::string> SizeUnitNote(const ProjectResult& result);
+
 // "ROM: 222 of 32,768 bytes used (0.7 %)", or nothing when the log states
 // no free figure.
 std::optional<std::string> FillText(const ProjectResult& result);

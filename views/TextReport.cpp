@@ -4,22 +4,28 @@
 #include "support/TextRoutines.h"
 
 #include <algorithm>
+#include <charconv>
 
-std::vector<std::string> BuildTableReport(const TextTable& cells, const std::string& title,
-                                          bool narrowWidths) {
-    const std::size_t columns = cells.empty() ? 0 : cells.front().size();
+namespace {
+
+// The window's widths are 8-bit: each becomes the position where the next
+// column starts. cell(r, c) gives row r's text in column c (row 0 the
+// header), valid until its next call; emit takes each line in turn.
+template <typename Cell, typename Emit>
+void layOut(std::size_t rows, std::size_t columns, Cell&& cell, const std::string& title,
+            bool narrowWidths, Emit&& emit) {
     if (narrowWidths)
-        CheckedU16(static_cast<std::int64_t>(cells.size()) - 1); // the window's row counter
-    // The window's widths are 8-bit: each becomes the position where the next
-    // column starts.
+        CheckedU16(static_cast<std::int64_t>(rows) - 1); // the window's row counter
     auto width = [narrowWidths](std::int64_t value) -> std::size_t {
         return narrowWidths ? CheckedU8(value) : static_cast<std::size_t>(value);
     };
     std::vector<std::size_t> w(columns, 0);
-    for (const auto& row : cells)
-        for (std::size_t c = 0; c < columns; ++c)
-            if (row[c].size() > w[c])
-                w[c] = width(static_cast<std::int64_t>(row[c].size()));
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t c = 0; c < columns; ++c) {
+            const std::size_t size = cell(r, c).size();
+            if (size > w[c])
+                w[c] = width(static_cast<std::int64_t>(size));
+        }
     for (std::size_t c = 0; c < w.size(); ++c) {
         w[c] = width(static_cast<std::int64_t>(w[c]) + 3);
         if (c > 0)
@@ -28,29 +34,96 @@ std::vector<std::string> BuildTableReport(const TextTable& cells, const std::str
     const std::string dashes =
         StringOfChar('-', w.empty() ? 0 : static_cast<std::int64_t>(w.back()) - 4);
 
-    std::vector<std::string> lines;
-    lines.reserve(cells.size() + 5);
-    lines.push_back(title);
-    lines.push_back(dashes);
-    for (std::size_t r = 0; r < cells.size(); ++r) {
-        std::string line;
+    emit(std::string_view(title));
+    emit(std::string_view(dashes));
+    std::string line;
+    for (std::size_t r = 0; r < rows; ++r) {
+        line.clear();
         for (std::size_t c = 0; c < columns; ++c) {
+            const std::string_view text = cell(r, c);
             const std::size_t at = c == 0 ? 0 : w[c - 1];
             if (narrowWidths) {
-                PlaceAt(cells[r][c], line, static_cast<std::uint16_t>(at));
+                PlaceAt(text, line, static_cast<std::uint16_t>(at));
             } else {
                 // Same placement, without the window's 16-bit column positions.
                 const std::size_t start = at == 0 ? 0 : at - 1;
                 line.resize(std::max(line.size(), start), ' ');
-                line.replace(start, cells[r][c].size(), cells[r][c]);
+                line.replace(start, text.size(), text);
             }
         }
-        lines.push_back(std::move(line));
+        emit(std::string_view(line));
         if (r == 0)
-            lines.push_back(dashes);
+            emit(std::string_view(dashes));
     }
-    lines.push_back(dashes);
+    emit(std::string_view(dashes));
+}
+
+// A result table's cells without a string each: texts are the rows' own, a
+// size is written into a small buffer.
+class ResultCells {
+public:
+    explicit ResultCells(const ResultTable& table) : table_(table) {}
+
+    std::string_view operator()(std::size_t r, std::size_t c) {
+        const Column column = table_.Columns[c];
+        if (r == 0)
+            return ColumnHeader(column);
+        const ResultRow& row = table_.Rows[r - 1];
+        switch (column) {
+        case Column::Name:
+            return row.Name;
+        case Column::Address:
+            return row.AddressText;
+        case Column::Size: {
+            const auto end = std::to_chars(buffer_, buffer_ + sizeof buffer_, row.Size).ptr;
+            return {buffer_, static_cast<std::size_t>(end - buffer_)};
+        }
+        case Column::Unit:
+            return row.Unit;
+        case Column::Type:
+            buffer_[0] = row.Type;
+            return {buffer_, row.Type ? std::size_t{1} : std::size_t{0}};
+        }
+        return {};
+    }
+
+private:
+    const ResultTable& table_;
+    char buffer_[16];
+};
+
+auto appendLine(std::string& out) {
+    return [&out](std::string_view line) {
+        out.append(line);
+        out += '\n';
+    };
+}
+
+} // namespace
+
+std::vector<std::string> BuildTableReport(const TextTable& cells, const std::string& title,
+                                          bool narrowWidths) {
+    const std::size_t columns = cells.empty() ? 0 : cells.front().size();
+    std::vector<std::string> lines;
+    lines.reserve(cells.size() + 5);
+    layOut(
+        cells.size(), columns,
+        [&cells](std::size_t r, std::size_t c) { return std::string_view(cells[r][c]); }, title,
+        narrowWidths, [&lines](std::string_view line) { lines.emplace_back(line); });
     return lines;
+}
+
+void AppendTableReport(std::string& out, const TextTable& cells, const std::string& title) {
+    const std::size_t columns = cells.empty() ? 0 : cells.front().size();
+    layOut(
+        cells.size(), columns,
+        [&cells](std::size_t r, std::size_t c) { return std::string_view(cells[r][c]); }, title,
+        false, appendLine(out));
+}
+
+void AppendTableReport(std::string& out, const ResultTable& table, const std::string& title) {
+    layOut(table.Rows.size() + 1, table.Columns.size(), ResultCells(table), title, false,
+           appendLine(out));
 }
 
 std::string ModuleReportTitle(const std::string& projectName) {

@@ -17,5 +17,10 @@
 std::vector<std::string> BuildTableReport(const TextTable& cells, const std::string& title,
                                           bool narrowWidths = true);
 
+// The same report without the window's limits, appended to out with a line
+// end after each line: from cells, or straight from a table's rows.
+void AppendTableReport(std::string& out, const TextTable& cells, const std::string& title);
+void AppendTableReport(std::string& out, const ResultTable& table, const std::string& title);
+
 std::string ModuleReportTitle(const std::string& projectName);
 std::string ItemReportTitle(const std::string& projectName, const std::string& unit);

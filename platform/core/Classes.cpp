@@ -4,8 +4,20 @@
 #include "SysUtils.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
+#include <thread>
+
+// libstdc++ built without thread support (MinGW's win32 threads) has no std::thread.
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
+#define ZELMORA_CAN_SPLIT_IN_TWO 0
+#else
+#define ZELMORA_CAN_SPLIT_IN_TWO 1
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 TStringList::TStringList(std::initializer_list<std::string_view> items) {
     for (std::string_view item : items)
@@ -58,46 +70,118 @@ std::vector<std::string> SplitLines(std::string_view text) {
 }
 
 namespace {
-// The general split: CR LF, a lone CR and a lone LF each end a line.
-void splitAtEveryLineEnd(const std::string& text, std::vector<TStringListSpan>& spans,
-                         const std::function<void()>& pump) {
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    const char* start = begin;
-    while (start < end) {
-        const auto rest = static_cast<std::size_t>(end - start);
-        const char* lf = static_cast<const char*>(std::memchr(start, '\n', rest));
-        const char* cr = static_cast<const char*>(
-            std::memchr(start, '\r', static_cast<std::size_t>((lf ? lf : end) - start)));
-        const char* stop = cr ? cr : lf;
-        if (!stop)
-            break;
-        spans.push_back(
-            {static_cast<std::uint32_t>(start - begin), static_cast<std::uint32_t>(stop - start)});
-        if (pump && (spans.size() & 0xFFFF) == 0)
-            pump();
-        start = stop + 1;
-        if (*stop == '\r' && start < end && *start == '\n')
-            ++start;
+// The general split: CR LF, a lone CR and a lone LF each end a line. Line
+// ends are found sixteen bytes at a time where the processor offers it: one
+// library search per line costs more than the short line it searches.
+class LineSplitter {
+public:
+    // Splits text from from on (a line's start); offsets count from text's start.
+    LineSplitter(std::string_view text, std::vector<TStringListSpan>& spans,
+                 const std::function<void()>& pump, std::size_t from = 0)
+        : begin_(text.data()), end_(begin_ + text.size()), start_(begin_ + from), spans_(spans),
+          pump_(pump) {}
+
+    // Splits up to the first NUL, which ends the text; returns where it ended.
+    const char* Run() {
+        const char* p = start_;
+#if defined(__SSE2__)
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i nul = _mm_setzero_si128();
+        for (; end_ - p >= 16; p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
+            const auto nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, nul)));
+            if (nuls != 0) {
+                end_ = p + std::countr_zero(nuls);
+                mask &= (1u << std::countr_zero(nuls)) - 1;
+            }
+            while (mask != 0) {
+                lineEnd(p + std::countr_zero(mask));
+                mask &= mask - 1;
+            }
+            if (nuls != 0)
+                break;
+        }
+#endif
+        for (; p < end_; ++p) {
+            if (*p == '\0') {
+                end_ = p;
+                break;
+            }
+            if (*p == '\n' || *p == '\r')
+                lineEnd(p);
+        }
+        if (start_ < end_)
+            spans_.push_back({static_cast<std::uint32_t>(start_ - begin_),
+                              static_cast<std::uint32_t>(end_ - start_)});
+        return end_;
     }
-    if (start < end)
-        spans.push_back(
-            {static_cast<std::uint32_t>(start - begin), static_cast<std::uint32_t>(end - start)});
-}
+
+private:
+    void lineEnd(const char* stop) {
+        if (stop < start_)
+            return; // the LF of a CR LF
+        spans_.push_back({static_cast<std::uint32_t>(start_ - begin_),
+                          static_cast<std::uint32_t>(stop - start_)});
+        if (pump_ && (spans_.size() & 0xFFFF) == 0)
+            pump_();
+        start_ = stop + 1;
+        if (*stop == '\r' && start_ < end_ && *start_ == '\n')
+            ++start_;
+    }
+
+    const char* const begin_;
+    const char* end_;
+    const char* start_;
+    std::vector<TStringListSpan>& spans_;
+    const std::function<void()>& pump_;
+};
+
 } // namespace
+
+std::size_t TStringList::split(std::string_view text, const std::function<void()>& pump) {
+    std::vector<Span> spans;
+    // Room for lines of 16 characters on average; untouched room costs no memory.
+    spans.reserve(text.size() / 16 + 1);
+    AdviseLargeBuffer(spans.data(), spans.capacity() * sizeof(Span));
+    // A large text without a pump splits in two halves at once, the second
+    // from the line after the middle: a LF always ends a line.
+    constexpr std::size_t worthTwo = std::size_t{8} << 20;
+    const std::size_t lf = text.size() >= worthTwo && !pump ? text.find('\n', text.size() / 2)
+                                                            : std::string_view::npos;
+#if ZELMORA_CAN_SPLIT_IN_TWO
+    if (lf != std::string_view::npos && lf + 1 < text.size()) {
+        std::vector<Span> second;
+        const char* secondEnd = nullptr;
+        std::thread worker([&] {
+            second.reserve((text.size() - lf) / 16 + 1);
+            AdviseLargeBuffer(second.data(), second.capacity() * sizeof(Span));
+            secondEnd = LineSplitter(text, second, pump, lf + 1).Run();
+        });
+        const char* end = LineSplitter(text.substr(0, lf + 1), spans, pump).Run();
+        worker.join();
+        if (end == text.data() + lf + 1) { // no NUL ended the text in the first half
+            spans.insert(spans.end(), second.begin(), second.end());
+            end = secondEnd;
+        }
+        spans_ = std::move(spans);
+        return static_cast<std::size_t>(end - text.data());
+    }
+#endif
+    const char* end = LineSplitter(text, spans, pump).Run();
+    spans_ = std::move(spans);
+    return static_cast<std::size_t>(end - text.data());
+}
 
 void TStringList::SetText(std::string text, const std::function<void()>& pump) {
     if (std::size_t nul = text.find('\0'); nul != std::string::npos)
         text.resize(nul);
     if (text.size() > UINT32_MAX)
         throw EInOutError(8, "Insufficient memory"); // beyond what 32-bit spans address
-    std::vector<Span> spans;
-    // Room for lines of 16 characters on average; untouched room costs no memory.
-    spans.reserve(text.size() / 16 + 1);
-    AdviseLargeBuffer(spans.data(), spans.capacity() * sizeof(Span));
-    splitAtEveryLineEnd(text, spans, pump);
+    split(text, pump);
     text_ = std::move(text);
-    spans_ = std::move(spans);
 }
 
 void AdviseLargeBuffer(void* data, std::size_t bytes) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,10 +28,19 @@ public:
     bool Empty() const { return spans_.empty(); }
     // The line, valid until the list next changes.
     std::string_view operator[](std::size_t index) const {
-        return std::string_view(text_).substr(spans_[index].offset, spans_[index].length);
+        return text().substr(spans_[index].offset, spans_[index].length);
     }
     void Add(std::string_view item);
     void Clear();
+
+    // The text the lines are stretches of, in order, and where line index
+    // starts and ends in it: a search over the whole text finds lines
+    // without visiting each.
+    std::string_view Text() const { return text(); }
+    std::size_t LineStart(std::size_t index) const { return spans_[index].offset; }
+    std::size_t LineEnd(std::size_t index) const {
+        return std::size_t{spans_[index].offset} + spans_[index].length;
+    }
 
     // Index of the first item equal to text without regard to the case of
     // Windows-1252 letters, or -1.
@@ -53,6 +63,10 @@ private:
     // A line is a stretch of text_; 32-bit spans keep a million-line listing
     // at a few bytes per line beyond its own characters.
     using Span = TStringListSpan;
+    std::string_view text() const { return text_; }
+    // Splits text into spans_ up to its first NUL; returns the length split.
+    std::size_t split(std::string_view text, const std::function<void()>& pump);
+
     std::string text_;
     std::vector<Span> spans_;
 };

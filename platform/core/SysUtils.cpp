@@ -3,8 +3,13 @@
 #include "Os.h"
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 void RaiseFileError(int errnoValue) {
     switch (errnoValue) {
@@ -321,6 +326,35 @@ std::string GetCurrentDir() {
     return os::CurrentFolder();
 }
 
+std::size_t FindText(std::string_view text, std::string_view part, std::size_t from) {
+#if defined(__SSE2__)
+    if (part.size() >= 2 && from < text.size() && text.size() - from >= part.size() + 16) {
+        const char* const begin = text.data();
+        const char* const lastStart = begin + text.size() - part.size();
+        const __m128i first = _mm_set1_epi8(part[0]);
+        const __m128i second = _mm_set1_epi8(part[1]);
+        const char* p = begin + from;
+        // Both loads stay inside text: p + 16 <= lastStart + 1 - 1 + part.size().
+        for (; p + 17 <= begin + text.size(); p += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+            auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+            while (mask != 0) {
+                const char* at = p + std::countr_zero(mask);
+                if (at > lastStart)
+                    return std::string_view::npos;
+                if (std::memcmp(at + 2, part.data() + 2, part.size() - 2) == 0)
+                    return static_cast<std::size_t>(at - begin);
+                mask &= mask - 1;
+            }
+        }
+        return text.find(part, static_cast<std::size_t>(p - begin));
+    }
+#endif
+    return text.find(part, from);
+}
+
 std::string Windows1252ToUtf8(std::string_view text) {
     // Code points of 0x80 to 0x9F; the five unassigned bytes map to themselves.
     static const char16_t high[32] = {
@@ -328,9 +362,18 @@ std::string Windows1252ToUtf8(std::string_view text) {
         0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
         0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        const auto b = static_cast<unsigned char>(ch);
+    out.reserve(text.size() + text.size() / 16);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Most text is ASCII, which stays as it is.
+        std::size_t ascii = i;
+        while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80)
+            ++ascii;
+        out.append(text.substr(i, ascii - i));
+        if (ascii == text.size())
+            break;
+        i = ascii + 1;
+        const auto b = static_cast<unsigned char>(text[ascii]);
         const unsigned code = (b >= 0x80 && b <= 0x9F) ? high[b - 0x80] : b;
         if (code < 0x80) {
             out += static_cast<char>(code);

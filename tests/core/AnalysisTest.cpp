@@ -1,9 +1,11 @@
 #include "analysis/ListingAnalysis.h"
+#include "bench/ListingGenerator.h"
 #include "platform/core/SysUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 using Lines = std::vector<std::string>;
 
@@ -124,6 +126,13 @@ TEST(FindSection, Bounds) {
         SectionBounds b = FindSection(c.lines, H);
         EXPECT_EQ(b.First, c.first) << testing::PrintToString(c.lines);
         EXPECT_EQ(b.Last, c.last) << testing::PrintToString(c.lines);
+        // With a pump every line is examined; the bounds are the same.
+        TStringList list;
+        for (const std::string& line : c.lines)
+            list.Add(line);
+        SectionBounds pumped = FindSection(list, H, [] {});
+        EXPECT_EQ(pumped.First, c.first) << testing::PrintToString(c.lines);
+        EXPECT_EQ(pumped.Last, c.last) << testing::PrintToString(c.lines);
     }
     int pumps = 0;
     FindSection({"a", "b", "c"}, H, [&] { ++pumps; });
@@ -445,4 +454,35 @@ TEST(NameList, LookupEqualsTheLinearCaseInsensitiveSearch) {
             ASSERT_EQ(names.IndexOf(sought), linear.IndexOf(sought)) << sought;
         }
     }
+}
+
+// Without a pump the analysis finds sections and candidates from marks made
+// in one pass (in two halves at once for a large listing); with one it
+// examines every line. Both give the same result.
+TEST(Analysis, MarkedRunEqualsTheLineByLineRun) {
+    GeneratorConfig config = ConfigForLines(300000);
+    const GeneratedProject generated = GenerateProject(config);
+    TStringList lines;
+    lines.SetText(generated.Listing);
+    const AnalysisResult marked = AnalyzeListing(lines, config.Device, ".c");
+    const AnalysisResult pumped = AnalyzeListing(lines, config.Device, ".c", [] {});
+    ASSERT_TRUE(marked.HasRoutines);
+    ASSERT_EQ(marked.Items.size(), pumped.Items.size());
+    for (std::size_t i = 0; i < marked.Items.size(); ++i) {
+        const ROMItem& a = marked.Items[i];
+        const ROMItem& b = pumped.Items[i];
+        EXPECT_EQ(std::tie(a.RoutineName, a.ConstantName, a.UnitName, a.Size, a.Address),
+                  std::tie(b.RoutineName, b.ConstantName, b.UnitName, b.Size, b.Address))
+            << i;
+    }
+    ASSERT_EQ(marked.Modules.size(), pumped.Modules.size());
+    for (std::size_t m = 0; m < marked.Modules.size(); ++m)
+        EXPECT_EQ(std::tie(marked.Modules[m].Name, marked.Modules[m].Size),
+                  std::tie(pumped.Modules[m].Name, pumped.Modules[m].Size));
+    EXPECT_EQ(marked.TotalSize, pumped.TotalSize);
+    EXPECT_EQ(marked.RoutineUnits, pumped.RoutineUnits);
+    std::size_t attributed = 0;
+    for (const ROMItem& item : marked.Items)
+        attributed += !item.UnitName.empty();
+    EXPECT_GT(attributed, marked.Items.size() / 2);
 }

@@ -101,3 +101,33 @@ TEST(TextReader, FifoIsRefusedWithoutWaitingForAWriter) {
     }
     EXPECT_THROW(ReadWholeFile(fifo), EInOutError);
 }
+
+// A mapped file splits into the very lines SetText gives its text, and the
+// list stays usable when copied, extended or cleared.
+// A text large enough to be split in two halves at once gives the lines the
+// one-piece split gives, whatever ends the lines around the middle.
+TEST(StringList, LargeTextsSplitInHalvesAsInOnePiece) {
+    std::uint32_t seed = 7;
+    auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    std::string text;
+    while (text.size() < (9u << 20)) {
+        text.append(next(60), 'x');
+        const char* ends[] = {"\n", "\r\n", "\r", "\r\r\n"};
+        text += ends[next(4)];
+    }
+    for (const std::size_t nul : {std::string::npos, text.size() / 4, text.size() * 3 / 4}) {
+        std::string withNul = text;
+        if (nul != std::string::npos)
+            withNul[nul] = '\0';
+        TStringList halves;
+        halves.SetText(withNul); // no pump: split in two halves
+        TStringList whole;
+        whole.SetText(withNul, [] {});
+        ASSERT_EQ(halves.Count(), whole.Count()) << nul;
+        EXPECT_TRUE(halves == whole) << nul;
+        EXPECT_EQ(halves.Text(), whole.Text());
+    }
+}

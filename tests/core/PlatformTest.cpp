@@ -80,12 +80,13 @@ TEST(FileNames, AnyNameTheSystemCanHold) {
     EXPECT_TRUE(FileExists(project + ".mcpds"));
     EXPECT_TRUE(PathExists(folder));
     EXPECT_FALSE(FileExists(folder)) << "a folder is no file";
-    const std::string expected =
-        replaced(reportOf({sample + ".mcpds"}), "\"Conveyor\"", "\"" + name + "\"");
-    EXPECT_EQ(reportOf({project + ".mcpds"}), expected);
+    // The name's bytes as they are: no re-encoding of the text.
+    const std::string expected = replaced(reportOf({sample + ".mcpds", "--encoding", "cp1252"}),
+                                          "\"Conveyor\"", "\"" + name + "\"");
+    EXPECT_EQ(reportOf({project + ".mcpds", "--encoding", "cp1252"}), expected);
 
     const std::string output = folder + PathDelim + "R\xC3\xB6m \xCE\x94.txt";
-    reportOf({project + ".mcpds", "--output", output});
+    reportOf({project + ".mcpds", "--encoding", "cp1252", "--output", output});
     EXPECT_EQ(ReadFile(output), WithNativeLineEnds(expected));
     EXPECT_EQ(ReadWholeFile(output), WithNativeLineEnds(expected));
 }

@@ -188,3 +188,24 @@ TEST(ProcessCommandLine, RebuiltAsWindowsReportsIt) {
     EXPECT_EQ(GetCommandLine(), "\"zelmora\"");
 #endif
 }
+
+// FindText finds what std::string_view::find finds, wherever it lies.
+TEST(SysUtils, FindTextAgreesWithFind) {
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    const std::string alphabet = "ab/*: ";
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(next(120), ' ');
+        for (char& c : text)
+            c = alphabet[next(static_cast<std::uint32_t>(alphabet.size()))];
+        std::string part(2 + next(4), ' ');
+        for (char& c : part)
+            c = alphabet[next(3)];
+        const std::size_t from = next(static_cast<std::uint32_t>(text.size() + 2));
+        EXPECT_EQ(FindText(text, part, from), std::string_view(text).find(part, from))
+            << text << " | " << part << " | " << from;
+    }
+}

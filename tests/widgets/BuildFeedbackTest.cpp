@@ -119,11 +119,14 @@ TEST_F(MainWindowTest, ChangeLineAndReportMatchTheReportTool) {
     QTest::mouseClick(form->ChangesButton, Qt::LeftButton);
     EXPECT_EQ(viewer->Caption(), "Changes of project \"Conveyor\" against \"Conveyor\"");
 
-    // The same text as the report tool's, from the same code.
-    const ProjectResult before = RunProject(old + "/Conveyor.mcpds");
-    const ProjectResult after = RunProject(project);
-    EXPECT_EQ(memoLines(*viewer),
-              linesOf(FormatDiff(before, after, DiffProjects(before, after), ReportFormat::Text)));
+    // What zelmora-report --baseline --encoding cp1252 prints.
+    std::ostringstream out, err;
+    EXPECT_EQ(
+        RunReportTool({project, "--baseline", old + "/Conveyor.mcpds", "--encoding", "cp1252"}, out,
+                      err),
+        0)
+        << err.str();
+    EXPECT_EQ(memoLines(*viewer), linesOf(out.str()));
 
     QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
     EXPECT_EQ(form->ChangeLabel->Caption(), "no change since the previous build");

@@ -1,0 +1,365 @@
+#include "HtmlReport.h"
+
+#include "analysis/ListingAnalysis.h"
+#include "layout/Treemap.h"
+#include "platform/core/SysUtils.h"
+#include "project/Totals.h"
+#include "views/Summaries.h"
+#include "views/TextReport.h"
+#include "views/TreemapModel.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <tuple>
+
+namespace {
+
+// Escaped for text and attribute values alike; bytes are Windows-1252.
+std::string html(const std::string& bytes) {
+    std::string out;
+    for (char c : Windows1252ToUtf8(bytes)) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string number(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f", value);
+    return buffer;
+}
+
+std::string signedText(std::int64_t value) {
+    return (value > 0 ? "+" : "") + IntToStr(value);
+}
+
+const char* const style = R"(
+body{font:14px/1.4 system-ui,sans-serif;margin:24px;color:#1d2330;background:#fff}
+h1{font-size:20px;margin:0 0 12px}h2{font-size:16px;margin:24px 0 8px}
+.facts p{margin:2px 0}.fill{width:420px;height:14px;background:#e4e8f0;border-radius:3px;overflow:hidden;margin:6px 0}
+.fill div{height:100%;background:#3b7dd8}
+table{border-collapse:collapse;margin:4px 0 8px}th,td{padding:3px 10px;border-bottom:1px solid #e4e8f0;text-align:left}
+td.n,th.n{text-align:right;font-variant-numeric:tabular-nums}
+th{cursor:pointer;background:#f3f5f9;user-select:none}th[aria-sort=ascending]::after{content:" \25B2"}
+th[aria-sort=descending]::after{content:" \25BC"}tfoot td{font-weight:600}
+.met{color:#1d7a36}.warned{color:#a86400}.exceeded{color:#b3261e;font-weight:600}
+tr.grew td.c,tr.new td.c{color:#b3261e}tr.shrank td.c,tr.removed td.c{color:#1d7a36}
+tr.new{background:#fdf0ef}tr.removed{background:#eef8f0}
+svg text{font:11px system-ui,sans-serif;pointer-events:none}
+.note{color:#5b6475}
+)";
+
+// Sorts a table by the clicked column: numbers by data-v, text by its letters.
+const char* const script = R"(
+document.querySelectorAll("table.sortable").forEach(function (table) {
+  table.querySelectorAll("thead th").forEach(function (th, column) {
+    th.addEventListener("click", function () {
+      var up = th.getAttribute("aria-sort") !== "ascending";
+      table.querySelectorAll("thead th").forEach(function (h) { h.removeAttribute("aria-sort"); });
+      th.setAttribute("aria-sort", up ? "ascending" : "descending");
+      var body = table.tBodies[0];
+      var rows = Array.prototype.slice.call(body.rows);
+      var numeric = th.classList.contains("n");
+      rows.sort(function (a, b) {
+        var x = a.cells[column], y = b.cells[column];
+        var r = numeric ? (parseFloat(x.dataset.v || "NaN") || 0) - (parseFloat(y.dataset.v || "NaN") || 0)
+                        : x.textContent.localeCompare(y.textContent);
+        return up ? r : -r;
+      });
+      rows.forEach(function (row) { body.appendChild(row); });
+    });
+  });
+});
+)";
+
+std::string head(const std::string& title) {
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+           html(title) + "</title>\n<style>" + style + "</style>\n</head>\n<body>\n<h1>" +
+           html(title) + "</h1>\n";
+}
+
+std::string tail() {
+    return std::string("<script>") + script + "</script>\n</body>\n</html>\n";
+}
+
+std::string facts(const ProjectResult& run) {
+    std::string out = "<div class=\"facts\">\n<p>Device: " +
+                      html(run.DeviceName.empty() ? std::string("none") : run.DeviceName) +
+                      "</p>\n<p>All sizes in: <b>" + html(ShownSizeUnit(run)) + "</b>";
+    if (auto note = SizeUnitNote(run))
+        out += " <span class=\"note\">(" + html(*note) + ")</span>";
+    out += "</p>\n<p>" + html(TotalsText(run)) + "</p>\n";
+    if (auto fill = FillText(run)) {
+        const double percent = std::min(100.0, std::max(0.0, *FillPercent(run)));
+        out += "<div class=\"fill\" role=\"img\" aria-label=\"" + html(*fill) +
+               "\"><div style=\"width:" + number(percent) + "%\"></div></div>\n<p>" + html(*fill) +
+               "</p>\n";
+    }
+    return out + "</div>\n";
+}
+
+std::string budgetsHtml(const std::vector<BudgetCheck>& budgets) {
+    if (budgets.empty())
+        return {};
+    std::string out = "<h2>Budgets</h2>\n<table id=\"budgets\">\n<thead><tr><th>Budget</th>"
+                      "<th>Status</th></tr></thead>\n<tbody>\n";
+    for (const BudgetCheck& b : budgets) {
+        const std::string status = BudgetStatusName(b.Status);
+        out += "<tr><td>" + html(BudgetText(b)) + "</td><td class=\"" + status + "\">" + status +
+               "</td></tr>\n";
+    }
+    return out + "</tbody>\n</table>\n";
+}
+
+std::string cell(const std::string& bytes) {
+    return "<td>" + html(bytes) + "</td>";
+}
+
+std::string numberCell(std::int64_t value, const std::string& text) {
+    return "<td class=\"n\" data-v=\"" + std::to_string(value) + "\">" + html(text) + "</td>";
+}
+
+std::string numberCell(std::int64_t value) {
+    return numberCell(value, std::to_string(value));
+}
+
+// A colour per unit, far apart around the wheel; leaves a lighter shade.
+std::string hue(std::size_t index) {
+    return std::to_string(static_cast<int>(std::fmod(static_cast<double>(index) * 137.508, 360.0)));
+}
+
+std::string rect(const TreemapRect& r) {
+    return "x=\"" + number(r.Left) + "\" y=\"" + number(r.Top) + "\" width=\"" +
+           number(std::max(0.0, r.Width())) + "\" height=\"" + number(std::max(0.0, r.Height())) +
+           "\"";
+}
+
+// Room for about this many characters of 11px text.
+std::size_t fits(double width) {
+    return width < 14 ? 0 : static_cast<std::size_t>((width - 6) / 6.5);
+}
+
+std::string label(const std::string& bytes, std::size_t room) {
+    if (room == 0)
+        return {};
+    const std::string text = Windows1252ToUtf8(bytes);
+    if (text.size() <= room)
+        return html(bytes);
+    return room < 3 ? std::string() : html(bytes.substr(0, room - 1)) + "&#8230;";
+}
+
+// The units and their routines and constants as positioned blocks, laid out
+// here so that the page needs no script to draw them. groupColour, when
+// given, colours a unit by its name (a comparison's change).
+std::string treemap(const ProjectResult& run,
+                    const std::map<std::string, std::string>& groupColour = {}) {
+    constexpr double width = 960;
+    constexpr double height = 480;
+    const std::vector<TreemapGroup> groups =
+        TreemapGroupsOf(run.Analysis.Items, run.Analysis.Modules);
+    TreemapOptions options;
+    options.Padding = 2;
+    options.Header = 15;
+    const TreemapLayout layout = LayoutTreemap(groups, {0, 0, width, height}, options);
+    std::string out = "<svg id=\"treemap\" width=\"" + number(width) + "\" height=\"" +
+                      number(height) + "\" viewBox=\"0 0 " + number(width) + " " + number(height) +
+                      "\" role=\"img\" aria-label=\"Treemap of the units and their routines "
+                      "and constants\">\n";
+    for (const TreemapGroupBlock& block : layout.Groups) {
+        const TreemapGroup& group = groups[block.Group];
+        auto coloured = groupColour.find(group.Name);
+        const std::string fill = coloured != groupColour.end()
+                                     ? coloured->second
+                                     : "hsl(" + hue(block.Group) + ",45%,62%)";
+        out += "<g class=\"unit\"><rect class=\"group\" " + rect(block.Bounds) + " fill=\"" + fill +
+               "\" stroke=\"#fff\"><title>" + html(group.Name) + ": " + std::to_string(group.Size) +
+               "</title></rect>";
+        if (block.HeaderShown)
+            out += "<text x=\"" + number(block.Bounds.Left + 4) + "\" y=\"" +
+                   number(block.Bounds.Top + 11) + "\">" +
+                   label(group.Name, fits(block.Bounds.Width())) + "</text>";
+        out += "\n";
+        for (std::size_t i = block.FirstLeaf; i < block.FirstLeaf + block.LeafCount; ++i) {
+            const TreemapLeafBlock& leafBlock = layout.Leaves[i];
+            const TreemapLeaf& leaf = group.Leaves[leafBlock.Leaf];
+            out += "<rect class=\"leaf\" " + rect(leafBlock.Bounds) + " fill=\"" +
+                   (coloured != groupColour.end() ? std::string("rgba(255,255,255,0.35)")
+                                                  : "hsl(" + hue(block.Group) + ",55%," +
+                                                        (leaf.Constant ? "86%" : "76%") + ")") +
+                   "\" stroke=\"#fff\" stroke-width=\"0.5\"><title>" + html(leaf.Name) + " (" +
+                   (leaf.Constant ? "constant" : "routine") + ", " + html(group.Name) +
+                   "): " + std::to_string(leaf.Size) + "</title></rect>";
+            if (leafBlock.Bounds.Height() >= 13) {
+                const std::string text = label(leaf.Name, fits(leafBlock.Bounds.Width()));
+                if (!text.empty())
+                    out += "<text x=\"" + number(leafBlock.Bounds.Left + 3) + "\" y=\"" +
+                           number(leafBlock.Bounds.Top + 11) + "\">" + text + "</text>";
+            }
+            out += "\n";
+        }
+        out += "</g>\n";
+    }
+    return out + "</svg>\n";
+}
+
+std::string headerRow(const std::vector<std::pair<std::string, bool>>& columns) {
+    std::string out = "<thead><tr>";
+    for (const auto& [name, numeric] : columns)
+        out += numeric ? "<th class=\"n\">" + html(name) + "</th>" : "<th>" + html(name) + "</th>";
+    return out + "</tr></thead>\n";
+}
+
+std::string typeText(char type) {
+    return type ? std::string(1, type) : std::string();
+}
+
+std::string percentCell(const DiffEntry& e) {
+    const auto percent = PercentChange(e);
+    if (!percent)
+        return "<td class=\"n c\" data-v=\"\"></td>";
+    const std::string text = number(*percent);
+    return "<td class=\"n c\" data-v=\"" + text + "\">" +
+           (*percent > 0 && text != "0.0" ? "+" : "") + text + "%</td>";
+}
+
+std::string diffRowClass(const DiffEntry& e) {
+    if (!e.Old)
+        return "new";
+    if (!e.New)
+        return "removed";
+    return e.Change() > 0 ? "grew" : e.Change() < 0 ? "shrank" : "same";
+}
+
+std::string optionalCell(const std::optional<std::uint64_t>& value) {
+    return value ? numberCell(static_cast<std::int64_t>(*value)) : "<td class=\"n\"></td>";
+}
+
+std::string diffRow(const DiffEntry& e, bool item) {
+    std::string out = "<tr class=\"" + diffRowClass(e) + "\">" + cell(e.Name);
+    if (item)
+        out += cell(e.Unit) + cell(typeText(e.Type));
+    out += optionalCell(e.Old) + optionalCell(e.New) + "<td class=\"n c\" data-v=\"" +
+           std::to_string(e.Change()) + "\">" + signedText(e.Change()) + "</td>" + percentCell(e) +
+           cell(e.Status()) + "</tr>\n";
+    return out;
+}
+
+std::string restNote(const DiffRows& rows) {
+    const std::size_t left = rows.Rest.size() + rows.HiddenUnchanged;
+    if (left == 0)
+        return {};
+    return "<p class=\"note\">" + std::to_string(left) +
+           " rows left out (--hide-unchanged, --top, --min-change).</p>\n";
+}
+
+} // namespace
+
+std::string HtmlReport(const ProjectResult& run, const ReportTables& tables,
+                       const std::vector<BudgetCheck>& budgets) {
+    const RomTotals t = TotalsOf(run);
+    std::string out = head("ROM of project \"" + run.ProjectName + "\"") + facts(run) +
+                      budgetsHtml(budgets) + "<h2>Treemap</h2>\n" + treemap(run);
+    out += "<h2>Units</h2>\n<table class=\"sortable\" id=\"units\">\n" +
+           headerRow({{"Name", false}, {"Size", true}}) + "<tbody>\n";
+    for (const ResultRow& row : tables.Modules.Rows)
+        if (row.Name != AllModules)
+            out += "<tr>" + cell(row.Name) + numberCell(row.Size) + "</tr>\n";
+    out += "</tbody>\n<tfoot>\n<tr>" + cell(std::string(NoUnit)) +
+           numberCell(static_cast<std::int64_t>(t.WithoutUnit)) + "</tr>\n<tr>" +
+           cell("All__ (the units)") + numberCell(static_cast<std::int64_t>(t.InUnits)) +
+           "</tr>\n<tr>" + cell("Listing") + numberCell(static_cast<std::int64_t>(t.Listing)) +
+           "</tr>\n</tfoot>\n</table>\n";
+    out += "<h2>" + html(ItemReportTitle(run.ProjectName, tables.Selection)) +
+           "</h2>\n<table class=\"sortable\" id=\"items\">\n" +
+           headerRow({{"Name", false},
+                      {"Address", true},
+                      {"Size", true},
+                      {"Unit", false},
+                      {"Type", false}}) +
+           "<tbody>\n";
+    for (const ResultRow& row : tables.Items.Rows)
+        out += "<tr>" + cell(row.Name) +
+               (row.Address ? numberCell(*row.Address, row.AddressText)
+                            : "<td class=\"n\">" + html(row.AddressText) + "</td>") +
+               numberCell(row.Size) + cell(row.Unit) + cell(typeText(row.Type)) + "</tr>\n";
+    out += "</tbody>\n</table>\n";
+    return out + tail();
+}
+
+std::string HtmlDiff(const ProjectResult& before, const ProjectResult& after,
+                     const ProjectDiff& diff, const std::vector<BudgetCheck>& budgets,
+                     const DiffRows& units, const DiffRows& items,
+                     const std::optional<DiffEntry>& withoutUnit) {
+    std::string out =
+        head("ROM of project \"" + after.ProjectName + "\" against \"" + before.ProjectName + "\"");
+    DiffEntry total;
+    total.Old = diff.OldTotal;
+    total.New = diff.NewTotal;
+    const auto percent = PercentChange(total);
+    out += "<p class=\"total " + diffRowClass(total) +
+           "\"><b>Total: " + std::to_string(diff.OldTotal) + " &#8594; " +
+           std::to_string(diff.NewTotal) + " (" + signedText(diff.TotalChange()) +
+           (percent ? ", " + std::string(*percent > 0 ? "+" : "") + number(*percent) + "%" : "") +
+           ")</b></p>\n";
+    if (auto reason = IncomparableReason(before, after))
+        out += "<p class=\"exceeded\">Compared although " + html(*reason) +
+               " (--allow-device-change): the sizes are not in one unit.</p>\n<h2>Baseline</h2>\n" +
+               facts(before) + "<h2>This build</h2>\n";
+    else
+        out += "<p>Baseline: " + html(TotalsText(before)) + "</p>\n";
+    out += facts(after) + budgetsHtml(budgets);
+
+    // The units of this build, tinted by how they changed.
+    std::map<std::string, std::string> colour;
+    for (const DiffEntry& e : diff.Units)
+        colour[e.Name] = !e.Old || e.Change() > 0 ? "#e58a80"
+                         : e.Change() < 0         ? "#7cc48f"
+                                                  : "#b9c0cc";
+    if (withoutUnit)
+        colour[std::string(NoUnit)] = withoutUnit->Change() > 0   ? "#e58a80"
+                                          : withoutUnit->Change() < 0 ? "#7cc48f"
+                                                                      : "#b9c0cc";
+    out += "<h2>Treemap of this build (red: grew or new, green: shrank)</h2>\n" +
+           treemap(after, colour);
+
+    const std::vector<std::pair<std::string, bool>> changeColumns = {
+        {"Old", true}, {"New", true}, {"Change", true}, {"%", true}, {"Status", false}};
+    auto columns = [&](std::vector<std::pair<std::string, bool>> first) {
+        first.insert(first.end(), changeColumns.begin(), changeColumns.end());
+        return first;
+    };
+    out += "<h2>Units</h2>\n<table class=\"sortable\" id=\"units\">\n" +
+           headerRow(columns({{"Unit", false}})) + "<tbody>\n";
+    for (const DiffEntry* e : units.Shown)
+        out += diffRow(*e, false);
+    out += "</tbody>\n";
+    if (withoutUnit)
+        out += "<tfoot>\n" + diffRow(*withoutUnit, false) + "</tfoot>\n";
+    out += "</table>\n" + restNote(units);
+    out += "<h2>Routines/Constants</h2>\n<table class=\"sortable\" id=\"items\">\n" +
+           headerRow(columns({{"Name", false}, {"Unit", false}, {"Type", false}})) + "<tbody>\n";
+    for (const DiffEntry* e : items.Shown)
+        out += diffRow(*e, true);
+    out += "</tbody>\n</table>\n" + restNote(items);
+    return out + tail();
+}
