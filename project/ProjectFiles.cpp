@@ -2,12 +2,12 @@
 
 #include "platform/core/Classes.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/Os.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/TextFile.h"
 #include "support/TextRoutines.h"
 
 #include <algorithm>
-#include <filesystem>
 
 std::string ProjectPathFromCommandLine(std::string_view commandLine) {
     std::string text(commandLine);
@@ -40,26 +40,24 @@ void ReadProjectFile(const std::string& projectPath, std::string& deviceName,
 }
 
 std::vector<std::string> ProjectFilesBeside(const std::string& path) {
-    namespace fs = std::filesystem;
     std::vector<std::string> found;
-    const fs::path given(path);
-    const fs::path folder = given.has_parent_path() ? given.parent_path() : fs::path(".");
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const fs::path candidate = it->path();
-        const std::string ext = AnsiUpperCase(candidate.extension().string());
-        if (candidate.stem() != given.stem() || ext == ".LST" || ext == ".LOG" ||
-            !it->is_regular_file(error))
+    // The folder with its delimiter, as given.
+    const std::string folder = path.substr(0, path.size() - ExtractFileName(path).size());
+    const std::string stem = ChangeFileExt(ExtractFileName(path), "");
+    for (const std::string& name : os::FolderEntries(folder)) {
+        const std::string ext = AnsiUpperCase(ExtractFileExt(name));
+        if (ChangeFileExt(name, "") != stem || ext == ".LST" || ext == ".LOG")
             continue;
+        const std::string candidate = folder + name;
         std::string device, sourceExt;
         try {
-            ReadProjectFile(candidate.string(), device, sourceExt);
+            ReadProjectFile(candidate, device, sourceExt); // refuses what is no regular file
         } catch (const Exception&) {
             continue;
         }
         // A source file of the same name may hold "Name=" too, hardly also "File0=".
         if (!device.empty() && !sourceExt.empty())
-            found.push_back(candidate.string());
+            found.push_back(candidate);
     }
     std::sort(found.begin(), found.end());
     return found;

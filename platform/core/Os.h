@@ -115,6 +115,10 @@ void Unlock(const std::string& path, File& file);
 
 // The current folder, or empty when it cannot be found (deleted, say).
 std::string CurrentFolder();
+
+// The names of the entries of a folder (no "." or ".."); empty when it
+// cannot be read.
+std::vector<std::string> FolderEntries(const std::string& folder);
 // The path the current folder had before it was deleted, where the system
 // tells it; empty otherwise.
 std::string DeletedCurrentFolder();

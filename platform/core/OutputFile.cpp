@@ -13,7 +13,7 @@ OutputTarget OutputTargetOf(const std::string&, int& descriptor) {
 }
 
 bool WriteOutputFile(const std::string& path, std::string_view content) {
-    return WriteFileAtomically(path, content);
+    return WriteFileAtomically(path, std::string(content));
 }
 #else
 #include <climits>

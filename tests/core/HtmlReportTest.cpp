@@ -7,14 +7,20 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <regex>
-#include <spawn.h>
 #include <sstream>
+
+// The browser runs on the build machine, not in a Windows build's tests.
+#ifndef _WIN32
+#define ZELMORA_WITH_BROWSER 1
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
+#endif
 
 namespace {
 const std::string source = ZELMORA_SOURCE_DIR;
@@ -28,6 +34,7 @@ std::string report(std::vector<std::string> args) {
     return out.str();
 }
 
+#ifdef ZELMORA_WITH_BROWSER
 std::string chromium() {
     for (const char* path : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
         if (::access(path, X_OK) == 0)
@@ -90,6 +97,7 @@ std::size_t count(const std::string& text, const std::string& part) {
         ++n;
     return n;
 }
+#endif
 } // namespace
 
 TEST(HtmlReport, IsOneFileThatFetchesNothing) {
@@ -103,6 +111,7 @@ TEST(HtmlReport, IsOneFileThatFetchesNothing) {
     }
 }
 
+#ifdef ZELMORA_WITH_BROWSER
 TEST(HtmlReport, LoadsInABrowserWithTablesTreemapAndSorting) {
     if (chromium().empty())
         GTEST_SKIP() << "chromium is not installed (scripts/deps.sh installs it)";
@@ -149,3 +158,4 @@ TEST(HtmlReport, LoadsInABrowserWithTablesTreemapAndSorting) {
     EXPECT_EQ(order, (std::vector<std::string>{"Sensors", "__Lib_Delays", "Motor", "Conveyor"}));
     EXPECT_NE(sorted.dom.find("aria-sort=\"ascending\""), std::string::npos);
 }
+#endif
