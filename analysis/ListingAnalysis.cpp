@@ -8,10 +8,6 @@
 
 namespace {
 
-bool isBlankOrControl(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
-
 // What a line holds, for the runs without a pump (see TListingAnalyzer::marks).
 enum : std::uint8_t {
     HoldsSectionMark = 1,     // "//**"
@@ -19,16 +15,6 @@ enum : std::uint8_t {
     EndsWithColon = 4,        // its last character but blanks is ":", and it may be a label
     LongerThan16Bits = 8
 };
-
-std::string_view trimmedView(std::string_view s) {
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && isBlankOrControl(s[b]))
-        ++b;
-    while (e > b && isBlankOrControl(s[e - 1]))
-        --e;
-    return s.substr(b, e - b);
-}
 
 bool contains(std::string_view s, std::string_view part) {
     return s.find(part) != std::string_view::npos;
@@ -50,7 +36,7 @@ bool mayStart(std::string_view s, std::string_view text) {
     if (text.empty())
         return true;
     for (char c : s)
-        if (!isBlankOrControl(c))
+        if (!IsTrimmedCharacter(c))
             return c == text.front();
     return false;
 }
@@ -58,21 +44,9 @@ bool mayStart(std::string_view s, std::string_view text) {
 // The last character of s trimmed, or 0 when s is blank.
 char lastOfTrimmed(std::string_view s) {
     for (std::size_t e = s.size(); e > 0; --e)
-        if (!isBlankOrControl(s[e - 1]))
+        if (!IsTrimmedCharacter(s[e - 1]))
             return s[e - 1];
     return 0;
-}
-
-// Copy (1-based, clamped) without a new string.
-std::string_view copyView(std::string_view s, std::int64_t index, std::int64_t count) {
-    const auto len = static_cast<std::int64_t>(s.size());
-    if (index < 1)
-        index = 1;
-    if (index > len || count < 0)
-        return {};
-    if (count > len - index + 1)
-        count = len - index + 1;
-    return s.substr(static_cast<std::size_t>(index - 1), static_cast<std::size_t>(count));
 }
 
 } // namespace
@@ -97,7 +71,7 @@ bool visitLine(const TStringList& lines, std::string_view header, std::uint32_t 
                SectionBounds& bounds) {
     const auto count = static_cast<std::uint32_t>(lines.Count());
     const std::string_view line = lines[i];
-    if (mayStart(line, header) && trimmedView(line) == header)
+    if (mayStart(line, header) && TrimmedView(line) == header)
         bounds.First = i + 3;
     if (bounds.First != 0) {
         if (i == count - 1) {
@@ -200,12 +174,12 @@ std::string UnitNameOf(std::string_view line, std::string_view sourceExt) {
     if (p == 0)
         p = pos(".mbas", rest);
     if (p == 0)
-        return std::string(trimmedView(rest));
+        return std::string(TrimmedView(rest));
     // Delete(rest, p, 255): what stands before p and what follows the 255 removed.
     const std::size_t at = CheckedU8(static_cast<std::int64_t>(p)) - 1;
     const std::size_t resume = at + static_cast<std::size_t>(ShortStringLength);
     if (resume >= rest.size())
-        return std::string(trimmedView(rest.substr(0, at)));
+        return std::string(TrimmedView(rest.substr(0, at)));
     return Trim(std::string(rest.substr(0, at)) + std::string(rest.substr(resume)));
 }
 
@@ -340,10 +314,10 @@ void markLines(const TStringList& lines, std::size_t first, std::size_t last,
             if (rest.starts_with(SectionMark))
                 marks[i] |= HoldsSectionMark;
         } else if (rest.starts_with(":: ")) {
-            if (!contains(trimmedView(lines[i]), "\t"))
+            if (!contains(TrimmedView(lines[i]), "\t"))
                 marks[i] |= HoldsDeclarationMark;
-        } else if (std::all_of(rest.begin() + 1, rest.end(), isBlankOrControl)) {
-            const std::string_view trimmed = trimmedView(lines[i]);
+        } else if (std::all_of(rest.begin() + 1, rest.end(), IsTrimmedCharacter)) {
+            const std::string_view trimmed = TrimmedView(lines[i]);
             if (trimmed.front() != ';' && !trimmed.starts_with("L_"))
                 marks[i] |= EndsWithColon;
         }
@@ -402,13 +376,13 @@ void TListingAnalyzer::LocationStage(SectionBounds section, ItemKind kind) {
         if (items_.size() >= MaxItems)
             throw ERangeError();
         ROMItem& item = items_.emplace_back();
-        const std::string_view name = trimmedView(copyView(line, p2 + 1, ShortStringLength));
+        const std::string_view name = TrimmedView(CopyView(line, p2 + 1, ShortStringLength));
         (kind == ItemKind::Routine ? item.RoutineName : item.ConstantName) = name;
 
         // CopyRange's count, with its checked arithmetic.
         const std::int32_t sizeCount =
             CheckedAddI32(CheckedSubI32(p2 - 1, static_cast<std::int64_t>(p1) + 1), 1);
-        const std::int32_t size = StrToInt(copyView(line, p1 + 1, sizeCount));
+        const std::int32_t size = StrToInt(CopyView(line, p1 + 1, sizeCount));
         if (size < 0)
             throw ERangeError();
         item.Size = static_cast<std::uint32_t>(size);
@@ -418,18 +392,18 @@ void TListingAnalyzer::LocationStage(SectionBounds section, ItemKind kind) {
 
         // The text before "[" with its first "0x" shown as "$", trimmed.
         const std::string_view address =
-            copyView(line, 1, CheckedAddI32(CheckedSubI32(p1 - 1, 1), 1));
+            CopyView(line, 1, CheckedAddI32(CheckedSubI32(p1 - 1, 1), 1));
         if (const std::size_t hex = address.find("0x"); hex != std::string_view::npos) {
             std::string_view before = address.substr(0, hex);
             std::string_view after = address.substr(hex + 2);
-            while (!before.empty() && isBlankOrControl(before.front()))
+            while (!before.empty() && IsTrimmedCharacter(before.front()))
                 before.remove_prefix(1);
-            while (!after.empty() && isBlankOrControl(after.back()))
+            while (!after.empty() && IsTrimmedCharacter(after.back()))
                 after.remove_suffix(1);
             item.Address.reserve(before.size() + 1 + after.size());
             item.Address.append(before).append(1, '$').append(after);
         } else {
-            item.Address = trimmedView(address);
+            item.Address = TrimmedView(address);
         }
         item.UnitName.clear();
         (kind == ItemKind::Routine ? item.ConstantName : item.RoutineName).clear();
@@ -496,11 +470,11 @@ void TListingAnalyzer::AttributionScan(SectionBounds section, ItemKind kind) {
         // neither and need no trimming. Only a line that long can fail the check.
         const std::uint8_t marks = marks_ ? (*marks_)[j] : 0;
         if (marks_ ? (marks & LongerThan16Bits) != 0 : line.size() > 65535)
-            CheckedU16(static_cast<std::int64_t>(trimmedView(line).size()));
+            CheckedU16(static_cast<std::int64_t>(TrimmedView(line).size()));
         const bool candidate = marks_                      ? (marks & wanted) != 0
                                : kind == ItemKind::Routine ? lastOfTrimmed(line) == ':'
                                                            : contains(line, ":: ");
-        const std::string_view trimmed = candidate ? trimmedView(line) : std::string_view();
+        const std::string_view trimmed = candidate ? TrimmedView(line) : std::string_view();
         const bool shaped =
             candidate && (kind == ItemKind::Routine ? IsLabelLine(trimmed, name)
                                                     : IsDeclarationLine(trimmed, name));

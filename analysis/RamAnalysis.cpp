@@ -29,20 +29,6 @@ constexpr std::uint64_t Pic32RamFrom = 0xA0000000; // 0x9D... is flash
 constexpr std::uint64_t ArmRamFrom = 0x20000000;
 constexpr std::uint64_t AvrRamFrom = 0x60; // 0x00-0x1F work registers, 0x20-0x5F I/O
 
-bool isBlankOrControl(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-std::string_view trimmedView(std::string_view s) {
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && isBlankOrControl(s[b]))
-        ++b;
-    while (e > b && isBlankOrControl(s[e - 1]))
-        --e;
-    return s.substr(b, e - b);
-}
-
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -160,7 +146,7 @@ bool parseRow(std::string_view s, Row& row) {
     ++i;
     skipBlanks(s, i);
     const std::string_view name = s.substr(i);
-    if (name.empty() || std::any_of(name.begin(), name.end(), isBlankOrControl))
+    if (name.empty() || std::any_of(name.begin(), name.end(), IsTrimmedCharacter))
         return false;
     row.name.assign(name);
     return true;
@@ -637,7 +623,7 @@ RamResult AnalyzeRam(const TStringList& lines, std::string_view deviceName,
     for (std::size_t i = section.First; i <= section.Last && i < count; ++i) {
         if (pump)
             pump();
-        const std::string_view trimmed = trimmedView(lines[i]);
+        const std::string_view trimmed = TrimmedView(lines[i]);
         if (trimmed.empty())
             continue;
         Row& row = rows.emplace_back();
@@ -669,7 +655,7 @@ RamResult AnalyzeRam(const TStringList& lines, std::string_view deviceName,
         if (pump)
             pump();
         const std::string_view line = lines[j];
-        const std::string_view trimmed = trimmedView(line);
+        const std::string_view trimmed = TrimmedView(line);
         if (trimmed.starts_with("//**") && isHeader(trimmed))
             break; // the code part ends where the location sections begin
         scan.Line(line, trimmed);

@@ -156,7 +156,7 @@ std::string IntToStr(std::int64_t value) {
 }
 
 static bool isTrimmed(char c) {
-    return static_cast<unsigned char>(c) <= 32;
+    return IsTrimmedCharacter(c);
 }
 
 std::string TrimLeft(std::string_view text) {
@@ -173,14 +173,18 @@ std::string TrimRight(std::string_view text) {
     return std::string(text.substr(0, e));
 }
 
-std::string Trim(std::string_view text) {
+std::string_view TrimmedView(std::string_view text) {
     std::size_t b = 0;
     std::size_t e = text.size();
     while (b < e && isTrimmed(text[b]))
         ++b;
     while (e > b && isTrimmed(text[e - 1]))
         --e;
-    return std::string(text.substr(b, e - b));
+    return text.substr(b, e - b);
+}
+
+std::string Trim(std::string_view text) {
+    return std::string(TrimmedView(text));
 }
 
 std::string UpperCase(std::string_view text) {
@@ -232,7 +236,7 @@ std::string AnsiUpperCase(std::string_view text) {
     return result;
 }
 
-std::string Copy(std::string_view s, std::int64_t index, std::int64_t count) {
+std::string_view CopyView(std::string_view s, std::int64_t index, std::int64_t count) {
     const auto len = static_cast<std::int64_t>(s.size());
     if (index < 1)
         index = 1;
@@ -240,8 +244,11 @@ std::string Copy(std::string_view s, std::int64_t index, std::int64_t count) {
         return {};
     if (count > len - index + 1)
         count = len - index + 1;
-    return std::string(
-        s.substr(static_cast<std::size_t>(index - 1), static_cast<std::size_t>(count)));
+    return s.substr(static_cast<std::size_t>(index - 1), static_cast<std::size_t>(count));
+}
+
+std::string Copy(std::string_view s, std::int64_t index, std::int64_t count) {
+    return std::string(CopyView(s, index, count));
 }
 
 void Delete(std::string& s, std::int64_t index, std::int64_t count) {

@@ -75,6 +75,11 @@ std::string IntToStr(std::int64_t value);
 
 // Removes leading and trailing characters of codes 0 to 32.
 std::string Trim(std::string_view text);
+// The same without a new string, and whether a character is trimmed.
+std::string_view TrimmedView(std::string_view text);
+inline bool IsTrimmedCharacter(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
 
@@ -88,6 +93,8 @@ std::string AnsiUpperCase(std::string_view text);
 
 // The basic 1-based string operations.
 std::string Copy(std::string_view s, std::int64_t index, std::int64_t count);
+// The same without a new string.
+std::string_view CopyView(std::string_view s, std::int64_t index, std::int64_t count);
 void Delete(std::string& s, std::int64_t index, std::int64_t count);
 void Insert(std::string_view piece, std::string& s, std::int64_t index);
 // As std::string_view::find from from on, sixteen bytes at a time where the
