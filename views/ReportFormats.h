@@ -52,8 +52,13 @@ std::string BudgetStatusName(BudgetStatus status);
 // "total 204 exceeds 203 (--max-total 203)".
 std::string BudgetText(const BudgetCheck& check);
 
+// Which memory's tables the text and Markdown reports show; the JSON report
+// always carries both.
+enum class MemoryTables { Rom, Ram, Both };
+
 struct ReportOptions {
     ReportFormat Format = ReportFormat::Text;
+    MemoryTables Memory = MemoryTables::Rom;
     TextEncoding Encoding = TextEncoding::Utf8;
     std::vector<BudgetCheck> Budgets;
 };

@@ -849,7 +849,7 @@ TEST(ReportTool, JsonIsOneDocumentedContract) {
     }
     EXPECT_EQ(diff["baseline"]["log"]["capacity"], 26 + 8166);
 
-    // The validator rejects what the schema does not allow, and leaves room for "ram".
+    // The validator rejects what the schema does not allow, "ram" included.
     auto broken = report;
     broken.erase("kind");
     EXPECT_FALSE(SchemaErrors(schema(), broken).empty());
@@ -862,9 +862,17 @@ TEST(ReportTool, JsonIsOneDocumentedContract) {
     broken = report;
     broken["extra"] = 1;
     EXPECT_FALSE(SchemaErrors(schema(), broken).empty());
-    auto withRam = report;
-    withRam["ram"] = {{"used", 4}};
-    EXPECT_EQ(SchemaErrors(schema(), withRam), std::vector<std::string>{});
+    for (const char* part : {"used", "figure", "variables"}) {
+        broken = report;
+        broken["ram"].erase(part);
+        EXPECT_FALSE(SchemaErrors(schema(), broken).empty()) << part;
+    }
+    broken = report;
+    broken["ram"]["variables"][0]["address"] = "0x0800";
+    EXPECT_FALSE(SchemaErrors(schema(), broken).empty());
+    broken = diff;
+    broken["ram"]["change"].erase("old");
+    EXPECT_FALSE(SchemaErrors(schema(), broken).empty());
 }
 
 namespace {
