@@ -378,7 +378,6 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
              {"--warn-total", "N|P%"},
              {"--max-unit", "NAME=N|P%"},
              {"--warn-unit", "NAME=N|P%"},
-             {"--memory", "rom|ram|both"},
              {"--max-ram", "N|P%"},
              {"--warn-ram", "N|P%"},
              {"--max-ram-unit", "NAME=N|P%"},

@@ -58,9 +58,9 @@ enum class MemoryTables { Rom, Ram, Both };
 
 struct ReportOptions {
     ReportFormat Format = ReportFormat::Text;
-    MemoryTables Memory = MemoryTables::Rom;
     TextEncoding Encoding = TextEncoding::Utf8;
     std::vector<BudgetCheck> Budgets;
+    MemoryTables Memory = MemoryTables::Rom;
 };
 
 // Which rows of a diff are shown: the rest are left out, or in Markdown folded
