@@ -82,6 +82,12 @@ ProjectDiff DiffProjects(const ProjectResult& before, const ProjectResult& after
     if (depth == DiffDepth::Items)
         diff.Items = itemEntries(sides);
 
+    SortByChange(diff.Units);
+    SortByChange(diff.Items);
+    return diff;
+}
+
+void SortByChange(std::vector<DiffEntry>& entries) {
     auto byChange = [](const DiffEntry& a, const DiffEntry& b) {
         const std::int64_t ca = a.Change() < 0 ? -a.Change() : a.Change();
         const std::int64_t cb = b.Change() < 0 ? -b.Change() : b.Change();
@@ -89,9 +95,7 @@ ProjectDiff DiffProjects(const ProjectResult& before, const ProjectResult& after
             return ca > cb;
         return std::tie(a.Name, a.Unit, a.Type) < std::tie(b.Name, b.Unit, b.Type);
     };
-    std::sort(diff.Units.begin(), diff.Units.end(), byChange);
-    std::sort(diff.Items.begin(), diff.Items.end(), byChange);
-    return diff;
+    std::sort(entries.begin(), entries.end(), byChange);
 }
 
 bool AnyItemChanged(const ProjectResult& before, const ProjectResult& after) {

@@ -44,6 +44,9 @@ enum class DiffDepth { Units, Items };
 ProjectDiff DiffProjects(const ProjectResult& before, const ProjectResult& after,
                          DiffDepth depth = DiffDepth::Items);
 
+// Largest absolute change first, then by name, unit and type.
+void SortByChange(std::vector<DiffEntry>& entries);
+
 // Whether any routine or constant is new, gone or of another size.
 bool AnyItemChanged(const ProjectResult& before, const ProjectResult& after);
 

@@ -6,6 +6,7 @@
 #include "project/Project.h"
 #include "project/ProjectFiles.h"
 #include "project/Totals.h"
+#include "views/RamReport.h"
 #include "views/ReportFormats.h"
 #include "views/TreemapModel.h"
 
@@ -27,8 +28,9 @@ struct Options {
     std::string encoding = "utf-8";
     std::string output;
     std::string baseline;
-    std::string maxTotal, warnTotal, maxGrowth, warnGrowth, top, minChange;
-    std::vector<std::string> maxUnit, warnUnit;
+    std::string memory = "rom";
+    std::string maxTotal, warnTotal, maxGrowth, warnGrowth, top, minChange, maxRam, warnRam;
+    std::vector<std::string> maxUnit, warnUnit, maxRamUnit, warnRamUnit;
     bool hideUnchanged = false;
     bool showUnchanged = false;
     bool allowDeviceChange = false;
@@ -37,6 +39,8 @@ struct Options {
 const std::map<std::string, std::uint8_t> moduleOrders = {{"name", 0}, {"size", 1}};
 const std::map<std::string, std::uint8_t> itemOrders = {
     {"name", 0}, {"address", 1}, {"size", 2}, {"unit", 3}, {"type", 4}};
+const std::map<std::string, MemoryTables> memories = {
+    {"rom", MemoryTables::Rom}, {"ram", MemoryTables::Ram}, {"both", MemoryTables::Both}};
 const std::map<std::string, ReportFormat> formats = {{"text", ReportFormat::Text},
                                                      {"csv", ReportFormat::Csv},
                                                      {"json", ReportFormat::Json},
@@ -202,9 +206,9 @@ ProjectResult runChecked(const std::string& what, const std::function<ProjectRes
     }
 }
 
-ProjectResult runProject(const std::string& path) {
+ProjectResult runProject(const std::string& path, RunRam ram) {
     refuseListingOrLog("PROJECTFILE", path, false);
-    ProjectResult run = runChecked("", [&] { return RunProject(path); });
+    ProjectResult run = runChecked("", [&] { return RunProject(path, ram); });
     if (run.DeviceName.empty() && !path.empty())
         throw UsageError{
             "the project file " + inQuotes(path) +
@@ -218,7 +222,8 @@ ProjectResult runBaseline(const std::string& path, const ProjectResult& current)
     const bool listing = lowerExtension(path) == ".lst";
     ProjectResult before = runChecked("baseline: ", [&] {
         // A listing is read with the current project's device and extension.
-        return listing ? RunListing(path, current.DeviceName, current.SourceExt) : RunProject(path);
+        return listing ? RunListing(path, current.DeviceName, current.SourceExt, RunRam::Analyse)
+                       : RunProject(path, RunRam::Analyse);
     });
     if (before.DeviceName.empty() && !listing)
         throw UsageError{"the baseline's project file " + inQuotes(path) +
@@ -243,22 +248,36 @@ std::optional<std::uint64_t> shownCapacity(const ProjectResult& run) {
     return t.Capacity;
 }
 
+// The RAM a share of it applies to: used and free as the log states them.
+std::optional<std::uint64_t> ramCapacity(const ProjectResult& run) {
+    if (!run.LogRamFigure || !run.LogRamFigure->Free)
+        return std::nullopt;
+    return run.LogRamFigure->Used + *run.LogRamFigure->Free;
+}
+
+// What a share is taken of: ROM's capacity, or RAM's.
+enum class Memory { Rom, Ram };
+
 class Budgets {
 public:
     explicit Budgets(const ProjectResult& run) : run_(run) {}
 
     void Add(const std::string& option, const std::string& given, const Amount& amount,
-             const std::string& subject, std::int64_t value, bool warnOnly) {
+             const std::string& subject, std::int64_t value, bool warnOnly,
+             Memory memory = Memory::Rom) {
         BudgetCheck check{option + " " + given, subject, value, 0, {}, BudgetStatus::Met};
         check.Limit = static_cast<std::int64_t>(amount.Size);
         if (amount.Percent) {
-            const auto capacity = shownCapacity(run_);
+            const bool rom = memory == Memory::Rom;
+            const auto capacity = rom ? shownCapacity(run_) : ramCapacity(run_);
             if (!capacity)
                 throw UsageError{option + " " + given +
-                                 " needs the capacity, and the log states no free ROM"};
+                                 (rom ? " needs the capacity, and the log states no free ROM"
+                                      : " needs the RAM's size, and the log states no free RAM")};
             check.Limit = static_cast<std::int64_t>(static_cast<long double>(*capacity) *
                                                     *amount.Percent / 100.0L);
-            check.LimitNote = amount.Text + " of the capacity " + std::to_string(*capacity);
+            check.LimitNote =
+                amount.Text + " of the " + (rom ? "capacity " : "RAM ") + std::to_string(*capacity);
         }
         if (value > check.Limit)
             check.Status = warnOnly ? BudgetStatus::Warned : BudgetStatus::Exceeded;
@@ -320,6 +339,20 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
                    "Fail when unit NAME exceeds N or P% (NAME=N, repeatable; \"(no unit)\" "
                    "for the items without one)");
     app.add_option("--warn-unit", o.warnUnit, "Warn when unit NAME exceeds N or P% (NAME=N)");
+    CLI::Option* memory =
+        app.add_option("--memory", o.memory,
+                       "Text and Markdown: the ROM tables (rom, the default), the RAM tables "
+                       "(ram: units, then variables) instead, or both; JSON always has both")
+            ->check(CLI::IsMember({"rom", "ram", "both"}));
+    app.add_option("--max-ram", o.maxRam,
+                   "Fail when the RAM the Variables section takes, counted as the compiler "
+                   "counts it, exceeds N bytes, or P% of the RAM the log states (used + free)");
+    app.add_option("--warn-ram", o.warnRam, "Warn when the RAM exceeds N or P%");
+    app.add_option("--max-ram-unit", o.maxRamUnit,
+                   "Fail when unit NAME's RAM exceeds N or P% (NAME=N, repeatable; also "
+                   "\"(shared)\", \"(no unit)\")");
+    app.add_option("--warn-ram-unit", o.warnRamUnit,
+                   "Warn when unit NAME's RAM exceeds N or P% (NAME=N)");
     CLI::Option* maxGrowth = app.add_option("--max-growth", o.maxGrowth,
                                             "Fail when the listing's total grew by more than N");
     CLI::Option* warnGrowth =
@@ -337,24 +370,31 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
     CLI::Option* allow =
         app.add_flag("--allow-device-change", o.allowDeviceChange,
                      "Compare with a baseline of another device or size unit all the same");
-    for (const auto& [name, type] :
-         std::initializer_list<std::pair<const char*, const char*>>{{"--unit", "NAME"},
-                                                                    {"--output", "FILE"},
-                                                                    {"--baseline", "FILE"},
-                                                                    {"--max-total", "N|P%"},
-                                                                    {"--warn-total", "N|P%"},
-                                                                    {"--max-unit", "NAME=N|P%"},
-                                                                    {"--warn-unit", "NAME=N|P%"},
-                                                                    {"--max-growth", "N"},
-                                                                    {"--warn-growth", "N"},
-                                                                    {"--top", "N"},
-                                                                    {"--min-change", "N"}})
+    for (const auto& [name, type] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"--unit", "NAME"},
+             {"--output", "FILE"},
+             {"--baseline", "FILE"},
+             {"--max-total", "N|P%"},
+             {"--warn-total", "N|P%"},
+             {"--max-unit", "NAME=N|P%"},
+             {"--warn-unit", "NAME=N|P%"},
+             {"--max-ram", "N|P%"},
+             {"--warn-ram", "N|P%"},
+             {"--max-ram-unit", "NAME=N|P%"},
+             {"--warn-ram-unit", "NAME=N|P%"},
+             {"--max-growth", "N"},
+             {"--warn-growth", "N"},
+             {"--top", "N"},
+             {"--min-change", "N"}})
         app.get_option(name)->type_name(type);
     app.footer("Every number is decimal. Sizes are in the unit the report names; the log's own "
                "figures stand beside them.\nExit status: 0 done (budgets met or warned), 1 a "
                "budget exceeded, 2 bad usage (also a listing or log given as the project file, "
-               "an unknown unit, a baseline of another device), 3 the analysis failed (also an "
-               "empty listing).");
+               "an unknown unit, a baseline of another device, a RAM share without the log's RAM "
+               "figure), 3 the analysis failed (also an empty listing, a RAM budget on a listing "
+               "without a valid Variables section).\nRAM: the text and Markdown reports state "
+               "it in one line (from the log unless RAM is analysed); a comparison always "
+               "compares RAM, used and per unit.");
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
@@ -386,12 +426,20 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
         for (const CLI::Option* option : {maxGrowth, warnGrowth, hide, show, top, minChange, allow})
             if (!diffMode && option->count() > 0)
                 throw UsageError{option->get_name() + " needs --baseline"};
-        for (const CLI::Option* option : {unit, itemsBy, modulesBy})
+        for (const CLI::Option* option : {unit, itemsBy, modulesBy, memory})
             if (diffMode && option->count() > 0)
                 throw UsageError{option->get_name() +
                                  " does not apply to a comparison (--baseline)"};
         if (encoding->count() > 0 && o.format != "text")
             throw UsageError{"--encoding applies to the text format only"};
+        if (memory->count() > 0 && o.format != "text" && o.format != "markdown")
+            throw UsageError{"--memory applies to the text and Markdown formats (JSON has both)"};
+        // The ROM tables' options would be ignored without them.
+        for (const CLI::Option* option : {unit, itemsBy, modulesBy})
+            if (o.memory == "ram" && option->count() > 0)
+                throw UsageError{
+                    option->get_name() +
+                    " orders or selects the ROM tables, which --memory ram leaves out"};
         if (o.hideUnchanged && o.showUnchanged)
             throw UsageError{"--hide-unchanged and --show-unchanged contradict each other"};
 
@@ -404,6 +452,15 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
                 : std::nullopt;
         const auto maxUnits = unitBudgets("--max-unit", o.maxUnit);
         const auto warnUnits = unitBudgets("--warn-unit", o.warnUnit);
+        const std::optional<Amount> maxRam =
+            app.count("--max-ram") ? std::optional(amountOption("--max-ram", o.maxRam, true))
+                                   : std::nullopt;
+        const std::optional<Amount> warnRam =
+            app.count("--warn-ram") ? std::optional(amountOption("--warn-ram", o.warnRam, true))
+                                    : std::nullopt;
+        const auto maxRamUnits = unitBudgets("--max-ram-unit", o.maxRamUnit);
+        const auto warnRamUnits = unitBudgets("--warn-ram-unit", o.warnRamUnit);
+        const bool ramBudgets = maxRam || warnRam || !maxRamUnits.empty() || !warnRamUnits.empty();
         // Growth budgets: option, the value as given, and whether it only warns.
         std::vector<std::tuple<std::string, std::string, bool>> growth;
         if (maxGrowth->count())
@@ -422,8 +479,13 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
         ReportOptions report;
         report.Format = formats.at(o.format);
         report.Encoding = o.encoding == "cp1252" ? TextEncoding::Windows1252 : TextEncoding::Utf8;
+        report.Memory = memories.at(o.memory);
 
-        const ProjectResult run = runProject(o.project);
+        // RAM costs a pass over the listing: only for output or budgets that
+        // need more than the log's one figure.
+        const bool needRam = diffMode || report.Format == ReportFormat::Json ||
+                             report.Memory != MemoryTables::Rom || ramBudgets;
+        const ProjectResult run = runProject(o.project, needRam ? RunRam::Analyse : RunRam::Skip);
         const RomTotals totals = TotalsOf(run);
 
         // Units by name as the budgets and --unit may name them.
@@ -467,6 +529,36 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
                 budgets.Add(option, b.Given, b.Limit, "unit " + inQuotes(b.Name),
                             static_cast<std::int64_t>(found->second), warnOnly);
             }
+        if (ramBudgets) {
+            // A RAM budget without the variables to count must not pass a gate.
+            if (!run.RamError.empty())
+                throw Failure{"listing " + inQuotes(run.ListFileName) + ": " + run.RamError};
+            if (!run.Ram.HasSection)
+                throw Failure{"listing " + inQuotes(run.ListFileName) +
+                              " has no variables section (" + std::string(VariablesHeader) +
+                              "), which a RAM budget needs"};
+            const auto used = static_cast<std::int64_t>(run.Ram.Used);
+            if (maxRam)
+                budgets.Add("--max-ram", o.maxRam, *maxRam, "RAM", used, false, Memory::Ram);
+            if (warnRam)
+                budgets.Add("--warn-ram", o.warnRam, *warnRam, "RAM", used, true, Memory::Ram);
+            std::vector<std::string> ramUnitNames;
+            for (const RamUnit& u : run.Ram.Units)
+                ramUnitNames.push_back(u.Name);
+            for (const auto& [list, option, warnOnly] :
+                 {std::tuple{&maxRamUnits, "--max-ram-unit", false},
+                  std::tuple{&warnRamUnits, "--warn-ram-unit", true}})
+                for (const UnitBudget& b : *list) {
+                    auto found = std::find_if(run.Ram.Units.begin(), run.Ram.Units.end(),
+                                              [&](const RamUnit& u) { return u.Name == b.Name; });
+                    if (found == run.Ram.Units.end())
+                        throw UsageError{std::string(option) +
+                                         " names no unit with RAM in the project: " +
+                                         inQuotes(b.Name) + closestNames(b.Name, ramUnitNames)};
+                    budgets.Add(option, b.Given, b.Limit, "RAM of unit " + inQuotes(b.Name),
+                                static_cast<std::int64_t>(found->Size), warnOnly, Memory::Ram);
+                }
+        }
         for (const auto& [option, given, warnOnly] : growth)
             budgets.Add(option, given, {decimalOption(option, given), {}, given}, "growth",
                         diff->TotalChange(), warnOnly);

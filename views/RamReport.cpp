@@ -3,6 +3,8 @@
 #include "views/Summaries.h"
 #include "views/TextReport.h"
 
+#include <map>
+
 std::optional<std::uint64_t> RamUsed(const ProjectResult& result) {
     if (result.Ram.HasSection)
         return result.Ram.Used;
@@ -70,4 +72,22 @@ std::vector<std::string> RamReportLines(const ProjectResult& result) {
     for (std::string& line : BuildTableReport(variables, "Variables", false))
         lines.push_back(std::move(line));
     return lines;
+}
+
+RamDiff DiffRam(const ProjectResult& before, const ProjectResult& after) {
+    RamDiff diff;
+    diff.Used.Name = "RAM";
+    diff.Used.Old = RamUsed(before);
+    diff.Used.New = RamUsed(after);
+    std::map<std::string, DiffEntry> units;
+    for (const auto& [run, isNew] : {std::pair{&before, false}, std::pair{&after, true}})
+        for (const RamUnit& unit : run->Ram.Units) {
+            DiffEntry& e = units[unit.Name];
+            e.Name = unit.Name;
+            (isNew ? e.New : e.Old) = unit.Size;
+        }
+    for (auto& [name, e] : units)
+        diff.Units.push_back(std::move(e));
+    SortByChange(diff.Units);
+    return diff;
 }

@@ -4,6 +4,7 @@
 // is, and a report of the units and then the variables.
 
 #include "project/Project.h"
+#include "project/ProjectDiff.h"
 
 #include <optional>
 #include <string>
@@ -24,3 +25,11 @@ std::string RamFigureLine(const ProjectResult& result);
 
 // The title, the figure line, the units' table and the variables' table.
 std::vector<std::string> RamReportLines(const ProjectResult& result);
+
+// RAM of two builds: the used figure (RamUsed of each) and the bytes of each
+// unit, largest change first. A build without a Variables section has no units.
+struct RamDiff {
+    DiffEntry Used; // Name "RAM"; Old or New empty when that build states no RAM
+    std::vector<DiffEntry> Units;
+};
+RamDiff DiffRam(const ProjectResult& before, const ProjectResult& after);

@@ -4,6 +4,7 @@
 #include "platform/core/SysUtils.h"
 #include "project/Totals.h"
 #include "views/HtmlReport.h"
+#include "views/RamReport.h"
 #include "views/Summaries.h"
 #include "views/TextReport.h"
 #include "views/TreemapModel.h"
@@ -111,7 +112,43 @@ std::vector<std::string> buildFacts(const ProjectResult& run) {
     facts.push_back(TotalsText(run));
     if (auto fill = FillText(run))
         facts.push_back(*fill);
+    if (auto ram = RamFillText(run))
+        facts.push_back(*ram);
     return facts;
+}
+
+// RAM of one build: ours, the log's figure, the units and the variables.
+Json ramJson(const ProjectResult& run) {
+    const RamResult& ram = run.Ram;
+    const bool known = run.RamAnalysed && ram.HasSection;
+    Json figure = nullptr;
+    if (const auto& log = run.LogRamFigure)
+        figure = {{"name", utf8(log->Label)},
+                  {"used", log->Used},
+                  {"free", optionalJson(log->Free)},
+                  {"freeName", log->Free ? Json(utf8(log->FreeLabel)) : Json(nullptr)}};
+    Json units = Json::array();
+    Json variables = Json::array();
+    if (known) {
+        for (const RamUnit& unit : ram.Units)
+            units.push_back({{"name", utf8(unit.Name)}, {"size", unit.Size}});
+        for (const RamVariable& v : ram.Variables)
+            variables.push_back(
+                {{"name", utf8(v.Name)},
+                 {"address", v.Address},
+                 {"addressText", utf8(v.AddressText)},
+                 {"size", v.Size},
+                 {"register", v.Register},
+                 {"unit", v.Register ? Json(nullptr) : Json(utf8(v.Unit))},
+                 {"function", v.Function.empty() ? Json(nullptr) : Json(utf8(v.Function))}});
+    }
+    return {{"used", known ? Json(ram.Used) : Json(nullptr)},
+            {"reserved", known ? ram.Reserved : 0},
+            {"figure", figure},
+            {"text", utf8(RamFigureLine(run))},
+            {"error", run.RamError.empty() ? Json(nullptr) : Json(utf8(run.RamError))},
+            {"units", units},
+            {"variables", variables}};
 }
 
 Json buildJson(const ProjectResult& run) {
@@ -209,21 +246,26 @@ std::string textReport(const ProjectResult& run, const ReportTables& tables,
     // bytes where the window's report fits them, wider columns where it would
     // stop with a range check error.
     std::string text;
-    text.reserve((tables.Items.Rows.size() + tables.Modules.Rows.size()) * 64 + 4096);
-    AppendTableReport(text, tables.Modules, ModuleReportTitle(run.ProjectName));
-    text += '\n';
-    AppendTableReport(text, tables.Items, ItemReportTitle(run.ProjectName, tables.Selection));
-    const RomTotals t = TotalsOf(run);
-    const std::size_t inUnits = run.Analysis.Items.size() - t.ItemsWithoutUnit;
-    const TextTable totals = {{"Total", "Size", "Items"},
-                              {"All__ (the units)", IntToStr(static_cast<std::int64_t>(t.InUnits)),
-                               IntToStr(static_cast<std::int64_t>(inUnits))},
-                              {noUnit, IntToStr(static_cast<std::int64_t>(t.WithoutUnit)),
-                               IntToStr(static_cast<std::int64_t>(t.ItemsWithoutUnit))},
-                              {"Listing", IntToStr(static_cast<std::int64_t>(t.Listing)),
-                               IntToStr(static_cast<std::int64_t>(run.Analysis.Items.size()))}};
-    text += '\n';
-    AppendTableReport(text, totals, "Totals of project \"" + run.ProjectName + "\"");
+    if (options.Memory != MemoryTables::Ram) {
+        text.reserve((tables.Items.Rows.size() + tables.Modules.Rows.size()) * 64 + 4096);
+        AppendTableReport(text, tables.Modules, ModuleReportTitle(run.ProjectName));
+        text += '\n';
+        AppendTableReport(text, tables.Items, ItemReportTitle(run.ProjectName, tables.Selection));
+        const RomTotals t = TotalsOf(run);
+        const std::size_t inUnits = run.Analysis.Items.size() - t.ItemsWithoutUnit;
+        const TextTable totals = {{"Total", "Size", "Items"},
+                                  {"All__ (the units)",
+                                   IntToStr(static_cast<std::int64_t>(t.InUnits)),
+                                   IntToStr(static_cast<std::int64_t>(inUnits))},
+                                  {noUnit, IntToStr(static_cast<std::int64_t>(t.WithoutUnit)),
+                                   IntToStr(static_cast<std::int64_t>(t.ItemsWithoutUnit))},
+                                  {"Listing", IntToStr(static_cast<std::int64_t>(t.Listing)),
+                                   IntToStr(static_cast<std::int64_t>(run.Analysis.Items.size()))}};
+        text += '\n';
+        AppendTableReport(text, totals, "Totals of project \"" + run.ProjectName + "\"");
+    }
+    if (options.Memory != MemoryTables::Rom)
+        text += (text.empty() ? "" : "\n") + joinLines(RamReportLines(run));
     text += "\n" + joinLines(buildFacts(run));
     if (!options.Budgets.empty())
         text += "\n" + joinLines(budgetLines(options.Budgets));
@@ -266,27 +308,50 @@ std::string jsonReport(const ProjectResult& run, const ReportTables& tables,
                          {"unit", utf8(row.Unit)},
                          {"type", typeText(row.Type)}});
     Json report = {
-        {"schema", ReportSchemaVersion},          {"kind", "report"}, {"build", buildJson(run)},
-        {"selectedUnit", utf8(tables.Selection)}, {"units", units},   {"items", items},
-        {"budgets", budgetsJson(options.Budgets)}};
+        {"schema", ReportSchemaVersion},           {"kind", "report"},   {"build", buildJson(run)},
+        {"selectedUnit", utf8(tables.Selection)},  {"units", units},     {"items", items},
+        {"budgets", budgetsJson(options.Budgets)}, {"ram", ramJson(run)}};
     return report.dump(2) + "\n";
+}
+
+// The RAM report as Markdown: the figure line, then units and variables.
+std::string mdRam(const ProjectResult& run) {
+    std::string md = "### " + mdCell("RAM of project \"" + run.ProjectName + "\"") + "\n\n" +
+                     mdCell(RamFigureLine(run)) + "  \n";
+    if (!run.RamError.empty())
+        md += mdCell(run.RamError) + "  \n";
+    if (!run.Ram.HasSection)
+        return md;
+    md += "\n| Unit | Bytes |\n|:---|---:|\n";
+    for (const RamUnit& unit : run.Ram.Units)
+        md += mdRow({unit.Name, std::to_string(unit.Size)});
+    md += "\n| Name | Address | Size | Unit | Function |\n|:---|:---|---:|:---|:---|\n";
+    for (const RamVariable& v : run.Ram.Variables)
+        md += mdRow({v.Name, v.AddressText, std::to_string(v.Size),
+                     v.Register ? std::string("(register)") : v.Unit, v.Function});
+    return md;
 }
 
 std::string markdownReport(const ProjectResult& run, const ReportTables& tables,
                            const ReportOptions& options) {
-    const RomTotals t = TotalsOf(run);
-    const TextTable items = TableCells(tables.Items);
-    std::string md =
-        "### " + mdCell(ModuleReportTitle(run.ProjectName)) + "\n\n| Name | Size |\n|:---|---:|\n";
-    for (const ResultRow* row : unitRows(tables))
-        md += mdRow({row->Name, IntToStr(row->Size)});
-    md += mdRow({noUnit, std::to_string(t.WithoutUnit)});
-    md += "| **All\\_\\_ (the units)** | **" + std::to_string(t.InUnits) + "** |\n";
-    md += "| **Listing** | **" + std::to_string(t.Listing) + "** |\n";
-    md += "\n### " + mdCell(ItemReportTitle(run.ProjectName, tables.Selection)) + "\n\n" +
-          mdRow(items[0]) + "|:---|:---|---:|:---|:---|\n";
-    for (std::size_t r = 1; r < items.size(); ++r)
-        md += mdRow(items[r]);
+    std::string md;
+    if (options.Memory != MemoryTables::Ram) {
+        const RomTotals t = TotalsOf(run);
+        const TextTable items = TableCells(tables.Items);
+        md = "### " + mdCell(ModuleReportTitle(run.ProjectName)) +
+             "\n\n| Name | Size |\n|:---|---:|\n";
+        for (const ResultRow* row : unitRows(tables))
+            md += mdRow({row->Name, IntToStr(row->Size)});
+        md += mdRow({noUnit, std::to_string(t.WithoutUnit)});
+        md += "| **All\\_\\_ (the units)** | **" + std::to_string(t.InUnits) + "** |\n";
+        md += "| **Listing** | **" + std::to_string(t.Listing) + "** |\n";
+        md += "\n### " + mdCell(ItemReportTitle(run.ProjectName, tables.Selection)) + "\n\n" +
+              mdRow(items[0]) + "|:---|:---|---:|:---|:---|\n";
+        for (std::size_t r = 1; r < items.size(); ++r)
+            md += mdRow(items[r]);
+    }
+    if (options.Memory != MemoryTables::Rom)
+        md += (md.empty() ? "" : "\n") + mdRam(run);
     md += "\n";
     for (const std::string& fact : buildFacts(run))
         md += mdCell(fact) + "  \n";
@@ -353,12 +418,29 @@ struct DiffView {
     DiffRows Items;
     std::optional<DiffEntry> WithoutUnit;
     std::optional<std::string> Incomparable;
+    RamDiff Ram;
+    DiffRows RamUnits; // into Ram.Units
 };
 
 DiffView viewOf(const ProjectResult& before, const ProjectResult& after, const ProjectDiff& diff,
                 const DiffFilter& filter) {
-    return {SelectDiffRows(diff.Units, filter), SelectDiffRows(diff.Items, filter),
-            withoutUnitRow(diff), IncomparableReason(before, after)};
+    DiffView view{SelectDiffRows(diff.Units, filter),
+                  SelectDiffRows(diff.Items, filter),
+                  withoutUnitRow(diff),
+                  IncomparableReason(before, after),
+                  DiffRam(before, after),
+                  {}};
+    view.RamUnits = SelectDiffRows(view.Ram.Units, filter);
+    return view;
+}
+
+// Whether either build states its RAM, by our count or the log's.
+bool hasRam(const DiffView& view) {
+    return view.Ram.Used.Old || view.Ram.Used.New;
+}
+
+std::string ramSideText(const std::optional<std::uint64_t>& used) {
+    return used ? std::to_string(*used) : std::string("not stated");
 }
 
 std::string omittedText(const DiffRows& rows, const std::string& what) {
@@ -384,6 +466,14 @@ std::string totalLine(const ProjectResult& before, const ProjectResult& after,
     const std::string percent = percentText(PercentChange(total));
     return "Total" + againstText(before, after) + ": " + std::to_string(diff.OldTotal) + " -> " +
            std::to_string(diff.NewTotal) + " (" + signedText(diff.TotalChange()) +
+           (percent.empty() ? "" : ", " + percent) + ")";
+}
+
+std::string ramLine(const ProjectResult& before, const ProjectResult& after, const DiffView& view) {
+    const DiffEntry& used = view.Ram.Used;
+    const std::string percent = percentText(PercentChange(used));
+    return "RAM" + againstText(before, after) + ": " + ramSideText(used.Old) + " -> " +
+           ramSideText(used.New) + " (" + signedText(used.Change()) +
            (percent.empty() ? "" : ", " + percent) + ")";
 }
 
@@ -432,9 +522,18 @@ std::string textDiff(const ProjectResult& before, const ProjectResult& after,
     text += '\n';
     AppendTableReport(text, diffTable(itemDiffHeaders, view.Items.Shown, itemDiffCells),
                       "Routines/Constants" + against);
+    if (hasRam(view)) {
+        text += "\n" + ramLine(before, after, view) + "\n";
+        if (!view.Ram.Units.empty()) {
+            text += '\n';
+            AppendTableReport(text, diffTable(unitDiffHeaders, view.RamUnits.Shown, unitDiffCells),
+                              "RAM units" + against);
+        }
+    }
     std::vector<std::string> notes;
     for (const std::string& note :
-         {omittedText(view.Units, "Units"), omittedText(view.Items, "Routines/constants")})
+         {omittedText(view.Units, "Units"), omittedText(view.Items, "Routines/constants"),
+          omittedText(view.RamUnits, "RAM units")})
         if (!note.empty())
             notes.push_back(note);
     if (!notes.empty())
@@ -463,6 +562,10 @@ std::string csvDiff(const ProjectDiff& diff, const ReportOptions& options, const
         row("no-unit", *view.WithoutUnit);
     for (const DiffEntry* e : view.Items.Shown)
         row("item", *e);
+    if (hasRam(view))
+        row("ram", view.Ram.Used);
+    for (const DiffEntry* e : view.RamUnits.Shown)
+        row("ram-unit", *e);
     for (const BudgetCheck& b : options.Budgets)
         csv += csvLine({"budget", b.Option, b.Subject, "", "", std::to_string(b.Value), "", "",
                         BudgetStatusName(b.Status)});
@@ -498,6 +601,12 @@ std::string jsonDiff(const ProjectResult& before, const ProjectResult& after,
     const DiffEntry none = view.WithoutUnit.value_or(DiffEntry{noUnit, {}, 0, 0, 0});
     Json withoutUnit = diffEntryJson(none, false);
     withoutUnit.erase("name");
+    Json ramUnits = Json::array();
+    for (const DiffEntry* e : view.RamUnits.Shown)
+        ramUnits.push_back(diffEntryJson(*e, false));
+    Json ramChange = diffEntryJson(view.Ram.Used, false);
+    ramChange.erase("name");
+    ramChange.erase("status");
     Json report = {
         {"schema", ReportSchemaVersion},
         {"kind", "diff"},
@@ -512,7 +621,13 @@ std::string jsonDiff(const ProjectResult& before, const ProjectResult& after,
         {"omitted",
          {{"units", view.Units.Rest.size() + view.Units.HiddenUnchanged},
           {"items", view.Items.Rest.size() + view.Items.HiddenUnchanged}}},
-        {"budgets", budgetsJson(options.Budgets)}};
+        {"budgets", budgetsJson(options.Budgets)},
+        {"ram",
+         {{"baseline", ramJson(before)},
+          {"build", ramJson(after)},
+          {"change", ramChange},
+          {"units", ramUnits},
+          {"omittedUnits", view.RamUnits.Rest.size() + view.RamUnits.HiddenUnchanged}}}};
     return report.dump(2) + "\n";
 }
 
@@ -534,7 +649,16 @@ std::string markdownDiff(const ProjectResult& before, const ProjectResult& after
                          const ProjectDiff& diff, const ReportOptions& options,
                          const DiffView& view) {
     // The closing parts first, so that the tables know the room they leave.
-    std::string tail = "\n";
+    std::string tail;
+    if (hasRam(view)) {
+        tail += "\n### RAM\n\n**" + mdCell(ramLine(before, after, view)) + "**\n";
+        if (!view.RamUnits.Shown.empty()) {
+            tail += "\n" + mdRow(unitDiffHeaders) + "|:---|---:|---:|---:|---:|:---|\n";
+            for (const DiffEntry* e : view.RamUnits.Shown)
+                tail += mdRow(unitDiffCells(*e));
+        }
+    }
+    tail += "\n";
     for (const std::string& fact : diffFacts(before, after, view))
         tail += mdCell(fact) + "  \n";
     tail += mdBudgets(options.Budgets);
@@ -572,7 +696,8 @@ std::string markdownDiff(const ProjectResult& before, const ProjectResult& after
     if (cut > 0)
         md += "\n" + std::to_string(cut) +
               " more rows do not fit in a comment; the JSON or HTML report has them all.\n";
-    const std::size_t hidden = view.Units.HiddenUnchanged + view.Items.HiddenUnchanged;
+    const std::size_t hidden =
+        view.Units.HiddenUnchanged + view.Items.HiddenUnchanged + view.RamUnits.HiddenUnchanged;
     if (hidden > 0)
         md += "\n" + std::to_string(hidden) + " unchanged rows not shown.\n";
     return md + tail;

@@ -52,10 +52,15 @@ std::string BudgetStatusName(BudgetStatus status);
 // "total 204 exceeds 203 (--max-total 203)".
 std::string BudgetText(const BudgetCheck& check);
 
+// Which memory's tables the text and Markdown reports show; the JSON report
+// always carries both.
+enum class MemoryTables { Rom, Ram, Both };
+
 struct ReportOptions {
     ReportFormat Format = ReportFormat::Text;
     TextEncoding Encoding = TextEncoding::Utf8;
     std::vector<BudgetCheck> Budgets;
+    MemoryTables Memory = MemoryTables::Rom;
 };
 
 // Which rows of a diff are shown: the rest are left out, or in Markdown folded

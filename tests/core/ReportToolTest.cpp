@@ -849,7 +849,7 @@ TEST(ReportTool, JsonIsOneDocumentedContract) {
     }
     EXPECT_EQ(diff["baseline"]["log"]["capacity"], 26 + 8166);
 
-    // The validator rejects what the schema does not allow, and leaves room for "ram".
+    // The validator rejects what the schema does not allow, "ram" included.
     auto broken = report;
     broken.erase("kind");
     EXPECT_FALSE(SchemaErrors(schema(), broken).empty());
@@ -862,9 +862,17 @@ TEST(ReportTool, JsonIsOneDocumentedContract) {
     broken = report;
     broken["extra"] = 1;
     EXPECT_FALSE(SchemaErrors(schema(), broken).empty());
-    auto withRam = report;
-    withRam["ram"] = {{"used", 4}};
-    EXPECT_EQ(SchemaErrors(schema(), withRam), std::vector<std::string>{});
+    for (const char* part : {"used", "figure", "variables"}) {
+        broken = report;
+        broken["ram"].erase(part);
+        EXPECT_FALSE(SchemaErrors(schema(), broken).empty()) << part;
+    }
+    broken = report;
+    broken["ram"]["variables"][0]["address"] = "0x0800";
+    EXPECT_FALSE(SchemaErrors(schema(), broken).empty());
+    broken = diff;
+    broken["ram"]["change"].erase("old");
+    EXPECT_FALSE(SchemaErrors(schema(), broken).empty());
 }
 
 namespace {
@@ -981,4 +989,166 @@ TEST(ReportTool, Cp1252TextStartsWithTheWindowsReports) {
         EXPECT_EQ(text.substr(0, window.size()), window);
         EXPECT_TRUE(contains(window, "Caf\xe9_Cr\xe8me"));
     }
+}
+
+// RAM budgets follow the ROM budgets: the sample counts 8 bytes of RAM
+// (Conveyor 2, "(no unit)" 4, Motor 2) of the log's 8 + 2,040.
+TEST(ReportTool, RamBudgetsAndTheirExitStatus) {
+    const struct {
+        std::vector<std::string> options;
+        int status;
+        std::string message; // a part of standard error
+    } cases[] = {
+        {{"--max-ram", "8"}, 0, ""},
+        {{"--max-ram", "7"}, 1, "budget exceeded: RAM 8 exceeds 7 (--max-ram 7)"},
+        {{"--max-ram", "0.4%"}, 0, ""}, // 8 of 2,048
+        {{"--max-ram", "0.3%"}, 1, "RAM 8 exceeds 6 (0.3% of the RAM 2048) (--max-ram 0.3%)"},
+        {{"--warn-ram", "7", "--max-ram", "8"}, 0, "budget warning: RAM 8 exceeds 7"},
+        {{"--max-ram-unit", "Motor=2", "--max-ram-unit", "(no unit)=4"}, 0, ""},
+        {{"--max-ram-unit", "Motor=1"}, 1, "budget exceeded: RAM of unit \"Motor\" 2 exceeds 1"},
+        {{"--warn-ram-unit", "(no unit)=3"}, 0, "budget warning: RAM of unit \"(no unit)\" 4"},
+        {{"--max-ram-unit", "Motr=1"},
+         2,
+         "--max-ram-unit names no unit with RAM in the project: \"Motr\"; did you mean \"Motor\"?"},
+        {{"--max-ram-unit", "Motor"}, 2, "--max-ram-unit needs NAME=BYTES, got \"Motor\""},
+        {{"--max-ram", "8k"}, 2, "--max-ram needs a decimal whole number or a share"},
+        {{"--max-ram-unit", "Motor=1", "--max-ram-unit", "Motor=2"},
+         2,
+         "names the unit \"Motor\" twice"},
+    };
+    for (const auto& c : cases) {
+        Outcome o = run(with({sample}, c.options));
+        EXPECT_EQ(o.status, c.status) << testing::PrintToString(c.options) << o.err;
+        EXPECT_TRUE(contains(o.err, c.message)) << o.err;
+        EXPECT_EQ(o.out.empty(), c.status == 2) << testing::PrintToString(c.options);
+        if (c.message.empty()) {
+            EXPECT_EQ(o.err, "");
+        }
+    }
+    const auto json = runJson({sample, "--max-ram", "7", "--warn-ram-unit", "Motor=1"});
+    ASSERT_EQ(json["budgets"].size(), 2u);
+    EXPECT_EQ(json["budgets"][0]["subject"], "RAM");
+    EXPECT_EQ(json["budgets"][0]["status"], "exceeded");
+    EXPECT_EQ(json["budgets"][1]["status"], "warned");
+
+    // Without the variables or the log's figure a RAM budget cannot pass.
+    ScratchDir dir;
+    const std::string noLogRam = sampleCopy(dir, "nologram", [](std::string&) {});
+    const std::string log = dir.File("nologram") + "/Conveyor.log";
+    WriteFile(log, "hint: 0\t1144\tUsed ROM (bytes): 684 (2%)  Free ROM (bytes): 32084 (98%)\r\n");
+    const std::string malformed = sampleCopy(dir, "malformed", [](std::string& lst) {
+        lst.replace(lst.find("0x0802       [2]"), 16, "0x0802       [two]");
+    });
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } bad[] = {
+        {{newBuild, "--max-ram", "100"},
+         3,
+         "has no variables section (//** Variables locations **)"},
+        {{newBuild, "--baseline", oldBuild, "--warn-ram-unit", "A=1"}, 3, "has no variables"},
+        {{malformed, "--max-ram", "100"}, 3, "malformed"},
+        {{noLogRam, "--max-ram", "50%"},
+         2,
+         "--max-ram 50% needs the RAM's size, and the log states no free RAM"},
+        {{noLogRam, "--max-ram", "8"}, 0, ""},
+    };
+    for (const auto& c : bad) {
+        Outcome o = run(c.args);
+        EXPECT_EQ(o.status, c.status) << testing::PrintToString(c.args) << o.err;
+        EXPECT_TRUE(contains(o.err, c.message)) << o.err;
+    }
+    // A malformed Variables section is stated, and the ROM report stands.
+    const auto broken = runJson({malformed});
+    EXPECT_TRUE(broken["ram"]["used"].is_null());
+    EXPECT_TRUE(broken["ram"]["error"].is_string());
+    EXPECT_EQ(broken["build"]["total"]["listing"], 222);
+}
+
+// --memory chooses the tables of the text and Markdown reports; the one RAM
+// line stands in every text and Markdown report.
+TEST(ReportTool, MemoryChoosesRomOrRamTables) {
+    const struct {
+        std::vector<std::string> options;
+        std::vector<std::string> present, absent;
+    } cases[] = {
+        {{}, {"Units of project", "\nRAM: 8 of 2,048 bytes used (0.4 %)\n"}, {"Variables"}},
+        {{"--memory", "ram"},
+         {"RAM of project \"Conveyor\"\nStatic RAM: 8 bytes, as the compiler states\n",
+          "FARG_Motor_Start_speed  0x0804    2      Motor        _Motor_Start",
+          "\nRAM: 8 of 2,048"},
+         {"Units of project", "Routines/Constants"}},
+        {{"--memory", "both"}, {"Units of project", "\nVariables\n", "(register)"}, {}},
+        {{"--format", "markdown", "--memory", "ram"},
+         {"### RAM of project \"Conveyor\"",
+          "| FARG\\_Motor\\_Start\\_speed | 0x0804 | 2 | Motor | \\_Motor\\_Start |",
+          "| (no unit) | 4 |", "RAM: 8 of 2,048 bytes used (0.4 %)  \n"},
+         {"Routines/Constants"}},
+        {{"--format", "markdown"}, {"RAM: 8 of 2,048 bytes used (0.4 %)  \n"}, {"### RAM"}},
+    };
+    for (const auto& c : cases) {
+        Outcome o = run(with({sample}, c.options));
+        EXPECT_EQ(o.status, 0) << o.err;
+        for (const std::string& part : c.present)
+            EXPECT_TRUE(contains(o.out, part)) << testing::PrintToString(c.options) << part;
+        for (const std::string& part : c.absent)
+            EXPECT_FALSE(contains(o.out, part)) << testing::PrintToString(c.options) << part;
+    }
+    for (const auto& [options, message] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--memory", "ram", "--unit", "Motor"}, "--unit orders or selects the ROM tables"},
+             {{"--memory", "ram", "--items-by", "size"}, "--items-by orders or selects"},
+             {{"--memory", "both", "--format", "json"},
+              "--memory applies to the text and Markdown"},
+             {{"--memory", "ram", "--format", "csv"}, "--memory applies to the text and Markdown"},
+             {{"--memory", "ram", "--baseline", sample}, "--memory does not apply to a comparison"},
+             {{"--memory", "flash"}, "--memory"},
+         }) {
+        Outcome o = run(with({sample}, options));
+        EXPECT_EQ(o.status, 2) << testing::PrintToString(options);
+        EXPECT_TRUE(contains(o.err, message)) << o.err;
+        EXPECT_EQ(o.out, "");
+    }
+}
+
+// A comparison compares RAM, used and per unit, in every format: the baseline
+// lacks Motor's argument (6 bytes), this build has it (8).
+TEST(ReportTool, BaselineComparesRam) {
+    ScratchDir dir;
+    const std::string baseline = sampleCopy(dir, "before", [](std::string& lst) {
+        const std::size_t at = lst.find("0x0804       [2]    FARG_Motor_Start_speed");
+        lst.erase(at, lst.find('\n', at) + 1 - at);
+    });
+    const std::vector<std::string> diff = {sample, "--baseline", baseline};
+    const struct {
+        std::string format;
+        std::vector<std::string> present;
+    } cases[] = {
+        {"text",
+         {"RAM of project \"Conveyor\" against \"Conveyor\": 6 -> 8 (+2, +33.3%)",
+          "RAM units of project", "Motor  ", "new"}},
+        {"markdown",
+         {"### RAM", "**RAM of project \"Conveyor\" against \"Conveyor\": 6 -\\> 8 (+2, +33.3%)**",
+          "| Motor |  | 2 | +2 |  | new |"}},
+        {"csv", {"ram,RAM,,,6,8,+2,+33.3,\r\n", "ram-unit,Motor,,,,2,+2,,new\r\n"}},
+    };
+    for (const auto& c : cases) {
+        Outcome o = run(with(diff, {"--format", c.format}));
+        EXPECT_EQ(o.status, 0) << o.err;
+        for (const std::string& part : c.present)
+            EXPECT_TRUE(contains(o.out, part)) << c.format << ": " << part << "\n" << o.out;
+    }
+    const auto json = runJson(diff);
+    EXPECT_EQ(json["ram"]["baseline"]["used"], 6);
+    EXPECT_EQ(json["ram"]["build"]["used"], 8);
+    EXPECT_EQ(json["ram"]["change"]["change"], 2);
+    ASSERT_FALSE(json["ram"]["units"].empty());
+    EXPECT_EQ(json["ram"]["units"][0]["name"], "Motor");
+    EXPECT_EQ(json["ram"]["units"][0]["status"], "new");
+
+    // RAM budgets apply to this build in a comparison too.
+    Outcome over = run(with(diff, {"--max-ram", "7"}));
+    EXPECT_EQ(over.status, 1);
+    EXPECT_TRUE(contains(over.err, "RAM 8 exceeds 7"));
 }
