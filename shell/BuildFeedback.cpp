@@ -91,8 +91,7 @@ void TForm1::ChangesButtonClick() {
 }
 
 void TForm1::RamButtonClick() {
-    const ProjectResult& now = project_.AnalyzeRam(TMessagePump());
-    showFill(*RamFillLabel, *RamFillBar, RamFillText(now), RamFillPercent(now));
+    const ProjectResult& now = project_.Current();
     std::string text;
     for (const std::string& line : RamReportLines(now))
         text += line + "\n";
@@ -117,9 +116,10 @@ void TForm1::CompareButtonClick() {
 void TForm1::ChooseBaseline(const std::string& path, bool remember) {
     try {
         // A listing is read with this project's device and extension.
-        chosenBaseline_ = AnsiSameText(ExtractFileExt(path), ".lst")
-                              ? RunListing(path, project_.DeviceName(), project_.SourceExt())
-                              : RunProject(path);
+        chosenBaseline_ =
+            AnsiSameText(ExtractFileExt(path), ".lst")
+                ? RunListing(path, project_.DeviceName(), project_.SourceExt(), RunRam::Analyse)
+                : RunProject(path, RunRam::Analyse);
         chosenBaselinePath_ = path;
     } catch (const std::exception& error) {
         chosenBaseline_.reset();

@@ -184,6 +184,8 @@ void TForm1::ProcessButtonClick() {
         ShowBuildFeedback();
         return;
     }
+    // RAM with every build, so that each change report can compare it too.
+    project_.AnalyzeRam(TMessagePump());
     ShowResults();
     ShowBuildFeedback();
 }
