@@ -649,6 +649,8 @@ RamResult AnalyzeRam(const TStringList& lines, std::string_view deviceName,
 
     UnitTable units;
     const RoutineIndex routines(romItems, units);
+    if (pump)
+        pump();
     CodeScan scan(names, routines, sourceExt);
     const std::size_t codeEnd = std::min<std::size_t>(section.First - 3, count);
     for (std::size_t j = 0; j < codeEnd; ++j) {
@@ -699,6 +701,8 @@ RamResult AnalyzeRam(const TStringList& lines, std::string_view deviceName,
         }
     }
 
+    if (pump)
+        pump();
     const bool eightBit = isEightBit(result.Family);
     result.Variables.reserve(rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) {

@@ -185,7 +185,9 @@ void TForm1::ProcessButtonClick() {
         return;
     }
     // RAM with every build, so that each change report can compare it too.
-    project_.AnalyzeRam(TMessagePump());
+    // Clock checked at every call: the phases between its line loops are long.
+    project_.AnalyzeRam(TMessagePump(20, 1));
+    Application.ProcessMessages();
     ShowResults();
     ShowBuildFeedback();
 }
