@@ -37,16 +37,6 @@ bool isDigits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), isDigit);
 }
 
-int hexValue(char c) {
-    if (isDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Characters of the names that operands carry: _x+1, #lo_addr(_x), ?lstr1_Main.
 // A table: the code scan asks for every character of the listing's code.
 constexpr auto nameChars = [] {
@@ -119,8 +109,8 @@ bool parseRow(std::string_view s, Row& row) {
     std::size_t i = 2;
     std::uint64_t address = 0;
     std::size_t significant = 0;
-    for (; i < s.size() && hexValue(s[i]) >= 0; ++i) {
-        address = address * 16 + static_cast<std::uint64_t>(hexValue(s[i]));
+    for (; i < s.size() && HexDigitValue(s[i]) >= 0; ++i) {
+        address = address * 16 + static_cast<std::uint64_t>(HexDigitValue(s[i]));
         if (address != 0 && ++significant > MaxAddressDigits)
             return false;
     }

@@ -136,6 +136,10 @@ std::vector<std::string> Arguments(int argc, char** argv);
 // Writes all of text to standard output or standard error, byte for byte.
 // Returns false when it could not.
 bool WriteStandardOutput(std::string_view text);
+#ifndef _WIN32
+// All of text to an open descriptor, across partial writes and interrupts.
+bool WriteAll(int fd, std::string_view text);
+#endif
 bool WriteStandardError(std::string_view text);
 
 // Asks for large pages for a big buffer about to be filled (see

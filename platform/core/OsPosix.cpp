@@ -47,18 +47,6 @@ void ignoreLeaseBreaks() {
     (void)ignored;
 }
 
-bool writeAll(int fd, std::string_view text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
 } // namespace
 
 void File::Close() {
@@ -140,7 +128,7 @@ bool ReplaceFileAtomically(const std::string& target, const std::string& tempTem
         ::umask(mask);
         ok = ::fchmod(fd, 0666 & ~mask) == 0;
     }
-    ok = ok && writeAll(fd, content) && ::fsync(fd) == 0;
+    ok = ok && WriteAll(fd, content) && ::fsync(fd) == 0;
     if (::close(fd) != 0)
         ok = false;
     if (ok)
@@ -240,11 +228,11 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 }
 
 bool WriteStandardOutput(std::string_view text) {
-    return writeAll(STDOUT_FILENO, text);
+    return WriteAll(STDOUT_FILENO, text);
 }
 
 bool WriteStandardError(std::string_view text) {
-    return writeAll(STDERR_FILENO, text);
+    return WriteAll(STDERR_FILENO, text);
 }
 
 void AdviseLargeBuffer([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes) {
@@ -269,6 +257,19 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
     }
     ::closedir(dir);
     return names;
+}
+
+bool WriteAll(int fd, std::string_view text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
 }
 
 } // namespace os

@@ -1,6 +1,7 @@
 #include "OutputFile.h"
 
 #include "IniFiles.h"
+#include "Os.h"
 
 #include <cerrno>
 
@@ -64,19 +65,6 @@ std::optional<int> descriptorNamed(std::string path) {
     return std::nullopt;
 }
 
-bool writeAll(int fd, std::string_view content) {
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t put = ::write(fd, content.data() + done, content.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 } // namespace
 
 OutputTarget OutputTargetOf(const std::string& path, int& descriptor) {
@@ -103,14 +91,14 @@ bool WriteOutputFile(const std::string& path, std::string_view content) {
     case OutputTarget::NewOrRegularFile:
         return WriteFileAtomically(path, std::string(content));
     case OutputTarget::Descriptor:
-        return writeAll(descriptor, content);
+        return os::WriteAll(descriptor, content);
     case OutputTarget::Stream: {
         // No O_CREAT: what stands there is written to, never made anew. A
         // FIFO's open waits for its reader, as any writer of a FIFO does.
         const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             return false;
-        const bool ok = writeAll(fd, content);
+        const bool ok = os::WriteAll(fd, content);
         const int saved = errno;
         if (::close(fd) != 0 && ok)
             return false;

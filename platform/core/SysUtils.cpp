@@ -75,7 +75,7 @@ std::int32_t CheckedMulI32(std::int64_t a, std::int64_t b) {
     return checkedI32(a * b);
 }
 
-static int hexDigit(char c) {
+int HexDigitValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -109,7 +109,7 @@ bool TryStrToInt(std::string_view text, std::int32_t& value) {
         std::uint32_t bits = 0;
         int significant = 0;
         for (; i < n; ++i) {
-            int d = hexDigit(text[i]);
+            int d = HexDigitValue(text[i]);
             if (d < 0)
                 return false;
             if (significant > 0 || d != 0)

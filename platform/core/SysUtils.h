@@ -93,6 +93,8 @@ std::string AnsiUpperCase(std::string_view text);
 
 // The basic 1-based string operations.
 std::string Copy(std::string_view s, std::int64_t index, std::int64_t count);
+// 0 to 15 for a hexadecimal digit, -1 for anything else.
+int HexDigitValue(char c);
 // The same without a new string.
 std::string_view CopyView(std::string_view s, std::int64_t index, std::int64_t count);
 void Delete(std::string& s, std::int64_t index, std::int64_t count);
