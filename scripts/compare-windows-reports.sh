@@ -32,11 +32,12 @@ fail() {
 run() {
     local name="$1" status="$2" golden="$3"
     shift 3
-    local linuxArgs=() windowsArgs=()
+    local linuxArgs=() windowsArgs=() paths=()
     for a in "$@"; do
         if [[ "$a" == @* ]]; then
             linuxArgs+=("${a#@}")
             windowsArgs+=("$(winpath "${a#@}")")
+            paths+=("${a#@}")
         else
             linuxArgs+=("$a")
             windowsArgs+=("$a")
@@ -51,6 +52,15 @@ run() {
     for stream in out err; do
         sed 's/\r$//' "$l.$stream" >"$l.$stream.lf"
         sed 's/\r$//' "$w.$stream" >"$w.$stream.lf"
+        # A message that names a file names it as each system wrote it.
+        if [ ${#paths[@]} -gt 0 ] && [ -s "$w.$stream.lf" ]; then
+            local text
+            text="$(<"$w.$stream.lf")"
+            for p in "${paths[@]}"; do
+                text="${text//"$(winpath "$p")"/"$p"}"
+            done
+            printf '%s\n' "$text" >"$w.$stream.lf"
+        fi
         cmp -s "$l.$stream.lf" "$w.$stream.lf" ||
             fail "$name: standard $stream differs (diff $l.$stream.lf $w.$stream.lf)"
         if grep -qv $'\r$' "$w.$stream"; then
