@@ -67,16 +67,11 @@ void TForm1::ShowBuildFeedback() {
 }
 
 void TForm1::ShowText(const std::string& caption, const std::string& text, int width) {
-    ContentForm->SetCaption(caption);
-    TMemoLines& memo = ContentForm->Memo1->Lines;
-    memo.BeginUpdate();
-    memo.Clear();
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-        memo.Add(line);
-    memo.EndUpdate();
-    ContentForm->SetWidth(width);
-    ContentForm->Show();
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(std::move(line));
+    ShowLines(caption, lines, width);
 }
 
 void TForm1::ChangesButtonClick() {
@@ -92,10 +87,7 @@ void TForm1::ChangesButtonClick() {
 
 void TForm1::RamButtonClick() {
     const ProjectResult& now = project_.Current();
-    std::string text;
-    for (const std::string& line : RamReportLines(now))
-        text += line + "\n";
-    ShowText("RAM of project \"" + project_.ProjectName() + "\"", text, 750);
+    ShowLines("RAM of project \"" + project_.ProjectName() + "\"", RamReportLines(now), 750);
 }
 
 void TForm1::CompareButtonClick() {

@@ -106,8 +106,12 @@ void TForm1::RadioGroup2Click() {
 void TForm1::ShowReport(const TStringGrid& grid, const std::string& title, int width) {
     // Everything that can fail comes before the viewer is touched.
     const ResultTable& table = &grid == ModuleStringGrid ? moduleRows_ : itemRows_;
-    const std::vector<std::string> lines = BuildTableReport(TableCells(table), title);
-    ContentForm->SetCaption(title);
+    ShowLines(title, BuildTableReport(TableCells(table), title), width);
+}
+
+void TForm1::ShowLines(const std::string& caption, const std::vector<std::string>& lines,
+                       int width) {
+    ContentForm->SetCaption(caption);
     TMemoLines& memo = ContentForm->Memo1->Lines;
     memo.BeginUpdate();
     memo.Clear();

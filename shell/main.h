@@ -105,6 +105,8 @@ private:
     void LoadLayout(); // forms/
     void LoadBuildFeedbackLayout();
     void ShowBuildFeedback();
+    // Shows a report in the viewer, after everything that can fail is done.
+    void ShowLines(const std::string& caption, const std::vector<std::string>& lines, int width);
     void ShowText(const std::string& caption, const std::string& text, int width);
     void ChooseBaseline(const std::string& path, bool remember);
     void RestoreBaseline();

@@ -42,16 +42,6 @@ std::string html(const std::string& bytes) {
     return out;
 }
 
-std::string number(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.1f", value);
-    return buffer;
-}
-
-std::string signedText(std::int64_t value) {
-    return (value > 0 ? "+" : "") + IntToStr(value);
-}
-
 const char* const style = R"(
 body{font:14px/1.4 system-ui,sans-serif;margin:24px;color:#1d2330;background:#fff}
 h1{font-size:20px;margin:0 0 12px}h2{font-size:16px;margin:24px 0 8px}
@@ -112,8 +102,8 @@ std::string facts(const ProjectResult& run) {
     if (auto fill = FillText(run)) {
         const double percent = std::min(100.0, std::max(0.0, *FillPercent(run)));
         out += "<div class=\"fill\" role=\"img\" aria-label=\"" + html(*fill) +
-               "\"><div style=\"width:" + number(percent) + "%\"></div></div>\n<p>" + html(*fill) +
-               "</p>\n";
+               "\"><div style=\"width:" + OneDecimal(percent) + "%\"></div></div>\n<p>" +
+               html(*fill) + "</p>\n";
     }
     return out + "</div>\n";
 }
@@ -149,9 +139,9 @@ std::string hue(std::size_t index) {
 }
 
 std::string rect(const TreemapRect& r) {
-    return "x=\"" + number(r.Left) + "\" y=\"" + number(r.Top) + "\" width=\"" +
-           number(std::max(0.0, r.Width())) + "\" height=\"" + number(std::max(0.0, r.Height())) +
-           "\"";
+    return "x=\"" + OneDecimal(r.Left) + "\" y=\"" + OneDecimal(r.Top) + "\" width=\"" +
+           OneDecimal(std::max(0.0, r.Width())) + "\" height=\"" +
+           OneDecimal(std::max(0.0, r.Height())) + "\"";
 }
 
 // Room for about this many characters of 11px text.
@@ -181,8 +171,9 @@ std::string treemap(const ProjectResult& run,
     options.Padding = 2;
     options.Header = 15;
     const TreemapLayout layout = LayoutTreemap(groups, {0, 0, width, height}, options);
-    std::string out = "<svg id=\"treemap\" width=\"" + number(width) + "\" height=\"" +
-                      number(height) + "\" viewBox=\"0 0 " + number(width) + " " + number(height) +
+    std::string out = "<svg id=\"treemap\" width=\"" + OneDecimal(width) + "\" height=\"" +
+                      OneDecimal(height) + "\" viewBox=\"0 0 " + OneDecimal(width) + " " +
+                      OneDecimal(height) +
                       "\" role=\"img\" aria-label=\"Treemap of the units and their routines "
                       "and constants\">\n";
     for (const TreemapGroupBlock& block : layout.Groups) {
@@ -195,8 +186,8 @@ std::string treemap(const ProjectResult& run,
                "\" stroke=\"#fff\"><title>" + html(group.Name) + ": " + std::to_string(group.Size) +
                "</title></rect>";
         if (block.HeaderShown)
-            out += "<text x=\"" + number(block.Bounds.Left + 4) + "\" y=\"" +
-                   number(block.Bounds.Top + 11) + "\">" +
+            out += "<text x=\"" + OneDecimal(block.Bounds.Left + 4) + "\" y=\"" +
+                   OneDecimal(block.Bounds.Top + 11) + "\">" +
                    label(group.Name, fits(block.Bounds.Width())) + "</text>";
         out += "\n";
         for (std::size_t i = block.FirstLeaf; i < block.FirstLeaf + block.LeafCount; ++i) {
@@ -212,8 +203,8 @@ std::string treemap(const ProjectResult& run,
             if (leafBlock.Bounds.Height() >= 13) {
                 const std::string text = label(leaf.Name, fits(leafBlock.Bounds.Width()));
                 if (!text.empty())
-                    out += "<text x=\"" + number(leafBlock.Bounds.Left + 3) + "\" y=\"" +
-                           number(leafBlock.Bounds.Top + 11) + "\">" + text + "</text>";
+                    out += "<text x=\"" + OneDecimal(leafBlock.Bounds.Left + 3) + "\" y=\"" +
+                           OneDecimal(leafBlock.Bounds.Top + 11) + "\">" + text + "</text>";
             }
             out += "\n";
         }
@@ -237,7 +228,7 @@ std::string percentCell(const DiffEntry& e) {
     const auto percent = PercentChange(e);
     if (!percent)
         return "<td class=\"n c\" data-v=\"\"></td>";
-    const std::string text = number(*percent);
+    const std::string text = OneDecimal(*percent);
     return "<td class=\"n c\" data-v=\"" + text + "\">" +
            (*percent > 0 && text != "0.0" ? "+" : "") + text + "%</td>";
 }
@@ -259,7 +250,7 @@ std::string diffRow(const DiffEntry& e, bool item) {
     if (item)
         out += cell(e.Unit) + cell(typeText(e.Type));
     out += optionalCell(e.Old) + optionalCell(e.New) + "<td class=\"n c\" data-v=\"" +
-           std::to_string(e.Change()) + "\">" + signedText(e.Change()) + "</td>" + percentCell(e) +
+           std::to_string(e.Change()) + "\">" + SignedText(e.Change()) + "</td>" + percentCell(e) +
            cell(e.Status()) + "</tr>\n";
     return out;
 }
@@ -316,11 +307,12 @@ std::string HtmlDiff(const ProjectResult& before, const ProjectResult& after,
     total.Old = diff.OldTotal;
     total.New = diff.NewTotal;
     const auto percent = PercentChange(total);
-    out += "<p class=\"total " + diffRowClass(total) +
-           "\"><b>Total: " + std::to_string(diff.OldTotal) + " &#8594; " +
-           std::to_string(diff.NewTotal) + " (" + signedText(diff.TotalChange()) +
-           (percent ? ", " + std::string(*percent > 0 ? "+" : "") + number(*percent) + "%" : "") +
-           ")</b></p>\n";
+    out +=
+        "<p class=\"total " + diffRowClass(total) +
+        "\"><b>Total: " + std::to_string(diff.OldTotal) + " &#8594; " +
+        std::to_string(diff.NewTotal) + " (" + SignedText(diff.TotalChange()) +
+        (percent ? ", " + std::string(*percent > 0 ? "+" : "") + OneDecimal(*percent) + "%" : "") +
+        ")</b></p>\n";
     if (auto reason = IncomparableReason(before, after))
         out += "<p class=\"exceeded\">Compared although " + html(*reason) +
                " (--allow-device-change): the sizes are not in one unit.</p>\n<h2>Baseline</h2>\n" +
@@ -337,8 +329,8 @@ std::string HtmlDiff(const ProjectResult& before, const ProjectResult& after,
                                                   : "#b9c0cc";
     if (withoutUnit)
         colour[std::string(NoUnit)] = withoutUnit->Change() > 0   ? "#e58a80"
-                                          : withoutUnit->Change() < 0 ? "#7cc48f"
-                                                                      : "#b9c0cc";
+                                      : withoutUnit->Change() < 0 ? "#7cc48f"
+                                                                  : "#b9c0cc";
     out += "<h2>Treemap of this build (red: grew or new, green: shrank)</h2>\n" +
            treemap(after, colour);
 

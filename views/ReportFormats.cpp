@@ -22,10 +22,6 @@ std::string utf8(const std::string& bytes) {
     return Windows1252ToUtf8(bytes);
 }
 
-std::string signedText(std::int64_t value) {
-    return (value > 0 ? "+" : "") + IntToStr(value);
-}
-
 std::string optionalText(const std::optional<std::uint64_t>& value) {
     return value ? std::to_string(*value) : std::string();
 }
@@ -377,7 +373,7 @@ std::vector<std::string> unitDiffCells(const DiffEntry& e) {
     return {e.Name,
             optionalText(e.Old),
             optionalText(e.New),
-            signedText(e.Change()),
+            SignedText(e.Change()),
             percentText(PercentChange(e)),
             e.Status()};
 }
@@ -388,7 +384,7 @@ std::vector<std::string> itemDiffCells(const DiffEntry& e) {
             typeText(e.Type),
             optionalText(e.Old),
             optionalText(e.New),
-            signedText(e.Change()),
+            SignedText(e.Change()),
             percentText(PercentChange(e)),
             e.Status()};
 }
@@ -465,7 +461,7 @@ std::string totalLine(const ProjectResult& before, const ProjectResult& after,
     const DiffEntry total = totalEntry(diff);
     const std::string percent = percentText(PercentChange(total));
     return "Total" + againstText(before, after) + ": " + std::to_string(diff.OldTotal) + " -> " +
-           std::to_string(diff.NewTotal) + " (" + signedText(diff.TotalChange()) +
+           std::to_string(diff.NewTotal) + " (" + SignedText(diff.TotalChange()) +
            (percent.empty() ? "" : ", " + percent) + ")";
 }
 
@@ -473,7 +469,7 @@ std::string ramLine(const ProjectResult& before, const ProjectResult& after, con
     const DiffEntry& used = view.Ram.Used;
     const std::string percent = percentText(PercentChange(used));
     return "RAM" + againstText(before, after) + ": " + ramSideText(used.Old) + " -> " +
-           ramSideText(used.New) + " (" + signedText(used.Change()) +
+           ramSideText(used.New) + " (" + SignedText(used.Change()) +
            (percent.empty() ? "" : ", " + percent) + ")";
 }
 

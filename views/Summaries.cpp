@@ -21,6 +21,10 @@ std::string GroupDigits(std::uint64_t value) {
     return digits;
 }
 
+std::string SignedText(std::int64_t value) {
+    return (value > 0 ? "+" : "") + IntToStr(value);
+}
+
 std::string OneDecimal(double value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.1f", value);

@@ -13,6 +13,8 @@
 
 // 32768 -> "32,768".
 std::string GroupDigits(std::uint64_t value);
+// A change with its sign: "+64", "-3", "0".
+std::string SignedText(std::int64_t value);
 // One decimal, as the reports give percentages.
 std::string OneDecimal(double value);
 
