@@ -130,6 +130,10 @@ void TForm1::LoadLayout() {
     ModuleStringGrid->SetColumnAlignment(1, Qt::AlignRight);
     for (int column : {1, 2})
         StringGrid1->SetColumnAlignment(column, Qt::AlignRight);
+    // The names give way, so no number is cut by a scroll bar or a narrow
+    // window, and a wide window widens the names.
+    ModuleStringGrid->SetFlexibleColumns({0});
+    StringGrid1->SetFlexibleColumns({0, 3});
     ModuleStringGrid->OnHeaderClick = [this](int column) { HeaderClick(*RadioGroup1, column); };
     StringGrid1->OnHeaderClick = [this](int column) { HeaderClick(*RadioGroup2, column); };
 
@@ -145,14 +149,14 @@ void TForm1::LoadBuildFeedbackLayout() {
     Place(FillLabel, 8, 423, 220, 13, bottomLeft);
     FillBar = named(new TProgressBar(this), "FillBar");
     FillBar->hide();
-    Place(FillBar, 232, 426, 115, 8, bottomLeft);
+    Place(FillBar, 232, 426, 115, 8, bottomLeft, FillLabel); // gives way to a long caption
 
     RamFillLabel = named(new TLabel(this), "RamFillLabel");
     RamFillLabel->hide();
     Place(RamFillLabel, 360, 423, 220, 13, bottomLeft);
     RamFillBar = named(new TProgressBar(this), "RamFillBar");
     RamFillBar->hide();
-    Place(RamFillBar, 584, 426, 115, 8, bottomLeft);
+    Place(RamFillBar, 584, 426, 115, 8, bottomLeft, RamFillLabel);
 
     WatchCheckBox = named(new TCheckBox(this), "WatchCheckBox");
     WatchCheckBox->setText("Reload after each build");

@@ -82,7 +82,7 @@ Project::Load Project::LoadListing(const std::function<void()>& pump) {
     if (ListFileName().empty() || !PathExists(ListFileName()))
         return Load::Missing;
     if (!::LoadListing(ListFileName(), lines_, pump))
-        return Load::Unreadable;
+        return ListingHeldByWriter(ListFileName()) ? Load::Held : Load::Unreadable;
     return Load::Loaded;
 }
 
@@ -91,6 +91,7 @@ std::string Project::LoadMessage(Load outcome) const {
     case Load::Missing:
         return "Listfile \"" + ListFileName() + "\" does not exist.";
     case Load::Unreadable:
+    case Load::Held:
         return "Listfile \"" + ListFileName() + "\" could not be opened.";
     case Load::Loaded:
         break;
@@ -108,8 +109,16 @@ LogFigures Project::ReadLog() {
     return figures;
 }
 
+std::optional<std::string> NoBuildReason(const ProjectResult& run) {
+    if (!run.Analysis.HasRoutines)
+        return "has no routines section (" + std::string(RoutinesHeader) + ")";
+    if (run.Analysis.Items.empty())
+        return std::string("lists no routine or constant");
+    return std::nullopt;
+}
+
 bool Project::Analyze(const AnalysisHooks& hooks, std::function<void()> pump) {
-    if (currentComplete_)
+    if (currentComplete_ && !NoBuildReason(current_))
         previous_ = std::move(current_);
     currentComplete_ = false;
     current_ = ProjectResult();

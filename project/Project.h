@@ -49,9 +49,15 @@ struct ProjectResult {
     std::string RamError;
 };
 
+// Why a completed run is no build: its listing has no routines section, or
+// lists no routine or constant. The report tool refuses such a listing; the
+// window keeps the build before it as the one to compare with.
+std::optional<std::string> NoBuildReason(const ProjectResult& run);
+
 class Project {
 public:
-    enum class Load { Loaded, Missing, Unreadable };
+    // Held: unreadable because another process still writes it.
+    enum class Load { Loaded, Missing, Unreadable, Held };
 
     // Takes the project path as the listing path, then reads the device and
     // the source extension from the project file and derives the listing
@@ -77,7 +83,7 @@ public:
     // Empties the tables and runs the analysis over ListLines. Returns false
     // when the listing has no routines section. An error leaves the tables as
     // far as they were built. A run that completes keeps the last completed
-    // one as Previous.
+    // one that is a build (see NoBuildReason) as Previous.
     bool Analyze(const AnalysisHooks& hooks = {}, std::function<void()> pump = {});
     // RAM of the current result from the same lines, once per analysis: it
     // costs a pass over the code, so only callers that show it ask.

@@ -8,6 +8,7 @@
 #include "support/TextRoutines.h"
 
 #include <algorithm>
+#include <cerrno>
 
 std::string ProjectPathFromCommandLine(std::string_view commandLine) {
     std::string text(commandLine);
@@ -82,6 +83,11 @@ bool LoadListing(const std::string& path, TStringList& lines, const std::functio
     }
     lines.SetText(std::move(content), pump);
     return true;
+}
+
+bool ListingHeldByWriter(const std::string& path) {
+    os::File file;
+    return os::OpenForReading(path, os::Writers::Refused, file) == EAGAIN;
 }
 
 bool IsUsedRomLine(const std::string& line) {

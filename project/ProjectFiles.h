@@ -40,6 +40,9 @@ bool PathExists(const std::string& path);
 // pump, when given, lets the window breathe during a large load.
 bool LoadListing(const std::string& path, TStringList& lines,
                  const std::function<void()>& pump = {});
+// Whether another process has the listing open for writing: the compiler is
+// still writing it.
+bool ListingHeldByWriter(const std::string& path);
 
 // The log's first line that contains "USED ROM" (any case), upper-cased.
 // Raises the file errors.

@@ -190,12 +190,8 @@ void refuseListingOrLog(const std::string& what, const std::string& path, bool l
 
 // A build that lists nothing must not pass a gate.
 void requireListed(const ProjectResult& run, const std::string& what) {
-    if (!run.Analysis.HasRoutines)
-        throw Failure{what + "listing " + inQuotes(run.ListFileName) +
-                      " has no routines section (" + std::string(RoutinesHeader) + ")"};
-    if (run.Analysis.Items.empty())
-        throw Failure{what + "listing " + inQuotes(run.ListFileName) +
-                      " lists no routine or constant"};
+    if (const auto reason = NoBuildReason(run))
+        throw Failure{what + "listing " + inQuotes(run.ListFileName) + " " + *reason};
 }
 
 ProjectResult runChecked(const std::string& what, const std::function<ProjectResult()>& body) {

@@ -3,7 +3,9 @@
 // reload after each build. Everything shown comes from the core's texts.
 
 #include "platform/core/SysUtils.h"
+#include "platform/widgets/FileWatch.h"
 #include "platform/widgets/Forms.h"
+#include "project/ProjectFiles.h"
 #include "shell/main.h"
 #include "viewer/ContentScreen.h"
 #include "viewer/TreemapForm.h"
@@ -24,6 +26,25 @@ const ReportOptions windowText{ReportFormat::Text, TextEncoding::Windows1252, {}
 // The chosen baseline's path, in a section of its own.
 constexpr const char* baselineSection = "Baseline";
 constexpr const char* baselineKey = "Path";
+
+// path's folder without its last delimiter; empty for a bare file name.
+std::string folderOf(const std::string& path) {
+    std::string folder = path.substr(0, path.size() - ExtractFileName(path).size());
+    if (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    return folder;
+}
+
+// A baseline by the folder of its listing and that file's time: the project's
+// name is most often the current one.
+std::string baselineName(const ProjectResult& baseline) {
+    const std::string folder = folderOf(baseline.ListFileName);
+    const std::string name = ExtractFileName(folder);
+    std::string text = "baseline in \"" + (name.empty() ? folder : name) + "\"";
+    if (const std::string time = FileTimeText(baseline.ListFileName); !time.empty())
+        text += " of " + time;
+    return text;
+}
 
 void showFill(TLabel& label, TProgressBar& bar, const std::optional<std::string>& text,
               const std::optional<double>& percent) {
@@ -52,14 +73,20 @@ void TForm1::ShowBuildFeedback() {
     TotalsLabel->SetCaption(now.Analysis.HasRoutines ? TotalsText(now) : "");
 
     watchProblem_.clear();
-    ChangeLabel->setStyleSheet("");
+    ChangeLabel->SetWarning(false);
     const ProjectResult* before = Baseline();
-    const std::string against = chosenBaseline_
-                                    ? "baseline \"" + chosenBaseline_->ProjectName + "\""
-                                    : "the previous build";
-    ChangeLabel->SetCaption(before ? ChangeText(*before, now, against) : "");
-    ChangesButton->setEnabled(before && !IncomparableReason(*before, now));
-    TreemapButton->setEnabled(now.Analysis.HasRoutines);
+    const std::string against = chosenBaseline_ ? chosenBaselineName_ : "the previous build";
+    // A listing that lists nothing is no build: the one before stays the
+    // base of the next comparison.
+    const std::optional<std::string> noBuild = NoBuildReason(now);
+    if (noBuild)
+        ChangeLabel->SetCaption("No build: the listing \"" + now.ListFileName + "\" " + *noBuild);
+    else
+        ChangeLabel->SetCaption(before ? ChangeText(*before, now, against) : "");
+    ChangesButton->setEnabled(!noBuild && before && !IncomparableReason(*before, now));
+    TreemapButton->setEnabled(!noBuild);
+    // The caption tells what a press does.
+    CompareButton->SetCaption(chosenBaseline_ ? "Stop comparing" : "Compare with...");
     CompareButton->setEnabled(true);
     if (TreemapForm && TreemapForm->isVisible())
         TreemapForm->SetData(TreemapGroupsOf(now.Analysis.Items, now.Analysis.Modules),
@@ -80,8 +107,9 @@ void TForm1::ChangesButtonClick() {
         return;
     const ProjectResult& now = project_.Current();
     const ProjectDiff diff = DiffProjects(*before, now);
-    ShowText("Changes of project \"" + now.ProjectName + "\" against \"" + before->ProjectName +
-                 "\"",
+    const std::string against =
+        chosenBaseline_ ? chosenBaselineName_ : "\"" + before->ProjectName + "\"";
+    ShowText("Changes of project \"" + now.ProjectName + "\" against " + against,
              FormatDiff(*before, now, diff, windowText), 750);
 }
 
@@ -99,8 +127,13 @@ void TForm1::CompareButtonClick() {
         ShowBuildFeedback();
         return;
     }
+    // The project's folder, its kind of project file and listings.
+    const std::string projectExt = ExtractFileExt(projectPath_);
+    const std::string filter = "Project files and listings (" +
+                               (projectExt.empty() ? "" : "*" + projectExt + " ") +
+                               "*.lst);;Listings (*.lst);;All files (*)";
     const std::optional<std::string> path = Application.Dialogs().OpenFile(
-        "Compare with...", "Project files and listings (*);;Listings (*.lst)");
+        "Compare with...", folderOf(project_.ListFileName()), filter);
     if (path)
         ChooseBaseline(*path, true);
 }
@@ -113,6 +146,7 @@ void TForm1::ChooseBaseline(const std::string& path, bool remember) {
                 ? RunListing(path, project_.DeviceName(), project_.SourceExt(), RunRam::Analyse)
                 : RunProject(path, RunRam::Analyse);
         chosenBaselinePath_ = path;
+        chosenBaselineName_ = baselineName(*chosenBaseline_);
     } catch (const std::exception& error) {
         chosenBaseline_.reset();
         chosenBaselinePath_.clear();
@@ -151,11 +185,6 @@ void TForm1::SelectUnit(const std::string& unit) {
         }
 }
 
-void TForm1::HeaderClick(TRadioGroup& group, int column) {
-    if (group.isEnabled() && column < group.ItemCount())
-        group.SetItemIndex(column); // runs the group's click handler on a change
-}
-
 void TForm1::WatchCheckBoxClick() {
     settings_->SaveControl(WatchSection, *WatchCheckBox);
     StartWatch();
@@ -175,6 +204,12 @@ void TForm1::ListingSettled() {
         watchPending_ = true; // never two reloads at once
         return;
     }
+    if (ListingHeldByWriter(project_.ListFileName())) {
+        // The compiler still writes it: no reload and no error yet.
+        ShowWatchWaiting();
+        watch_->SettleAgainLater();
+        return;
+    }
     automatic_ = true;
     std::string problem;
     try {
@@ -185,11 +220,26 @@ void TForm1::ListingSettled() {
     automatic_ = false;
     if (problem.empty())
         return;
-    // Shown until the next good reload; a listing still held open by its
-    // writer is tried again once it keeps still.
+    if (lastLoad_ == Project::Load::Held) {
+        // Taken by a writer after the look above.
+        ShowWatchWaiting();
+        watch_->SettleAgainLater();
+        return;
+    }
+    // Shown until the next good reload; an unreadable listing is tried again.
     watchProblem_ = "Reload after the build: " + problem;
     ChangeLabel->SetCaption(watchProblem_);
-    ChangeLabel->setStyleSheet("color: #c0392b");
+    ChangeLabel->SetWarning(true);
     if (lastLoad_ == Project::Load::Unreadable)
         watch_->SettleAgainLater();
+}
+
+void TForm1::ListingChanging() {
+    if (WatchCheckBox->isChecked() && !reloading_)
+        ShowWatchWaiting();
+}
+
+void TForm1::ShowWatchWaiting() {
+    ChangeLabel->SetWarning(false);
+    ChangeLabel->SetCaption("Reload after the build: waiting for the build to finish");
 }

@@ -7,6 +7,9 @@
 #include "viewer/ContentScreen.h"
 #include "views/TextReport.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 // Writes the table's rows into the grid from row 1, leaving the row count.
 void writeRows(TStringGrid& grid, const ResultTable& table) {
@@ -24,11 +27,11 @@ void showTable(TStringGrid& grid, const ResultTable& table) {
     writeRows(grid, table);
 }
 
-// Orders the table by the group's choice and shows it; when the ordering
-// fails, the rows show as far as it got.
-void sortAndShow(TStringGrid& grid, ResultTable& table, const TRadioGroup& order) {
+// Orders the table and shows it; when the ordering fails, the rows show as
+// far as it got.
+template <class Order> void sortAndShow(TStringGrid& grid, ResultTable& table, Order order) {
     try {
-        SortTable(table, CheckedU8(order.ItemIndex()));
+        order();
     } catch (...) {
         showTable(grid, table);
         throw;
@@ -37,10 +40,20 @@ void sortAndShow(TStringGrid& grid, ResultTable& table, const TRadioGroup& order
 }
 } // namespace
 
+bool& TForm1::Reversed(const TRadioGroup& group) {
+    return &group == RadioGroup1 ? moduleOrderReversed_ : itemOrderReversed_;
+}
+
+void TForm1::OrderTable(ResultTable& table, const TRadioGroup& group) {
+    SortTable(table, CheckedU8(group.ItemIndex()));
+    if (Reversed(group))
+        std::reverse(table.Rows.begin(), table.Rows.end());
+}
+
 void TForm1::ShowResults() {
     const AnalysisResult& result = project_.Current().Analysis;
     moduleRows_ = ModuleTable(result.Modules);
-    sortAndShow(*ModuleStringGrid, moduleRows_, *RadioGroup1);
+    sortAndShow(*ModuleStringGrid, moduleRows_, [&] { OrderTable(moduleRows_, *RadioGroup1); });
     ModuleStringGrid->SetRow(1); // reports no click: the fill below is the only one
     Label10->SetCaption(IntToStr(result.TotalSize));
     ShowUnitItems();
@@ -75,7 +88,7 @@ void TForm1::ShowUnitItems() {
             writeRows(*StringGrid1, itemRows_); // the rows up to the limit stay shown
             throw;
         }
-        sortAndShow(*StringGrid1, itemRows_, *RadioGroup2);
+        sortAndShow(*StringGrid1, itemRows_, [&] { OrderTable(itemRows_, *RadioGroup2); });
         Label6->SetCaption(IntToStr(StringGrid1->RowCount() - 1) + " Routines / Constants");
         Screen.SetCursor(TCursor::crDefault);
     } catch (...) {
@@ -89,18 +102,46 @@ void TForm1::ModuleStringGridClick() {
 }
 
 void TForm1::RadioGroup1Click() {
-    SortTable(moduleRows_, CheckedU8(RadioGroup1->ItemIndex()));
+    // Another column is ordered its own way round.
+    const bool wasReversed = std::exchange(moduleOrderReversed_, false);
+    OrderTable(moduleRows_, *RadioGroup1);
     writeRows(*ModuleStringGrid, moduleRows_);
-    if (!restoringChoices_)
+    if (!restoringChoices_) {
         settings_->SaveControl("ModuleOrder", *RadioGroup1);
+        if (wasReversed)
+            settings_->WriteBool(ReversedOrderSection, "ModuleOrder", false);
+    }
     ShowUnitItems();
 }
 
 void TForm1::RadioGroup2Click() {
-    SortTable(itemRows_, CheckedU8(RadioGroup2->ItemIndex()));
+    const bool wasReversed = std::exchange(itemOrderReversed_, false);
+    OrderTable(itemRows_, *RadioGroup2);
     writeRows(*StringGrid1, itemRows_);
-    if (!restoringChoices_)
+    if (!restoringChoices_) {
         settings_->SaveControl("FunctionOrder", *RadioGroup2);
+        if (wasReversed)
+            settings_->WriteBool(ReversedOrderSection, "FunctionOrder", false);
+    }
+}
+
+void TForm1::HeaderClick(TRadioGroup& group, int column) {
+    if (!group.isEnabled() || column < 0 || column >= group.ItemCount())
+        return;
+    if (group.ItemIndex() != column) {
+        group.SetItemIndex(column); // runs the group's click handler
+        return;
+    }
+    // The chosen column's header again: the order turns round.
+    const bool modules = &group == RadioGroup1;
+    bool& reversed = Reversed(group);
+    reversed = !reversed;
+    ResultTable& table = modules ? moduleRows_ : itemRows_;
+    OrderTable(table, group);
+    writeRows(modules ? *ModuleStringGrid : *StringGrid1, table);
+    settings_->WriteBool(ReversedOrderSection, modules ? "ModuleOrder" : "FunctionOrder", reversed);
+    if (modules)
+        ShowUnitItems();
 }
 
 void TForm1::ShowReport(const TStringGrid& grid, const std::string& title, int width) {

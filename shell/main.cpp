@@ -18,6 +18,7 @@ TForm1::TForm1() {
     LoadLayout();
     watch_ = new TFileWatch(this);
     watch_->OnSettled = [this] { ListingSettled(); };
+    watch_->OnChanged = [this] { ListingChanging(); };
     // An error here is shown, and the window is still created and shown.
     Guard([this] { FormCreate(); });
 }
@@ -30,6 +31,7 @@ void TForm1::FormCreate() {
     busy_ = false;
     settings_ = std::make_unique<TSimpleIniFile>("");
     const std::string projectPath = ProjectPathFromCommandLine(GetCommandLine());
+    projectPath_ = projectPath;
     project_.Discover(projectPath);
     SetCaption(Caption() + ",   Project: " + project_.ProjectName());
 }
@@ -54,6 +56,7 @@ void TForm1::Timer1Timer() {
          {std::pair{"ModuleOrder", RadioGroup1}, std::pair{"FunctionOrder", RadioGroup2}}) {
         try {
             settings_->LoadControl(section, *group);
+            Reversed(*group) = settings_->ReadBool(ReversedOrderSection, section, false);
         } catch (const std::exception& error) {
             if (!failure)
                 failure = error.what();

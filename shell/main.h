@@ -16,6 +16,9 @@
 
 // The watch check box's own section of the settings file.
 inline constexpr const char* WatchSection = "Watch";
+// The orders that a second click on their column's header turned round, each
+// under its order's section name as key; the radio groups still show the column.
+inline constexpr const char* ReversedOrderSection = "ReversedOrder";
 
 class TForm1 : public TForm {
 public:
@@ -75,10 +78,13 @@ public:
     void CompareButtonClick();
     void RamButtonClick();
     void WatchCheckBoxClick();
-    // A click on a column header: that column's order, as its radio button gives it.
+    // A click on a column header: that column's order, as its radio button
+    // gives it; a click on the chosen column's header turns that order round.
     void HeaderClick(TRadioGroup& group, int column);
     // The listing changed and kept still: a reload that opens no message box.
     void ListingSettled();
+    // The listing started to change: a build is under way.
+    void ListingChanging();
     // Makes unit the current row of the module grid, as a click there does.
     void SelectUnit(const std::string& unit);
 
@@ -117,6 +123,10 @@ private:
     void ReturnToIdle();
     void ShowResults(); // the end of an analysis: fills and orders the grids
     void ShowReport(const TStringGrid& grid, const std::string& title, int width);
+    // Orders a table by its group's choice, turned round where it is reversed.
+    void OrderTable(ResultTable& table, const TRadioGroup& group);
+    bool& Reversed(const TRadioGroup& group);
+    void ShowWatchWaiting();
 
     Project project_;
     std::unique_ptr<TSimpleIniFile> settings_;
@@ -125,10 +135,14 @@ private:
     ResultTable moduleRows_{ModuleColumns, {}};
     ResultTable itemRows_{ItemColumns, {}};
     bool restoringChoices_ = false; // restoring stored choices writes nothing back
+    bool moduleOrderReversed_ = false;
+    bool itemOrderReversed_ = false;
+    std::string projectPath_; // as the command line gives it
     bool reloading_ = false;
     unsigned resultsGeneration_ = 0; // counts analyses, so a fill sees one that ran meanwhile
     std::optional<ProjectResult> chosenBaseline_;
     std::string chosenBaselinePath_;
+    std::string chosenBaselineName_; // by its folder and its listing's time
     TFileWatch* watch_ = nullptr;
     bool automatic_ = false; // the running reload was started by the watch
     Project::Load lastLoad_ = Project::Load::Loaded;

@@ -12,6 +12,13 @@ TFileWatch::TFileWatch(QObject* parent, int quietMs, int pollMs)
     connect(&poll_, &QTimer::timeout, this, [this] { poll(); });
 }
 
+std::string FileTimeText(const std::string& path) {
+    const QFileInfo info(ToQ(path));
+    if (!info.exists())
+        return {};
+    return FromQ(info.lastModified().toString("yyyy-MM-dd HH:mm"));
+}
+
 void TFileWatch::Watch(const std::string& path) {
     if (path.empty()) {
         Stop();
@@ -46,8 +53,11 @@ void TFileWatch::poll() {
     const qint64 at = QDateTime::currentMSecsSinceEpoch();
     if (!(now == seen_)) {
         seen_ = now;
+        const bool first = !pending_;
         pending_ = true;
         changedAt_ = at;
+        if (first && OnChanged)
+            Guard(OnChanged);
         return;
     }
     if (pending_ && now.exists && at - changedAt_ >= quietMs_) {

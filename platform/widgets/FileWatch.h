@@ -2,13 +2,18 @@
 
 // Watches one file by its path: after it changed (written, replaced, deleted
 // and written anew) and then kept still for a quiet time, OnSettled runs,
-// guarded. Polling the path follows a writer that replaces the file.
+// guarded; OnChanged runs at the first change after a settling. Polling the
+// path follows a writer that replaces the file.
 
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
 #include <functional>
 #include <string>
+
+// When the file at path was last written, in local time: "2026-12-15 11:46";
+// empty when nothing stands there.
+std::string FileTimeText(const std::string& path);
 
 class TFileWatch : public QObject {
 public:
@@ -23,6 +28,7 @@ public:
     void SettleAgainLater();
 
     std::function<void()> OnSettled;
+    std::function<void()> OnChanged;
 
 private:
     struct Stamp {

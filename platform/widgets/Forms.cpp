@@ -116,8 +116,9 @@ void TApplication::SetDialogs(std::unique_ptr<IDialogs> dialogs) {
 }
 
 std::optional<std::string> QtDialogs::OpenFile(const std::string& caption,
+                                               const std::string& folder,
                                                const std::string& filter) {
-    QFileDialog dialog(QApplication::activeWindow(), ToQ(caption), QString(), ToQ(filter));
+    QFileDialog dialog(QApplication::activeWindow(), ToQ(caption), ToQ(folder), ToQ(filter));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.adjustSize();
     KeepOnScreen(&dialog, QApplication::activeWindow());

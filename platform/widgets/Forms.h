@@ -21,9 +21,10 @@ public:
     // only way value changes.
     virtual bool InputQuery(const std::string& caption, const std::string& prompt,
                             std::string& value) = 0;
-    // A modal open-file dialog; the chosen path, or nothing when cancelled.
-    virtual std::optional<std::string> OpenFile(const std::string& caption,
-                                                const std::string& filter) = 0;
+    // A modal open-file dialog that starts in folder (the current one when
+    // empty); the chosen path, or nothing when cancelled.
+    virtual std::optional<std::string>
+    OpenFile(const std::string& caption, const std::string& folder, const std::string& filter) = 0;
 };
 
 // The real dialogs, on Qt.
@@ -32,7 +33,7 @@ public:
     void MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon) override;
     bool InputQuery(const std::string& caption, const std::string& prompt,
                     std::string& value) override;
-    std::optional<std::string> OpenFile(const std::string& caption,
+    std::optional<std::string> OpenFile(const std::string& caption, const std::string& folder,
                                         const std::string& filter) override;
 };
 

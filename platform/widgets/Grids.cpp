@@ -6,7 +6,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QTimer>
+#include <algorithm>
+#include <bitset>
 
 TStringGridModel::TStringGridModel(TStringGridData& data, QObject* parent)
     : QAbstractTableModel(parent), data_(data) {
@@ -100,6 +103,72 @@ void TStringGrid::SetRowHeight(int height) {
     horizontalHeader()->setFixedHeight(height + 2);
 }
 
+void TStringGrid::SetFlexibleColumns(std::vector<int> columns) {
+    flexible_ = std::move(columns);
+    // A grid not yet shown has no width of its own: its first resize fits it.
+    if (isVisible())
+        fitColumns();
+}
+
+int TStringGrid::textWidth(int column) const {
+    // Longest text times the widest character in it: never less than the
+    // text needs, and one pass over the cells of a large grid.
+    std::size_t longest = 0;
+    std::bitset<256> used;
+    for (int r = 0; r < data_.RowCount(); ++r) {
+        const std::string& text = data_.Cell(column, r);
+        longest = std::max(longest, text.size());
+        for (const char c : text)
+            used.set(static_cast<unsigned char>(c));
+    }
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    for (std::size_t c = 0; c < used.size(); ++c)
+        if (used[c])
+            widest = std::max(widest,
+                              metrics.horizontalAdvance(ToQ(std::string(1, static_cast<char>(c)))));
+    // The item view's text margin on both sides, and the grid line.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return static_cast<int>(longest) * widest + 2 * margin + 1;
+}
+
+void TStringGrid::fitColumns() {
+    const int columns = model_.columnCount();
+    if (flexible_.empty() || fitting_ || columns == 0)
+        return;
+    fitting_ = true;
+    constexpr int leastFlexible = 40;
+    QHeaderView* header = horizontalHeader();
+    std::vector<int> widths;
+    int total = 0;
+    for (int c = 0; c < columns; ++c) {
+        int width = header->sectionSize(c);
+        if (std::find(flexible_.begin(), flexible_.end(), c) == flexible_.end() &&
+            c < static_cast<int>(textWidths_.size()))
+            width = std::max(width, textWidths_[static_cast<std::size_t>(c)]);
+        widths.push_back(width);
+        total += width;
+    }
+    int spare = viewport()->width() - total;
+    for (const int c : flexible_) {
+        if (c >= columns || spare == 0)
+            continue;
+        int& width = widths[static_cast<std::size_t>(c)];
+        const int fitted =
+            spare > 0 ? width + spare : std::max(width + spare, std::min(width, leastFlexible));
+        spare -= fitted - width;
+        width = fitted;
+    }
+    SetColWidths(widths);
+    fitting_ = false;
+}
+
+bool TStringGrid::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize)
+        fitColumns();
+    return QTableView::viewportEvent(event);
+}
+
 void TStringGrid::dataChanged() {
     if (syncPending_)
         return;
@@ -116,6 +185,15 @@ void TStringGrid::Sync() {
     model_.Publish();
     SetColWidths(widths); // a reset keeps the widths the user gave the columns
     horizontalHeader()->setVisible(model_.ShownFixedRows() > 0);
+    if (!flexible_.empty()) {
+        textWidths_.clear();
+        for (int c = 0; c < model_.columnCount(); ++c)
+            textWidths_.push_back(
+                std::find(flexible_.begin(), flexible_.end(), c) == flexible_.end() ? textWidth(c)
+                                                                                    : 0);
+        if (isVisible())
+            fitColumns();
+    }
     const int modelRow = model_.ModelRow(data_.Row());
     if (modelRow >= 0 && modelRow < model_.rowCount()) {
         QModelIndex current = model_.index(modelRow, 0);

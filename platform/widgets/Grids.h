@@ -66,6 +66,12 @@ public:
         model_.SetColumnAlignment(column, alignment);
     }
     void SetRowHeight(int height);
+    // Keeps the columns within the view's width whatever its size and scroll
+    // bar, so that no other column is ever cut: the first flexible column
+    // takes the width the view gains, and the flexible columns give up, in
+    // turn, the width it lacks. The other columns are kept at least as wide
+    // as their widest text.
+    void SetFlexibleColumns(std::vector<int> columns);
 
     // Brings the view up to date with the cells at once (it otherwise follows
     // on the next pass of the event loop).
@@ -84,10 +90,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void dataChanged();
     void click();
+    int textWidth(int column) const;
+    void fitColumns();
 
     TStringGridData data_;
     TStringGridModel model_;
@@ -96,4 +105,7 @@ private:
     bool inKey_ = false;
     bool pressedOnCell_ = false;
     int rowHeight_ = 15;
+    std::vector<int> flexible_;
+    std::vector<int> textWidths_; // per column, from the cells at the last Sync
+    bool fitting_ = false;
 };

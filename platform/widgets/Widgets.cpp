@@ -30,7 +30,8 @@ void TForm::SetCaption(const std::string& caption) {
     setWindowTitle(ToQ(caption));
 }
 
-void TForm::Place(QWidget* control, int left, int top, int width, int height, int anchors) {
+void TForm::Place(QWidget* control, int left, int top, int width, int height, int anchors,
+                  const QWidget* after) {
     // A label is at least as wide as its caption in the font at hand.
     if (auto* label = qobject_cast<QLabel*>(control);
         label && label->minimumWidth() != label->maximumWidth())
@@ -38,7 +39,7 @@ void TForm::Place(QWidget* control, int left, int top, int width, int height, in
     control->setGeometry(left, top, width, height);
     if (designedClient_.isEmpty())
         designedClient_ = size();
-    anchored_.push_back({control, QRect(left, top, width, height), anchors});
+    anchored_.push_back({control, QRect(left, top, width, height), anchors, after});
 }
 
 void TForm::CenterOnScreen() {
@@ -60,6 +61,10 @@ QRect TForm::placed(const Anchored& a, QSize client) const {
         r.setHeight(r.height() + dh);
     else if (a.anchors & akBottom)
         r.moveTop(r.top() + dh);
+    if (a.after) {
+        constexpr int gap = 4;
+        r.setLeft(std::max(r.left(), std::min(r.right(), a.after->geometry().right() + 1 + gap)));
+    }
     return r;
 }
 
@@ -136,6 +141,10 @@ void TForm::showEvent(QShowEvent* event) {
 
 void TForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    Arrange();
+}
+
+void TForm::Arrange() {
     if (designedClient_.isEmpty())
         return;
     for (const Anchored& a : anchored_) {
@@ -157,8 +166,29 @@ std::string TLabel::Caption() const {
 
 void TLabel::SetCaption(const std::string& caption) {
     setText(ToQ(caption));
-    if (minimumWidth() != maximumWidth())
+    if (minimumWidth() != maximumWidth() && width() != sizeHint().width()) {
         resize(sizeHint().width(), height());
+        if (auto* form = dynamic_cast<TForm*>(parentWidget()))
+            form->Arrange();
+    }
+}
+
+void TLabel::SetWarning(bool warning) {
+    warning_ = warning;
+    // Only the text's colour is set; the rest, the font above all, stays
+    // inherited, which a style sheet would not leave alone.
+    QPalette colours;
+    if (warning)
+        colours.setColor(QPalette::WindowText, QColor(0xc0, 0x39, 0x2b));
+    setPalette(colours);
+}
+
+std::string TButton::Caption() const {
+    return FromQ(text());
+}
+
+void TButton::SetCaption(const std::string& caption) {
+    setText(ToQ(caption));
 }
 
 TButton::TButton(QWidget* parent) : QPushButton(parent) {

@@ -30,9 +30,14 @@ public:
     std::string Caption() const;
     void SetCaption(const std::string& caption);
 
-    // Places a control and remembers its anchors for later resizes.
+    // Places a control and remembers its anchors for later resizes. A control
+    // placed after a leader starts right of the leader's right edge where the
+    // leader grows beyond the design, keeping its own right edge: a bar gives
+    // way to its label's caption.
     void Place(QWidget* control, int left, int top, int width, int height,
-               int anchors = akLeft | akTop);
+               int anchors = akLeft | akTop, const QWidget* after = nullptr);
+    // Places every control anew at the present size, e.g. after a caption grew.
+    void Arrange();
     void CenterOnScreen();
     // The smallest client size at which no two placed controls overlap and
     // none leaves the window, given their anchors; set as the minimum size.
@@ -49,6 +54,7 @@ private:
         QWidget* control;
         QRect designed;
         int anchors;
+        const QWidget* after;
     };
     QRect placed(const Anchored& a, QSize client) const;
 
@@ -65,14 +71,23 @@ public:
     explicit TLabel(QWidget* parent = nullptr);
     std::string Name() const override { return objectName().toStdString(); }
     std::string Caption() const;
-    // The label grows with its caption unless it has a fixed width.
+    // The label grows with its caption unless it has a fixed width; the
+    // controls placed after it follow.
     void SetCaption(const std::string& caption);
+    // The warning colour, for a message that needs care; the font stays.
+    void SetWarning(bool warning);
+    bool Warning() const { return warning_; }
+
+private:
+    bool warning_ = false;
 };
 
 class TButton : public QPushButton, public IComponent {
 public:
     explicit TButton(QWidget* parent = nullptr);
     std::string Name() const override { return objectName().toStdString(); }
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
     std::function<void()> OnClick;
 };
 

@@ -29,6 +29,8 @@ public:
     std::vector<AskedQuery> queries;
     std::deque<std::optional<std::string>> answers;
     std::vector<std::string> openFileCaptions;
+    std::vector<std::string> openFileFolders;
+    std::vector<std::string> openFileFilters;
     std::deque<std::optional<std::string>> chosenFiles;
     // Runs while a message box would be open, to look at the window meanwhile.
     std::function<void(const ShownMessage&)> onMessage;
@@ -52,8 +54,11 @@ public:
         return true;
     }
 
-    std::optional<std::string> OpenFile(const std::string& caption, const std::string&) override {
+    std::optional<std::string> OpenFile(const std::string& caption, const std::string& folder,
+                                        const std::string& filter) override {
         openFileCaptions.push_back(caption);
+        openFileFolders.push_back(folder);
+        openFileFilters.push_back(filter);
         if (chosenFiles.empty())
             return std::nullopt;
         std::optional<std::string> chosen = chosenFiles.front();

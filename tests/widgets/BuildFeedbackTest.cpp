@@ -2,6 +2,7 @@
 // the device is, totals, changes since another build, the treemap, RAM, the
 // watch, and how the windows sit on the screen.
 
+#include "platform/widgets/FileWatch.h"
 #include "project/Project.h"
 #include "report/ReportTool.h"
 #include "testkit/MainWindowFixture.h"
@@ -10,7 +11,12 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QScreen>
+#include <QStyleOptionViewItem>
 #include <QTest>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -37,6 +43,60 @@ std::string grownListing() {
     const std::string from = "0x020E      [10]    _Motor_Start";
     listing.replace(listing.find(from), from.size(), "0x020E      [50]    _Motor_Start");
     return listing;
+}
+
+// Sets when path was last written, in local time.
+void setLocalFileTime(const std::string& path, int year, int month, int day, int hour, int minute) {
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_isdst = -1;
+    std::filesystem::last_write_time(
+        path, std::chrono::file_clock::from_sys(
+                  std::chrono::system_clock::from_time_t(std::mktime(&local))));
+}
+
+// A project of units Unit00.. with one routine each, sized from 34864 down.
+std::string manyUnitsProject(const ScratchDir& dir, int units) {
+    std::string code, table;
+    for (int k = 0; k < units; ++k) {
+        char name[16], line[64];
+        std::snprintf(name, sizeof name, "Unit%02d", k);
+        code += std::string("_") + name + "_Run:\r\n;" + name + ".c,1 :: \t\tvoid Run() {\r\n";
+        std::snprintf(line, sizeof line, "0x%06X      [%d]    _%s_Run\r\n", 0x200 + k * 0x10000,
+                      34864 - k * 800, name);
+        table += line;
+    }
+    WriteFile(dir.File("Many.lst"), code +
+                                        "//** Routines locations **\r\n//ADDRESS    SIZE    "
+                                        "PROCEDURE\r\n//----\r\n" +
+                                        table);
+    WriteFile(dir.File("Many.mcpds"), "[DEVICE]\r\nName=P18F8722\r\n[FILES]\r\nFile0=Many.c\r\n");
+    return dir.File("Many.mcpds");
+}
+
+// Every number in the grid's columns shows whole: each column lies inside
+// the view and is as wide as the item view needs for its widest text.
+void expectNumbersWhole(TStringGrid& grid, std::initializer_list<int> columns) {
+    grid.Sync();
+    QCoreApplication::processEvents();
+    const QHeaderView* header = grid.horizontalHeader();
+    QStyleOptionViewItem option;
+    option.initFrom(&grid);
+    for (int c : columns) {
+        SCOPED_TRACE(grid.objectName().toStdString() + " column " + std::to_string(c));
+        EXPECT_GE(header->sectionViewportPosition(c), 0);
+        EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c),
+                  grid.viewport()->width());
+        for (int row = 0; row < grid.model()->rowCount(); ++row) {
+            const QModelIndex index = grid.model()->index(row, c);
+            const int needed = grid.itemDelegate()->sizeHint(option, index).width() + 1;
+            EXPECT_GE(header->sectionSize(c), needed) << grid.Cell(c, row + 1);
+        }
+    }
 }
 
 bool fullyOnScreen(const QWidget& window) {
@@ -138,25 +198,40 @@ TEST_F(MainWindowTest, CompareWithAChosenBuildIsKeptAcrossStarts) {
     const std::string old = dir.File("old");
     std::filesystem::create_directory(old);
     CopySampleProject(old);
+    setLocalFileTime(old + "/Conveyor.lst", 2026, 3, 4, 5, 6);
     WriteFile(dir.File("Conveyor.lst"), grownListing());
     Start(project);
+    const std::string since = "+60 bytes since baseline in \"old\" of 2026-03-04 05:06: Motor +60";
+
+    // The caption tells what a press does; the dialog starts at the project.
+    EXPECT_EQ(form->CompareButton->Caption(), "Compare with...");
     dialogs->chosenFiles.push_back(old + "/Conveyor.lst");
     QTest::mouseClick(form->CompareButton, Qt::LeftButton);
     EXPECT_EQ(dialogs->openFileCaptions, std::vector<std::string>{"Compare with..."});
-    EXPECT_EQ(form->ChangeLabel->Caption(), "+60 bytes since baseline \"Conveyor\": Motor +60");
+    EXPECT_EQ(dialogs->openFileFolders, std::vector<std::string>{dir.Path()});
+    ASSERT_EQ(dialogs->openFileFilters.size(), 1u);
+    EXPECT_EQ(dialogs->openFileFilters[0].rfind("Project files and listings (*.mcpds *.lst);;", 0),
+              0u)
+        << dialogs->openFileFilters[0];
+    EXPECT_EQ(form->ChangeLabel->Caption(), since) << "named by its folder and time";
+    EXPECT_EQ(form->CompareButton->Caption(), "Stop comparing");
+    QTest::mouseClick(form->ChangesButton, Qt::LeftButton);
+    EXPECT_EQ(viewer->Caption(), "Changes of project \"Conveyor\" against baseline in \"old\" of "
+                                 "2026-03-04 05:06");
     const std::string settings = ReadFile(DefaultIniFileName);
     EXPECT_NE(settings.find("[Baseline]"), std::string::npos);
     EXPECT_EQ(settings.find("[ModuleOrder]"), std::string::npos) << "the orders stay untouched";
 
     TearDown();
     Start(project);
-    EXPECT_EQ(form->ChangeLabel->Caption(), "+60 bytes since baseline \"Conveyor\": Motor +60")
-        << "the chosen baseline outlives the program";
+    EXPECT_EQ(form->ChangeLabel->Caption(), since) << "the chosen baseline outlives the program";
+    EXPECT_EQ(form->CompareButton->Caption(), "Stop comparing");
 
-    // A second choice goes back to the previous build.
+    // The second press stops comparing, as its caption said, without a dialog.
     QTest::mouseClick(form->CompareButton, Qt::LeftButton);
     EXPECT_EQ(form->ChangeLabel->Caption(), "");
-    EXPECT_TRUE(dialogs->messages.empty());
+    EXPECT_EQ(form->CompareButton->Caption(), "Compare with...");
+    EXPECT_TRUE(dialogs->openFileCaptions.size() == 1u && dialogs->messages.empty());
 
     // A stored baseline that is gone is dropped with one message.
     dialogs->chosenFiles.push_back(old + "/Conveyor.lst");
@@ -168,6 +243,7 @@ TEST_F(MainWindowTest, CompareWithAChosenBuildIsKeptAcrossStarts) {
     EXPECT_EQ(dialogs->messages[0].text.rfind("The baseline \"" + old + "/Conveyor.lst\"", 0), 0u)
         << dialogs->messages[0].text;
     EXPECT_EQ(form->Label7->Caption(), "14 routines/constants") << "the reload still runs";
+    EXPECT_EQ(form->CompareButton->Caption(), "Compare with...");
     ExpectIdle(*form);
     TearDown();
     dialogs->messages.clear();
@@ -189,9 +265,11 @@ TEST_F(MainWindowTest, AnotherDeviceIsNotCompared) {
     dialogs->chosenFiles.push_back(std::string(ZELMORA_SOURCE_DIR) +
                                    "/examples/Conveyor/Conveyor.mcpds");
     QTest::mouseClick(form->CompareButton, Qt::LeftButton);
-    EXPECT_EQ(form->ChangeLabel->Caption(),
-              "Not compared with baseline \"Conveyor\": the baseline is for P33FJ32MC202 in "
-              "BYTES, this build for P18F4520 in BYTES");
+    EXPECT_EQ(
+        form->ChangeLabel->Caption(),
+        "Not compared with baseline in \"Conveyor\" of " +
+            FileTimeText(std::string(ZELMORA_SOURCE_DIR) + "/examples/Conveyor/Conveyor.lst") +
+            ": the baseline is for P33FJ32MC202 in BYTES, this build for P18F4520 in BYTES");
     EXPECT_FALSE(form->ChangesButton->isEnabled());
 }
 
@@ -312,4 +390,187 @@ TEST_F(MainWindowTest, WatchReloadsAfterARewriteButNotWhileItIsWritten) {
     TearDown();
     Start(project);
     EXPECT_TRUE(form->WatchCheckBox->isChecked()) << "kept in the settings file";
+}
+
+TEST_F(MainWindowTest, NoNumberIsCutAtAnyWindowSize) {
+    ScratchDir dir;
+    Start(manyUnitsProject(dir, 40));
+    TForm1& f = *form;
+    ASSERT_EQ(f.ModuleStringGrid->RowCount(), 42);
+    ASSERT_EQ(f.ModuleStringGrid->Cell(1, 2), "34864");
+    for (const QSize size : {QSize(1052, 499), QSize(1, 1), QSize(900, 1), QSize(1600, 1000)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        f.resize(size);
+        expectNumbersWhole(*f.ModuleStringGrid, {1});
+        expectNumbersWhole(*f.StringGrid1, {1, 2});
+        // The item grid's columns fill it: no blank strip on their right.
+        const QHeaderView* header = f.StringGrid1->horizontalHeader();
+        EXPECT_EQ(header->sectionViewportPosition(4) + header->sectionSize(4),
+                  f.StringGrid1->viewport()->width());
+    }
+}
+
+TEST_F(MainWindowTest, FillBarsGiveWayToLongCaptionsAndTheChangeLineKeepsTheFont) {
+    ScratchDir dir;
+    const std::string project = CopySampleProject(dir.Path());
+    WriteFile(dir.File("Conveyor.log"),
+              "hint: 0\t1144\tUsed ROM (program words): 1234567 (8%)  Free ROM (program words): "
+              "13580237 (92%)\r\nhint: 0\t1144\tStatic RAM (bytes): 12345   Dynamic RAM (bytes): "
+              "1234567\r\n");
+    Start(project);
+    ASSERT_FALSE(form->FillBar->isHidden());
+    expectNoOverlap(*form);
+    EXPECT_GE(form->FillLabel->width(), form->FillLabel->sizeHint().width());
+    form->resize(1, 1);
+    expectNoOverlap(*form);
+
+    // The change line, red and after it, in the font of the totals line.
+    const auto font = [](const QWidget& w) {
+        const QFontInfo info(w.font());
+        return info.family().toStdString() + " " + std::to_string(info.pixelSize());
+    };
+    QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
+    EXPECT_EQ(form->ChangeLabel->Caption(), "no change since the previous build");
+    EXPECT_EQ(font(*form->ChangeLabel), font(*form->TotalsLabel));
+    QTest::mouseClick(form->WatchCheckBox, Qt::LeftButton);
+    WriteFile(dir.File("Conveyor.lst"), "//** Routines locations **\r\n\r\n\r\n0x0 [zz] a\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return form->ChangeLabel->Warning(); }, 2000));
+    EXPECT_EQ(font(*form->ChangeLabel), font(*form->TotalsLabel));
+    WriteFile(dir.File("Conveyor.lst"), grownListing());
+    ASSERT_TRUE(WaitUntil([&] { return form->Label10->Caption() == "264"; }, 2000));
+    EXPECT_FALSE(form->ChangeLabel->Warning());
+    EXPECT_EQ(font(*form->ChangeLabel), font(*form->TotalsLabel));
+}
+
+TEST_F(MainWindowTest, ASecondHeaderClickReversesTheOrderAndTheReport) {
+    Start(SampleProject());
+    TForm1& f = *form;
+    f.StringGrid1->Sync();
+    const auto clickHeader = [](TStringGrid& grid, int column) {
+        grid.Sync();
+        QHeaderView* header = grid.horizontalHeader();
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    };
+    const auto names = [](const TStringGrid& grid) {
+        std::vector<std::string> cells;
+        for (int r = 1; r < grid.RowCount(); ++r)
+            cells.push_back(grid.Cell(0, r));
+        return cells;
+    };
+    clickHeader(*f.StringGrid1, 2);
+    const std::vector<std::string> bySize = names(*f.StringGrid1);
+    ASSERT_EQ(bySize.front(), "Motor_Ramp");
+    clickHeader(*f.StringGrid1, 2);
+    EXPECT_EQ(f.RadioGroup2->ItemIndex(), 2) << "the radio group still shows the column";
+    const std::vector<std::string> reversed(bySize.rbegin(), bySize.rend());
+    EXPECT_EQ(names(*f.StringGrid1), reversed);
+    EXPECT_NE(ReadFile(DefaultIniFileName).find("[ReversedOrder]\r\nFunctionOrder=1"),
+              std::string::npos);
+    // The report lists the rows as the grid does.
+    QTest::mouseClick(f.ToClipBoardButton2, Qt::LeftButton);
+    const std::vector<std::string> report = memoLines(*viewer);
+    ASSERT_GE(report.size(), 5u);
+    EXPECT_EQ(report[4].rfind(reversed.front() + " ", 0), 0u) << report[4];
+    EXPECT_EQ(report[report.size() - 2].rfind("Motor_Ramp ", 0), 0u);
+
+    // Kept across starts and reloads.
+    TearDown();
+    Start(SampleProject());
+    EXPECT_EQ(form->RadioGroup2->ItemIndex(), 2);
+    EXPECT_EQ(names(*form->StringGrid1), reversed);
+
+    // A third click, another column, or the radio group turn it back.
+    clickHeader(*form->StringGrid1, 2);
+    EXPECT_EQ(names(*form->StringGrid1), bySize);
+    clickHeader(*form->StringGrid1, 2);
+    Choose(*form->RadioGroup2, 0);
+    clickHeader(*form->StringGrid1, 2);
+    EXPECT_EQ(names(*form->StringGrid1), bySize);
+    EXPECT_NE(ReadFile(DefaultIniFileName).find("[ReversedOrder]\r\nFunctionOrder=0"),
+              std::string::npos);
+
+    // The module grid the same way; the item grid follows the current row.
+    clickHeader(*form->ModuleStringGrid, 0);
+    EXPECT_EQ(form->ModuleStringGrid->Cell(0, 1), "__Lib_Delays");
+    EXPECT_EQ(form->SelectedUnit(), "__Lib_Delays");
+    EXPECT_EQ(form->RadioGroup1->ItemIndex(), 0);
+}
+
+TEST_F(MainWindowTest, AnEmptyListingIsNoBuild) {
+    ScratchDir dir;
+    const std::string project = CopySampleProject(dir.Path());
+    const std::string listing = dir.File("Conveyor.lst");
+    const struct {
+        std::string content, why;
+    } cases[] = {
+        {"", "has no routines section (//** Routines locations **)"},
+        {"//** Routines locations **\r\n//ADDRESS    SIZE    PROCEDURE\r\n//----\r\n",
+         "lists no routine or constant"},
+    };
+    Start(project);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        WriteFile(listing, c.content);
+        QTest::keyClick(form->StringGrid1, Qt::Key_F5);
+        EXPECT_EQ(form->ChangeLabel->Caption(),
+                  "No build: the listing \"" + listing + "\" " + c.why);
+        EXPECT_FALSE(form->ChangeLabel->Warning());
+        EXPECT_FALSE(form->ChangesButton->isEnabled());
+        EXPECT_FALSE(form->TreemapButton->isEnabled());
+        ExpectIdle(*form);
+        EXPECT_TRUE(dialogs->messages.empty());
+        // The next real build is compared with the last real one.
+        WriteFile(listing, grownListing());
+        QTest::keyClick(form->StringGrid1, Qt::Key_F5);
+        EXPECT_EQ(form->ChangeLabel->Caption(), "+60 bytes since the previous build: Motor +60");
+        WriteFile(listing, c.content);
+        QTest::keyClick(form->StringGrid1, Qt::Key_F5);
+        WriteFile(listing, grownListing());
+        QTest::keyClick(form->StringGrid1, Qt::Key_F5);
+        EXPECT_EQ(form->ChangeLabel->Caption(), "no change since the previous build");
+        WriteFile(listing,
+                  ReadFile(SampleProject().substr(0, SampleProject().size() - 6) + ".lst"));
+        QTest::keyClick(form->StringGrid1, Qt::Key_F5);
+    }
+}
+
+TEST_F(MainWindowTest, TheWatchWaitsWhileTheCompilerWritesAndWarnsOnlyAfterIt) {
+    ScratchDir dir;
+    const std::string project = CopySampleProject(dir.Path());
+    const std::string listing = dir.File("Conveyor.lst");
+    Start(project);
+    QTest::mouseClick(form->WatchCheckBox, Qt::LeftButton);
+    const std::string waiting = "Reload after the build: waiting for the build to finish";
+    {
+        // A slow compiler: it holds the listing and writes it in two goes.
+        HeldOpenForWriting compiler(listing);
+        ASSERT_TRUE(compiler.Holding());
+        const std::string grown = grownListing();
+        WriteFile(listing, grown.substr(0, grown.size() / 2));
+        EXPECT_TRUE(WaitUntil([&] { return form->ChangeLabel->Caption() == waiting; }, 1000));
+        // Several quiet times pass: still waiting, in the normal colour.
+        WaitUntil([] { return false; }, 800);
+        EXPECT_EQ(form->ChangeLabel->Caption(), waiting);
+        EXPECT_FALSE(form->ChangeLabel->Warning());
+        EXPECT_TRUE(form->WatchProblem().empty());
+        WriteFile(listing, grown);
+        WaitUntil([] { return false; }, 400);
+        EXPECT_EQ(form->ChangeLabel->Caption(), waiting);
+        EXPECT_EQ(form->Label10->Caption(), "204") << "nothing read while it is written";
+        EXPECT_TRUE(dialogs->messages.empty());
+        ExpectIdle(*form);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return form->Label10->Caption() == "264"; }, 1500));
+    EXPECT_EQ(form->ChangeLabel->Caption(), "+60 bytes since the previous build: Motor +60");
+    EXPECT_FALSE(form->ChangeLabel->Warning());
+
+    // Unreadable after the build has ended: an error, in the warning colour.
+    std::filesystem::remove(listing);
+    std::filesystem::create_directory(listing);
+    EXPECT_TRUE(WaitUntil([&] { return form->ChangeLabel->Warning(); }, 1500));
+    EXPECT_EQ(form->ChangeLabel->Caption(),
+              "Reload after the build: Listfile \"" + listing + "\" could not be opened.");
+    EXPECT_TRUE(dialogs->messages.empty());
 }
