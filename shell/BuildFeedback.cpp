@@ -52,7 +52,7 @@ void TForm1::ShowBuildFeedback() {
     TotalsLabel->SetCaption(now.Analysis.HasRoutines ? TotalsText(now) : "");
 
     watchProblem_.clear();
-    ChangeLabel->setStyleSheet("");
+    ChangeLabel->setTextColor(TColor::Default());
     const ProjectResult* before = Baseline();
     const std::string against = chosenBaseline_
                                     ? "baseline \"" + chosenBaseline_->ProjectName + "\""
@@ -189,7 +189,7 @@ void TForm1::ListingSettled() {
     // writer is tried again once it keeps still.
     watchProblem_ = "Reload after the build: " + problem;
     ChangeLabel->SetCaption(watchProblem_);
-    ChangeLabel->setStyleSheet("color: #c0392b");
+    ChangeLabel->setTextColor(clWarning);
     if (lastLoad_ == Project::Load::Unreadable)
         watch_->SettleAgainLater();
 }

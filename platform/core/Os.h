@@ -32,7 +32,10 @@ enum class FileKind { Missing, Regular, Folder, Other };
 struct FileFacts {
     FileKind Kind = FileKind::Missing;
     std::uint64_t Size = 0; // of a regular file
-    int Error = 0;          // errno, when Missing
+    // When it was last written, in the system's own ticks: only for telling
+    // one state of a file from another.
+    std::int64_t Modified = 0;
+    int Error = 0; // errno, when Missing
 };
 
 namespace os {

@@ -22,6 +22,7 @@ FileFacts factsOf(int statResult, const struct stat& st) {
         facts.Error = errno;
         return facts;
     }
+    facts.Modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     if (S_ISREG(st.st_mode)) {
         facts.Kind = FileKind::Regular;
         facts.Size = static_cast<std::uint64_t>(st.st_size);

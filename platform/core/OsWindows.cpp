@@ -141,6 +141,9 @@ FileFacts factsOfHandle(HANDLE handle) {
         facts.Error = lastErrno();
         return facts;
     }
+    facts.Modified =
+        static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                  info.ftLastWriteTime.dwLowDateTime);
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         facts.Kind = FileKind::Folder;
     } else {

@@ -1,15 +1,22 @@
 #include "FileWatch.h"
 
 #include "Forms.h"
-#include "QtText.h"
+#include "platform/core/Os.h"
 
-#include <QDateTime>
-#include <QFileInfo>
+#include <chrono>
 
-TFileWatch::TFileWatch(QObject* parent, int quietMs, int pollMs)
-    : QObject(parent), quietMs_(quietMs) {
-    poll_.setInterval(pollMs);
-    connect(&poll_, &QTimer::timeout, this, [this] { poll(); });
+namespace {
+long long nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+TFileWatch::TFileWatch(TComponent* owner, int quietMs, int pollMs)
+    : TComponent(owner), poll_(new TTimer(this)), quietMs_(quietMs) {
+    poll_->SetInterval(pollMs);
+    poll_->OnTimer = [this] { poll(); };
 }
 
 void TFileWatch::Watch(const std::string& path) {
@@ -17,33 +24,32 @@ void TFileWatch::Watch(const std::string& path) {
         Stop();
         return;
     }
-    path_ = ToQ(path);
+    path_ = path;
     seen_ = stampNow();
     pending_ = false;
-    poll_.start();
+    poll_->SetEnabled(true);
 }
 
 void TFileWatch::Stop() {
-    poll_.stop();
+    poll_->SetEnabled(false);
     pending_ = false;
 }
 
 void TFileWatch::SettleAgainLater() {
     pending_ = true;
-    changedAt_ = QDateTime::currentMSecsSinceEpoch();
+    changedAt_ = nowMs();
 }
 
 TFileWatch::Stamp TFileWatch::stampNow() const {
-    QFileInfo info(path_);
-    info.setCaching(false);
-    if (!info.exists())
+    const FileFacts facts = os::FactsOfPath(path_);
+    if (facts.Kind == FileKind::Missing)
         return {};
-    return {true, info.size(), info.lastModified()};
+    return {true, facts.Size, facts.Modified};
 }
 
 void TFileWatch::poll() {
     const Stamp now = stampNow();
-    const qint64 at = QDateTime::currentMSecsSinceEpoch();
+    const long long at = nowMs();
     if (!(now == seen_)) {
         seen_ = now;
         pending_ = true;
@@ -53,6 +59,6 @@ void TFileWatch::poll() {
     if (pending_ && now.exists && at - changedAt_ >= quietMs_) {
         pending_ = false;
         if (OnSettled)
-            Guard(OnSettled);
+            OnSettled(); // the timer's handler runs guarded
     }
 }

@@ -2,15 +2,15 @@
 // the device is, totals, changes since another build, the treemap, RAM, the
 // watch, and how the windows sit on the screen.
 
+#include "platform/widgets/qt/QtNative.h"
 #include "project/Project.h"
 #include "report/ReportTool.h"
 #include "testkit/MainWindowFixture.h"
 #include "views/ReportFormats.h"
 
-#include <QApplication>
-#include <QHeaderView>
 #include <QScreen>
-#include <QTest>
+#include <QTableView>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -39,13 +39,15 @@ std::string grownListing() {
     return listing;
 }
 
-bool fullyOnScreen(const QWidget& window) {
+bool fullyOnScreen(const TForm& form) {
+    const QWidget& window = *NativeWidget(form);
     const QScreen* screen = window.screen();
     return screen && screen->availableGeometry().contains(window.frameGeometry());
 }
 
 // No two controls overlap and none leaves the window.
-void expectNoOverlap(const QWidget& window) {
+void expectNoOverlap(const TForm& form) {
+    const QWidget& window = *NativeWidget(form);
     std::vector<const QWidget*> controls;
     for (const QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (child->objectName() != "ProcessButton") // never shown
@@ -77,7 +79,7 @@ TEST_F(MainWindowTest, SampleShowsFillTotalsAndRam) {
     EXPECT_FALSE(f.ChangesButton->isEnabled());
 
     EXPECT_EQ(f.RamFillLabel->Caption(), "RAM: 8 of 2,048 bytes used (0.4 %)");
-    QTest::mouseClick(f.RamButton, Qt::LeftButton);
+    driver::Click(*f.RamButton);
     const std::vector<std::string> ram = memoLines(*viewer);
     ASSERT_GE(ram.size(), 2u);
     EXPECT_EQ(ram[0], "RAM of project \"Conveyor\"");
@@ -99,7 +101,7 @@ TEST_F(MainWindowTest, FullDeviceShowsTheWarningColourAndNoFreeFigureHidesTheFil
     EXPECT_TRUE(form->FillBar->Warning());
     EXPECT_EQ(form->FillLabel->Caption(), "ROM: 30,000 of 32,768 bytes used (91.6 %)");
     WriteFile(dir.File("Conveyor.log"), "hint: 0\t1144\tUsed ROM (bytes): 684\r\n");
-    QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
+    driver::Click(*form->ReloadButton);
     EXPECT_TRUE(form->FillLabel->isHidden());
     EXPECT_TRUE(form->FillBar->isHidden());
 }
@@ -112,11 +114,11 @@ TEST_F(MainWindowTest, ChangeLineAndReportMatchTheReportTool) {
     CopySampleProject(old);
     Start(project);
     WriteFile(dir.File("Conveyor.lst"), grownListing());
-    QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
+    driver::Click(*form->ReloadButton);
     // 10 -> 50 listed is 15 -> 75 shown.
     EXPECT_EQ(form->ChangeLabel->Caption(), "+60 bytes since the previous build: Motor +60");
     ASSERT_TRUE(form->ChangesButton->isEnabled());
-    QTest::mouseClick(form->ChangesButton, Qt::LeftButton);
+    driver::Click(*form->ChangesButton);
     EXPECT_EQ(viewer->Caption(), "Changes of project \"Conveyor\" against \"Conveyor\"");
 
     // What zelmora-report --baseline --encoding cp1252 prints.
@@ -128,7 +130,7 @@ TEST_F(MainWindowTest, ChangeLineAndReportMatchTheReportTool) {
         << err.str();
     EXPECT_EQ(memoLines(*viewer), linesOf(out.str()));
 
-    QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
+    driver::Click(*form->ReloadButton);
     EXPECT_EQ(form->ChangeLabel->Caption(), "no change since the previous build");
 }
 
@@ -141,7 +143,7 @@ TEST_F(MainWindowTest, CompareWithAChosenBuildIsKeptAcrossStarts) {
     WriteFile(dir.File("Conveyor.lst"), grownListing());
     Start(project);
     dialogs->chosenFiles.push_back(old + "/Conveyor.lst");
-    QTest::mouseClick(form->CompareButton, Qt::LeftButton);
+    driver::Click(*form->CompareButton);
     EXPECT_EQ(dialogs->openFileCaptions, std::vector<std::string>{"Compare with..."});
     EXPECT_EQ(form->ChangeLabel->Caption(), "+60 bytes since baseline \"Conveyor\": Motor +60");
     const std::string settings = ReadFile(DefaultIniFileName);
@@ -154,13 +156,13 @@ TEST_F(MainWindowTest, CompareWithAChosenBuildIsKeptAcrossStarts) {
         << "the chosen baseline outlives the program";
 
     // A second choice goes back to the previous build.
-    QTest::mouseClick(form->CompareButton, Qt::LeftButton);
+    driver::Click(*form->CompareButton);
     EXPECT_EQ(form->ChangeLabel->Caption(), "");
     EXPECT_TRUE(dialogs->messages.empty());
 
     // A stored baseline that is gone is dropped with one message.
     dialogs->chosenFiles.push_back(old + "/Conveyor.lst");
-    QTest::mouseClick(form->CompareButton, Qt::LeftButton);
+    driver::Click(*form->CompareButton);
     TearDown();
     std::filesystem::remove_all(old);
     Start(project);
@@ -184,11 +186,11 @@ TEST_F(MainWindowTest, AnotherDeviceIsNotCompared) {
     WriteFile(project, file);
     TearDown();
     Start(project);
-    QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
+    driver::Click(*form->ReloadButton);
     EXPECT_EQ(form->ChangeLabel->Caption(), "no change since the previous build");
     dialogs->chosenFiles.push_back(std::string(ZELMORA_SOURCE_DIR) +
                                    "/examples/Conveyor/Conveyor.mcpds");
-    QTest::mouseClick(form->CompareButton, Qt::LeftButton);
+    driver::Click(*form->CompareButton);
     EXPECT_EQ(form->ChangeLabel->Caption(),
               "Not compared with baseline \"Conveyor\": the baseline is for P33FJ32MC202 in "
               "BYTES, this build for P18F4520 in BYTES");
@@ -199,24 +201,24 @@ TEST_F(MainWindowTest, TreemapClickPicksTheUnitAndFollowsReloads) {
     ScratchDir dir;
     const std::string project = CopySampleProject(dir.Path());
     Start(project);
-    QTest::mouseClick(form->TreemapButton, Qt::LeftButton);
+    driver::Click(*form->TreemapButton);
     TTreemapForm& map = windows->Treemap();
     ASSERT_TRUE(map.isVisible());
     EXPECT_TRUE(fullyOnScreen(map));
     EXPECT_FALSE(map.BlockOf("(no unit)").isEmpty()) << "items without a unit have a block";
-    const QRect motor = map.BlockOf("Motor");
+    const TRect motor = map.BlockOf("Motor");
     ASSERT_FALSE(motor.isEmpty());
-    QTest::mouseClick(&map, Qt::LeftButton, {}, motor.center());
+    driver::ClickAt(map, motor.center());
     EXPECT_EQ(form->SelectedUnit(), "Motor");
     EXPECT_EQ(form->Label6->Caption(), "4 Routines / Constants");
     EXPECT_EQ(form->ModuleStringGrid->Cell(0, form->ModuleStringGrid->Row()), "Motor");
 
-    const QRect before = map.BlockOf("Motor");
+    const TRect before = map.BlockOf("Motor");
     WriteFile(dir.File("Conveyor.lst"), grownListing());
-    QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
+    driver::Click(*form->ReloadButton);
     EXPECT_GT(map.BlockOf("Motor").width() * map.BlockOf("Motor").height(),
               before.width() * before.height());
-    QTest::keyClick(&map, Qt::Key_Escape);
+    driver::Key(map, vkEscape);
     EXPECT_FALSE(map.isVisible());
 }
 
@@ -225,22 +227,18 @@ TEST_F(MainWindowTest, HeaderClickChoosesTheOrderAsTheRadioButtonDoes) {
     TForm1& f = *form;
     for (TStringGrid* grid : {f.ModuleStringGrid, f.StringGrid1})
         grid->Sync();
-    QHeaderView* header = f.StringGrid1->horizontalHeader();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+    driver::ClickHeader(*f.StringGrid1, 2);
     EXPECT_EQ(f.RadioGroup2->ItemIndex(), 2);
     EXPECT_EQ(f.StringGrid1->Cell(0, 1), "Motor_Ramp") << "largest first";
     EXPECT_NE(ReadFile(DefaultIniFileName).find("[FunctionOrder]\r\nIndex=2"), std::string::npos);
 
-    header = f.ModuleStringGrid->horizontalHeader();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+    driver::ClickHeader(*f.ModuleStringGrid, 1);
     EXPECT_EQ(f.RadioGroup1->ItemIndex(), 1);
     EXPECT_EQ(f.ModuleStringGrid->Cell(0, 1), "All__");
     EXPECT_EQ(f.ModuleStringGrid->Cell(0, 2), "Conveyor");
 
     // Sizes and addresses read as numbers; the cells keep their texts.
-    const QAbstractItemModel* model = f.StringGrid1->model();
+    const QAbstractItemModel* model = NativeAs<QTableView>(*f.StringGrid1)->model();
     for (int column : {1, 2})
         EXPECT_TRUE(model->data(model->index(0, column), Qt::TextAlignmentRole).value<int>() &
                     Qt::AlignRight);
@@ -253,23 +251,23 @@ TEST_F(MainWindowTest, F5ReloadsAndEscClosesTheViewer) {
     const std::string project = CopySampleProject(dir.Path());
     Start(project);
     WriteFile(dir.File("Conveyor.lst"), grownListing());
-    QTest::keyClick(form->StringGrid1, Qt::Key_F5);
+    driver::Key(*form->StringGrid1, vkF5);
     EXPECT_EQ(form->Label10->Caption(), "264");
-    QTest::mouseClick(form->ToClipBoardButton1, Qt::LeftButton);
+    driver::Click(*form->ToClipBoardButton1);
     ASSERT_TRUE(viewer->isVisible());
-    QTest::keyClick(viewer->Memo1, Qt::Key_Escape);
+    driver::Key(*viewer->Memo1, vkEscape);
     EXPECT_FALSE(viewer->isVisible());
 }
 
 TEST_F(MainWindowTest, WindowsOpenOnScreenAndCannotBeSqueezed) {
     Start(SampleProject());
-    for (QPushButton* button : {form->ToClipBoardButton2, form->ToClipBoardButton1}) {
+    for (TButton* button : {form->ToClipBoardButton2, form->ToClipBoardButton1}) {
         viewer->hide();
-        QTest::mouseClick(button, Qt::LeftButton);
-        EXPECT_TRUE(fullyOnScreen(*viewer)) << viewer->frameGeometry().y();
+        driver::Click(*button);
+        EXPECT_TRUE(fullyOnScreen(*viewer)) << NativeWidget(*viewer)->frameGeometry().y();
     }
-    for (QWidget* window : std::initializer_list<QWidget*>{form, viewer}) {
-        SCOPED_TRACE(window->objectName().toStdString());
+    for (TForm* window : std::initializer_list<TForm*>{form, viewer}) {
+        SCOPED_TRACE(window->objectName());
         expectNoOverlap(*window);
         window->resize(1, 1);
         EXPECT_EQ(window->size(), window->minimumSize());
@@ -283,7 +281,7 @@ TEST_F(MainWindowTest, WatchReloadsAfterARewriteButNotWhileItIsWritten) {
     const std::string project = CopySampleProject(dir.Path());
     Start(project);
     EXPECT_FALSE(form->WatchCheckBox->isChecked()) << "off by default";
-    QTest::mouseClick(form->WatchCheckBox, Qt::LeftButton);
+    driver::Click(*form->WatchCheckBox);
     EXPECT_NE(ReadFile(DefaultIniFileName).find("[Watch]\r\nWatchCheckBox=1"), std::string::npos);
 
     {
