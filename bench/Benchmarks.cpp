@@ -8,13 +8,14 @@
 #include "platform/core/Process.h"
 #include "platform/core/SysUtils.h"
 #include "platform/widgets/Forms.h"
+#include "platform/widgets/qt/QtNative.h"
 #include "project/Project.h"
 #include "project/ProjectFiles.h"
 #include "shell/Startup.h"
-#include "views/ReportFormats.h"
-#include "views/TreemapModel.h"
 #include "viewer/TreemapForm.h"
+#include "views/ReportFormats.h"
 #include "views/TextReport.h"
+#include "views/TreemapModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -223,7 +224,7 @@ void BM_TreemapWindow(benchmark::State& state) {
     form.resize(1200, 800);
     for (auto _ : state) {
         form.SetData(groups);
-        benchmark::DoNotOptimize(form.grab().cacheKey());
+        benchmark::DoNotOptimize(NativeWidget(form)->grab().cacheKey());
     }
 }
 

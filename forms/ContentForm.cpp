@@ -2,8 +2,6 @@
 
 #include "viewer/ContentScreen.h"
 
-#include <QPalette>
-
 namespace {
 template <class T> T* named(T* control, const char* name) {
     control->setObjectName(name);
@@ -20,16 +18,10 @@ void TContentForm::LoadLayout() {
 
     Memo1 = named(new TMemo(this), "Memo1");
     Memo1->setFont(MakeFont("Courier New", 11));
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap); // report columns stay aligned
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QPalette palette = Memo1->palette();
+    Memo1->SetWordWrap(false); // report columns stay aligned
+    Memo1->SetScrollBars(true);
     // The selection stays visible while the memo has no focus.
-    palette.setColor(QPalette::Inactive, QPalette::Highlight,
-                     palette.color(QPalette::Active, QPalette::Highlight));
-    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     palette.color(QPalette::Active, QPalette::HighlightedText));
-    Memo1->setPalette(palette);
+    Memo1->SetHideSelection(false);
     Memo1->OnKeyPress = [this](char& key) { Memo1KeyPress(key); };
     Memo1->OnMouseDown = [this] { Memo1MouseDown(); };
     Memo1->OnMouseUp = [this] { Memo1MouseDown(); };
@@ -70,7 +62,7 @@ void TContentForm::LoadLayout() {
     for (const Hint& h : hints) {
         TLabel* label = named(new TLabel(this), h.name);
         label->SetCaption(h.text);
-        label->setStyleSheet("color: gray");
+        label->setTextColor(clGray);
         Place(label, h.left, 400, h.width, 13, h.anchors);
         *h.label = label;
     }

@@ -100,7 +100,7 @@ void TForm1::LoadLayout() {
     Place(ProcessButton, 96, 440, 75, 25, akLeft | akBottom);
 
     Label1 = named(new TLabel(this), "Label1");
-    Label1->setStyleSheet("color: blue");
+    Label1->setTextColor(clBlue);
     Label1->setFixedWidth(297);
     Place(Label1, 560, 446, 297, 13, akLeft | akBottom);
 
@@ -115,7 +115,7 @@ void TForm1::LoadLayout() {
 
     // Labels take no focus; the focus order runs over the inputs, through
     // every button of a radio group.
-    std::vector<QWidget*> chain = {ReloadButton, StringGrid1};
+    std::vector<TControl*> chain = {ReloadButton, StringGrid1};
     for (TRadioGroup* group : {RadioGroup1, RadioGroup2})
         for (int i = 0; i < group->ItemCount(); ++i)
             chain.push_back(group->Button(i));
@@ -127,9 +127,9 @@ void TForm1::LoadLayout() {
         setTabOrder(chain[i], chain[i + 1]);
 
     // Sizes and addresses read as numbers.
-    ModuleStringGrid->SetColumnAlignment(1, Qt::AlignRight);
+    ModuleStringGrid->SetColumnAlignment(1, TAlignment::Right);
     for (int column : {1, 2})
-        StringGrid1->SetColumnAlignment(column, Qt::AlignRight);
+        StringGrid1->SetColumnAlignment(column, TAlignment::Right);
     // The names give way, so no number is cut by a scroll bar or a narrow
     // window, and a wide window widens the names.
     ModuleStringGrid->SetFlexibleColumns({0});
@@ -160,8 +160,7 @@ void TForm1::LoadBuildFeedbackLayout() {
 
     WatchCheckBox = named(new TCheckBox(this), "WatchCheckBox");
     WatchCheckBox->setText("Reload after each build");
-    connect(WatchCheckBox, &QCheckBox::clicked, this,
-            [this] { Guard([this] { WatchCheckBoxClick(); }); });
+    WatchCheckBox->OnClick = [this] { WatchCheckBoxClick(); };
     Place(WatchCheckBox, 706, 421, 160, 17, bottomLeft);
 
     struct Button {

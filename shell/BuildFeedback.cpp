@@ -86,7 +86,7 @@ void TForm1::ShowBuildFeedback() {
     ChangesButton->setEnabled(!noBuild && before && !IncomparableReason(*before, now));
     TreemapButton->setEnabled(!noBuild);
     // The caption tells what a press does.
-    CompareButton->SetCaption(chosenBaseline_ ? "Stop comparing" : "Compare with...");
+    CompareButton->setText(chosenBaseline_ ? "Stop comparing" : "Compare with...");
     CompareButton->setEnabled(true);
     if (TreemapForm && TreemapForm->isVisible())
         TreemapForm->SetData(TreemapGroupsOf(now.Analysis.Items, now.Analysis.Modules),

@@ -3,18 +3,23 @@
 #include "platform/core/Process.h"
 #include "platform/widgets/Forms.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
+#include <chrono>
+#include <thread>
 
 ZelmoraApplication::ZelmoraApplication(int argc, char** argv) {
     InitProcess(argc, argv);
     InitSimpleIniFile(); // before any window exists
-    static char programName[] = "zelmora";
-    qtArgv_[0] = argc > 0 ? argv[0] : programName;
-    app_ = std::make_unique<QApplication>(qtArgc_, qtArgv_);
+    Application.Initialize(argc > 0 ? argv[0] : "zelmora");
     InstallFontSubstitutes();
     Application.SetTitle("Zelmora");
+}
+
+ZelmoraApplication::~ZelmoraApplication() {
+    Application.Finalize();
+}
+
+int ZelmoraApplication::Exec() {
+    return Application.Run();
 }
 
 ZelmoraWindows::ZelmoraWindows() {
@@ -38,13 +43,12 @@ ZelmoraWindows::~ZelmoraWindows() {
 
 bool ZelmoraWindows::ShowAndWaitForFirstReload(int timeoutMs) {
     main_->show();
-    QElapsedTimer clock;
-    clock.start();
+    const auto start = std::chrono::steady_clock::now();
     while (main_->Timer1->Enabled() || !main_->ReloadButton->isEnabled()) {
-        if (clock.elapsed() > timeoutMs)
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeoutMs))
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
+        Application.ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
 }

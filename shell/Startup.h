@@ -8,20 +8,17 @@
 #include "viewer/ContentScreen.h"
 #include "viewer/TreemapForm.h"
 
-#include <QApplication>
 #include <memory>
 
 class ZelmoraApplication {
 public:
-    // Takes the project path from the arguments; Qt gets none of them, so
-    // a project path that looks like a Qt option stays ours.
+    // Takes the project path from the arguments; the toolkit gets none of
+    // them, so a project path that looks like one of its options stays ours.
     ZelmoraApplication(int argc, char** argv);
-    int Exec() { return app_->exec(); }
-
-private:
-    int qtArgc_ = 1;
-    char* qtArgv_[2] = {nullptr, nullptr};
-    std::unique_ptr<QApplication> app_;
+    ~ZelmoraApplication();
+    ZelmoraApplication(const ZelmoraApplication&) = delete;
+    ZelmoraApplication& operator=(const ZelmoraApplication&) = delete;
+    int Exec();
 };
 
 // The main window, the hidden viewer and the hidden treemap, created in this

@@ -6,9 +6,6 @@
 #include "project/ProjectFiles.h"
 #include "viewer/ContentScreen.h"
 
-#include <QCloseEvent>
-#include <QKeyEvent>
-#include <QTimer>
 #include <optional>
 #include <utility>
 
@@ -75,20 +72,18 @@ void TForm1::FormDestroy() {
     settings_.reset();
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void TForm1::Closing() {
     // Closing the main window ends the program, also with the viewer open.
     if (ContentForm)
         ContentForm->hide();
-    event->accept();
 }
 
-void TForm1::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
-        if (ReloadButton->isEnabled())
-            Guard([this] { ReloadButtonClick(); });
-        return;
-    }
-    TForm::keyPressEvent(event);
+bool TForm1::KeyDown(TKey key, TShiftState shift) {
+    if (key != vkF5 || shift != ssNone)
+        return false;
+    if (ReloadButton->isEnabled())
+        ReloadButtonClick();
+    return true;
 }
 
 void TForm1::UpdateControls() {
@@ -126,7 +121,7 @@ void TForm1::ReturnToIdle() {
     if (watchPending_) {
         // The listing settled while this reload ran: take it in next.
         watchPending_ = false;
-        QTimer::singleShot(0, this, [this] { Guard([this] { ListingSettled(); }); });
+        InvokeLater([this] { ListingSettled(); });
     }
 }
 

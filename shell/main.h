@@ -104,8 +104,8 @@ public:
     const std::string& WatchProblem() const { return watchProblem_; }
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override; // F5 reloads
+    void Closing() override;
+    bool KeyDown(TKey key, TShiftState shift) override; // F5 reloads
 
 private:
     void LoadLayout(); // forms/

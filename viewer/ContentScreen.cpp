@@ -4,9 +4,6 @@
 #include "platform/widgets/Forms.h"
 #include "support/TextRoutines.h"
 
-#include <QApplication>
-#include <QKeyEvent>
-
 TContentForm* ContentForm = nullptr;
 
 namespace {
@@ -32,17 +29,16 @@ void TContentForm::Show() {
         return;
     }
     // Its own place where that is on the screen of the window it reports on.
-    QWidget* from = QApplication::activeWindow();
+    TForm* from = Screen.ActiveForm();
     show();
     KeepOnScreen(this, from ? from : this);
 }
 
-void TContentForm::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        hide();
-        return;
-    }
-    TForm::keyPressEvent(event);
+bool TContentForm::KeyDown(TKey key, TShiftState) {
+    if (key != vkEscape)
+        return false;
+    hide();
+    return true;
 }
 
 void TContentForm::SetWidth(int width) {

@@ -43,7 +43,7 @@ public:
     std::int32_t SearchPos = 0;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override; // Esc closes
+    bool KeyDown(TKey key, TShiftState shift) override; // Esc closes
 
 private:
     void LoadLayout(); // forms/

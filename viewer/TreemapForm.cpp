@@ -1,14 +1,7 @@
 #include "TreemapForm.h"
 
 #include "platform/widgets/Forms.h"
-#include "platform/widgets/QtText.h"
 
-#include <QEvent>
-#include <QHelpEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QToolTip>
 #include <cmath>
 #include <cstdint>
 
@@ -28,13 +21,13 @@ int pixelOf(double edge) {
     return static_cast<int>(std::ceil(edge - 0.5));
 }
 
-QRect pixelsOf(const TreemapRect& r) {
+TRect pixelsOf(const TreemapRect& r) {
     const int left = pixelOf(r.Left);
     const int top = pixelOf(r.Top);
-    return QRect(left, top, pixelOf(r.Right) - left, pixelOf(r.Bottom) - top);
+    return TRect(left, top, pixelOf(r.Right) - left, pixelOf(r.Bottom) - top);
 }
 
-TreemapHit hitAt(const TreemapLayout& layout, QPoint point) {
+TreemapHit hitAt(const TreemapLayout& layout, TPoint point) {
     return HitTreemap(layout, point.x() + 0.5, point.y() + 0.5);
 }
 
@@ -48,13 +41,13 @@ int hueOf(const std::string& name) {
 }
 
 struct Shades {
-    QColor frame, header, routine, constant, hatch, line;
+    TColor frame, header, routine, constant, hatch, line;
 };
 
 Shades shadesOf(int hue) {
-    return {QColor::fromHsv(hue, 140, 110), QColor::fromHsv(hue, 90, 215),
-            QColor::fromHsv(hue, 80, 240),  QColor::fromHsv(hue, 25, 252),
-            QColor::fromHsv(hue, 110, 185), QColor::fromHsv(hue, 100, 175)};
+    return {TColor::FromHsv(hue, 140, 110), TColor::FromHsv(hue, 90, 215),
+            TColor::FromHsv(hue, 80, 240),  TColor::FromHsv(hue, 25, 252),
+            TColor::FromHsv(hue, 110, 185), TColor::FromHsv(hue, 100, 175)};
 }
 
 std::string percentOf(double size, double total) {
@@ -66,20 +59,19 @@ std::string percentOf(double size, double total) {
 
 // Draws text left-aligned in box, cut with an ellipsis; nothing when fewer
 // than three characters would be left.
-void drawFitted(QPainter& painter, const QRect& box, const std::string& text) {
-    if (box.width() <= 0 || box.height() < painter.fontMetrics().height())
+void drawFitted(TCanvas& canvas, const TRect& box, const std::string& text, TColor colour) {
+    if (box.width() <= 0 || box.height() < canvas.TextHeight())
         return;
-    const QString full = ToQ(text);
-    const QString shown = painter.fontMetrics().elidedText(full, Qt::ElideRight, box.width());
-    if (shown.isEmpty() || (shown != full && shown.size() < 4))
+    const std::string shown = canvas.Elided(text, box.width());
+    if (shown.empty() || (shown != text && shown.size() < 4))
         return;
-    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+    canvas.Text(box, shown, colour);
 }
 
-void fillLeaf(QPainter& painter, const QRect& r, const Shades& shades, bool constant) {
-    painter.fillRect(r, constant ? shades.constant : shades.routine);
+void fillLeaf(TCanvas& canvas, const TRect& r, const Shades& shades, bool constant) {
+    canvas.FillRect(r, constant ? shades.constant : shades.routine);
     if (constant)
-        painter.fillRect(r, QBrush(shades.hatch, Qt::BDiagPattern));
+        canvas.HatchRect(r, shades.hatch);
 }
 
 } // namespace
@@ -91,8 +83,7 @@ TTreemapForm::TTreemapForm() {
     resize(800, 560);
     // Room for the legend and a few readable blocks.
     setMinimumSize(420, 260);
-    setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusable(true);
 }
 
 void TTreemapForm::Show() {
@@ -117,29 +108,29 @@ void TTreemapForm::SetData(std::vector<TreemapGroup> groups, std::string sizeUni
     relayout();
 }
 
-QRect TTreemapForm::mapArea() const {
+TRect TTreemapForm::mapArea() const {
     return rect().adjusted(margin, margin, -margin, -margin - legendHeight);
 }
 
 void TTreemapForm::relayout() {
-    const QRect area = mapArea();
-    const TreemapOptions options{padding, static_cast<double>(fontMetrics().height() + 2)};
+    const TRect area = mapArea();
+    const TreemapOptions options{padding, static_cast<double>(TextHeight() + 2)};
     layout_ = LayoutTreemap(groups_,
                             {double(area.left()), double(area.top()), double(area.right() + 1),
                              double(area.bottom() + 1)},
                             options);
-    picture_ = QPixmap();
+    picture_.Reset();
     update();
 }
 
-std::optional<std::size_t> TTreemapForm::groupAt(QPoint point) const {
+std::optional<std::size_t> TTreemapForm::groupAt(TPoint point) const {
     const TreemapHit hit = hitAt(layout_, point);
     if (!hit.Group)
         return std::nullopt;
     return hit.Group->Group;
 }
 
-std::string TTreemapForm::HintAt(QPoint point) const {
+std::string TTreemapForm::HintAt(TPoint point) const {
     const TreemapHit hit = hitAt(layout_, point);
     if (!hit.Group)
         return {};
@@ -156,7 +147,7 @@ std::string TTreemapForm::HintAt(QPoint point) const {
            percentOf(static_cast<double>(group.Size), total_);
 }
 
-QRect TTreemapForm::BlockOf(const std::string& unit, const std::string& item) const {
+TRect TTreemapForm::BlockOf(const std::string& unit, const std::string& item) const {
     for (const TreemapGroupBlock& block : layout_.Groups) {
         const TreemapGroup& group = groups_[block.Group];
         if (group.Name != unit)
@@ -171,71 +162,62 @@ QRect TTreemapForm::BlockOf(const std::string& unit, const std::string& item) co
     return {};
 }
 
-void TTreemapForm::paintMap(QPainter& painter) const {
-    const QFont plain = font();
-    QFont bold = plain;
-    bold.setBold(true);
-    const int textHeight = fontMetrics().height();
+void TTreemapForm::paintMap(TCanvas& canvas) const {
+    const TFont plain = font();
+    TFont bold = plain;
+    bold.Bold = true;
+    const int textHeight = TextHeight();
 
     for (const TreemapGroupBlock& block : layout_.Groups) {
         const TreemapGroup& group = groups_[block.Group];
         const Shades shades = shadesOf(hueOf(group.Name));
-        const QRect bounds = pixelsOf(block.Bounds);
-        painter.fillRect(bounds, shades.header);
+        const TRect bounds = pixelsOf(block.Bounds);
+        canvas.FillRect(bounds, shades.header);
 
-        painter.setFont(plain);
-        painter.setPen(Qt::black);
+        canvas.SetFont(plain);
         for (std::size_t k = block.FirstLeaf; k < block.FirstLeaf + block.LeafCount; ++k) {
             const TreemapLeafBlock& leafBlock = layout_.Leaves[k];
             const TreemapLeaf& leaf = group.Leaves[leafBlock.Leaf];
-            const QRect r = pixelsOf(leafBlock.Bounds);
+            const TRect r = pixelsOf(leafBlock.Bounds);
             if (r.isEmpty())
                 continue;
-            fillLeaf(painter, r, shades, leaf.Constant);
+            fillLeaf(canvas, r, shades, leaf.Constant);
             // Crowds of tiny blocks get no lines, which would only darken them.
             if (r.width() > 3 && r.height() > 3) {
-                painter.setPen(shades.line);
-                painter.drawLine(r.topRight(), r.bottomRight());
-                painter.drawLine(r.bottomLeft(), r.bottomRight());
-                painter.setPen(Qt::black);
+                canvas.Line(r.topRight(), r.bottomRight(), shades.line);
+                canvas.Line(r.bottomLeft(), r.bottomRight(), shades.line);
             }
             if (r.height() >= textHeight + 2)
-                drawFitted(painter, r.adjusted(3, 1, -3, -1), leaf.Name);
+                drawFitted(canvas, r.adjusted(3, 1, -3, -1), leaf.Name, clBlack);
         }
 
-        painter.setPen(shades.frame);
-        painter.drawRect(bounds.adjusted(0, 0, -1, -1));
+        canvas.FrameRect(bounds, shades.frame);
         if (block.HeaderShown) {
-            painter.setFont(bold);
-            painter.setPen(Qt::black);
-            const QRect header(bounds.left() + 3, bounds.top() + 1, bounds.width() - 6,
+            canvas.SetFont(bold);
+            const TRect header(bounds.left() + 3, bounds.top() + 1, bounds.width() - 6,
                                textHeight + 1);
             // The size gives way to the name when both do not fit.
             const std::string withSize =
                 group.Name + "  " + std::to_string(group.Size) + " " + sizeUnit_;
-            const bool fits =
-                painter.fontMetrics().horizontalAdvance(ToQ(withSize)) <= header.width();
-            drawFitted(painter, header, fits ? withSize : group.Name);
+            const bool fits = canvas.TextWidth(withSize) <= header.width();
+            drawFitted(canvas, header, fits ? withSize : group.Name, clBlack);
         }
     }
 }
 
-void TTreemapForm::paintLegend(QPainter& painter) const {
+void TTreemapForm::paintLegend(TCanvas& canvas) const {
     const Shades shades = shadesOf(210);
     const int top = height() - legendHeight - margin + 4;
     const int box = legendHeight - 6;
     int x = margin;
-    painter.setFont(font());
-    painter.setPen(Qt::black);
+    canvas.SetFont(font());
     const auto swatch = [&](bool constant, const char* text) {
-        const QRect r(x, top, box + 6, box);
-        fillLeaf(painter, r, shades, constant);
-        painter.setPen(shades.frame);
-        painter.drawRect(r.adjusted(0, 0, -1, -1));
-        painter.setPen(Qt::black);
+        const TRect r(x, top, box + 6, box);
+        fillLeaf(canvas, r, shades, constant);
+        canvas.FrameRect(r, shades.frame);
         x += r.width() + 4;
-        const QRect label(x, top, fontMetrics().horizontalAdvance(text) + 1, box + 2);
-        painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, text);
+        const TRect label(x, top, TextWidth(text) + 1, box + 2);
+        canvas.Text(label, text, clBlack, TAlignment::Left, true);
         x += label.width() + 12;
     };
     swatch(false, "routine");
@@ -245,94 +227,61 @@ void TTreemapForm::paintLegend(QPainter& painter) const {
         summary = std::to_string(shownTotal_) + " " + sizeUnit_ + " in " +
                   std::to_string(layout_.Groups.size()) +
                   (layout_.Groups.size() == 1 ? " unit" : " units") + dot + summary;
-    painter.setPen(QColor(80, 80, 80));
-    drawFitted(painter,
-               QRect(x, top + (box + 2 - fontMetrics().height()) / 2, width() - margin - x,
-                     fontMetrics().height()),
-               summary);
+    drawFitted(canvas,
+               TRect(x, top + (box + 2 - TextHeight()) / 2, width() - margin - x, TextHeight()),
+               summary, TColor::Rgb(80, 80, 80));
 }
 
-void TTreemapForm::paintEvent(QPaintEvent*) {
-    Guard([this] {
-        QPainter painter(this);
-        painter.fillRect(rect(), palette().window());
-        if (layout_.Groups.empty()) {
-            painter.setPen(QColor(100, 100, 100));
-            painter.drawText(mapArea(), Qt::AlignCenter, "No units to show");
-        } else {
-            const qreal ratio = devicePixelRatioF();
-            if (picture_.isNull()) {
-                QPixmap picture(size() * ratio);
-                picture.setDevicePixelRatio(ratio);
-                picture.fill(Qt::transparent);
-                QPainter mapPainter(&picture);
-                mapPainter.setFont(font());
-                paintMap(mapPainter);
-                picture_ = picture;
-            }
-            painter.drawPixmap(0, 0, picture_);
-        }
-        paintLegend(painter);
-    });
+void TTreemapForm::Paint(TCanvas& canvas) {
+    canvas.Clear();
+    if (layout_.Groups.empty()) {
+        canvas.Text(mapArea(), "No units to show", TColor::Rgb(100, 100, 100), TAlignment::Center,
+                    true);
+    } else {
+        if (picture_.IsNull())
+            picture_.Paint(*this, [this](TCanvas& map) { paintMap(map); });
+        canvas.Draw({0, 0}, picture_);
+    }
+    paintLegend(canvas);
 }
 
-void TTreemapForm::resizeEvent(QResizeEvent* event) {
-    TForm::resizeEvent(event);
-    Guard([this] { relayout(); });
+void TTreemapForm::Resized() {
+    relayout();
 }
 
-bool TTreemapForm::event(QEvent* event) {
-    if (event->type() != QEvent::ToolTip)
-        return TForm::event(event);
-    Guard([&] {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const std::string hint = HintAt(help->pos());
-        if (hint.empty()) {
-            QToolTip::hideText();
-            event->ignore();
-        } else {
-            QToolTip::showText(help->globalPos(), ToQ(hint), this);
-        }
-    });
+bool TTreemapForm::KeyDown(TKey key, TShiftState) {
+    if (key != vkEscape)
+        return false;
+    FormKeyDown(key);
     return true;
 }
 
-void TTreemapForm::keyPressEvent(QKeyEvent* event) {
-    if (event->key() != Qt::Key_Escape) {
-        TForm::keyPressEvent(event);
-        return;
-    }
-    Guard([&] { FormKeyDown(event->key()); });
-}
-
-void TTreemapForm::FormKeyDown(int key) {
-    if (key == Qt::Key_Escape)
+void TTreemapForm::FormKeyDown(TKey key) {
+    if (key == vkEscape)
         close();
 }
 
-void TTreemapForm::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        Guard([&] { FormMouseDown(event->position().toPoint()); });
+void TTreemapForm::MouseDown(TMouseButton button, TPoint at) {
+    if (button == TMouseButton::Left)
+        FormMouseDown(at);
 }
 
-void TTreemapForm::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        Guard([&] { FormMouseUp(event->position().toPoint()); });
+void TTreemapForm::MouseUp(TMouseButton button, TPoint at) {
+    if (button == TMouseButton::Left)
+        FormMouseUp(at);
 }
 
-void TTreemapForm::mouseMoveEvent(QMouseEvent* event) {
+void TTreemapForm::MouseMove(TPoint at) {
     // A hand over the blocks tells that they can be clicked.
-    Guard([&] {
-        setCursor(groupAt(event->position().toPoint()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    });
+    setCursor(groupAt(at) ? TCursor::crHandPoint : TCursor::crDefault);
 }
 
-void TTreemapForm::FormMouseDown(QPoint point) {
+void TTreemapForm::FormMouseDown(TPoint point) {
     pressedGroup_ = groupAt(point);
 }
 
 // A click is a press and a release on the same unit.
-void TTreemapForm::FormMouseUp(QPoint point) {
+void TTreemapForm::FormMouseUp(TPoint point) {
     const std::optional<std::size_t> group = groupAt(point);
     const bool click = group && group == pressedGroup_;
     pressedGroup_.reset();

@@ -8,7 +8,6 @@
 #include "layout/Treemap.h"
 #include "platform/widgets/Widgets.h"
 
-#include <QPixmap>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -34,38 +33,38 @@ public:
 
     // The tooltip at a point of the client area, e.g.
     // "Motor_Run · Motor · routine · 64 bytes · 28.8 %"; empty off the blocks.
-    std::string HintAt(QPoint point) const;
+    std::string HintAt(TPoint point) const;
     // Where a unit's block, or the block of its item of that name, is drawn;
     // an empty rectangle when there is none.
-    QRect BlockOf(const std::string& unit, const std::string& item = {}) const;
+    TRect BlockOf(const std::string& unit, const std::string& item = {}) const;
 
     // Handlers.
-    void FormKeyDown(int key);
-    void FormMouseDown(QPoint point);
-    void FormMouseUp(QPoint point);
+    void FormKeyDown(TKey key);
+    void FormMouseDown(TPoint point);
+    void FormMouseUp(TPoint point);
 
 protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
+    bool KeyDown(TKey key, TShiftState shift) override;
+    void Paint(TCanvas& canvas) override;
+    void Resized() override;
+    void MouseDown(TMouseButton button, TPoint at) override;
+    void MouseUp(TMouseButton button, TPoint at) override;
+    void MouseMove(TPoint at) override;
+    std::string TooltipAt(TPoint at) const override { return HintAt(at); }
 
 private:
     void relayout();
-    QRect mapArea() const;
-    std::optional<std::size_t> groupAt(QPoint point) const;
-    void paintMap(QPainter& painter) const;
-    void paintLegend(QPainter& painter) const;
+    TRect mapArea() const;
+    std::optional<std::size_t> groupAt(TPoint point) const;
+    void paintMap(TCanvas& canvas) const;
+    void paintLegend(TCanvas& canvas) const;
 
     std::vector<TreemapGroup> groups_;
     std::string sizeUnit_ = "bytes";
     double total_ = 0; // of the groups' sizes: what the shares are of
     std::uint64_t shownTotal_ = 0;
     TreemapLayout layout_;
-    QPixmap picture_; // the map, painted once per layout
+    TPicture picture_; // the map, painted once per layout
     std::optional<std::size_t> pressedGroup_;
 };
 

@@ -32,7 +32,10 @@ enum class FileKind { Missing, Regular, Folder, Other };
 struct FileFacts {
     FileKind Kind = FileKind::Missing;
     std::uint64_t Size = 0; // of a regular file
-    int Error = 0;          // errno, when Missing
+    // When it was last written, in the system's own ticks: only for telling
+    // one state of a file from another.
+    std::int64_t Modified = 0;
+    int Error = 0; // errno, when Missing
 };
 
 namespace os {
@@ -75,6 +78,14 @@ enum class Writers {
 // counts as Other without being opened: opening one can wait or act.
 FileFacts FactsOfPath(const std::string& path);
 FileFacts FactsOfFile(const File& file);
+
+// A moment of the local clock, to the minute.
+struct LocalTime {
+    int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0;
+};
+// When what stands at path was last written, by the local clock; nothing
+// when nothing stands there.
+std::optional<LocalTime> LastWriteLocalTime(const std::string& path);
 
 // Opens path for reading without ever waiting, also not for a FIFO's writer.
 // Returns 0 or an errno value.

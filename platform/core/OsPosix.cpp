@@ -6,6 +6,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -22,6 +23,7 @@ FileFacts factsOf(int statResult, const struct stat& st) {
         facts.Error = errno;
         return facts;
     }
+    facts.Modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     if (S_ISREG(st.st_mode)) {
         facts.Kind = FileKind::Regular;
         facts.Size = static_cast<std::uint64_t>(st.st_size);
@@ -63,6 +65,15 @@ FileFacts FactsOfPath(const std::string& path) {
 FileFacts FactsOfFile(const File& file) {
     struct stat st {};
     return factsOf(::fstat(fdOf(file), &st), st);
+}
+
+std::optional<LocalTime> LastWriteLocalTime(const std::string& path) {
+    struct stat st {};
+    struct tm local {};
+    if (::stat(path.c_str(), &st) != 0 || !::localtime_r(&st.st_mtime, &local))
+        return std::nullopt;
+    return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                     local.tm_min};
 }
 
 int OpenForReading(const std::string& path, Writers writers, File& file) {

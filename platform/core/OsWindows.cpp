@@ -141,6 +141,9 @@ FileFacts factsOfHandle(HANDLE handle) {
         facts.Error = lastErrno();
         return facts;
     }
+    facts.Modified =
+        static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                  info.ftLastWriteTime.dwLowDateTime);
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         facts.Kind = FileKind::Folder;
     } else {
@@ -233,6 +236,20 @@ FileFacts FactsOfPath(const std::string& path) {
 
 FileFacts FactsOfFile(const File& file) {
     return factsOfHandle(handleOf(file));
+}
+
+std::optional<LocalTime> LastWriteLocalTime(const std::string& path) {
+    const FileFacts facts = FactsOfPath(path);
+    if (facts.Kind == FileKind::Missing || facts.Modified == 0) // a device path is not looked at
+        return std::nullopt;
+    const auto ticks = static_cast<std::uint64_t>(facts.Modified);
+    const FILETIME written{static_cast<DWORD>(ticks & 0xffffffffu),
+                           static_cast<DWORD>(ticks >> 32)};
+    SYSTEMTIME utc{}, local{};
+    if (!::FileTimeToSystemTime(&written, &utc) ||
+        !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+        return std::nullopt;
+    return LocalTime{local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute};
 }
 
 int OpenForReading(const std::string& path, Writers writers, File& file) {

@@ -1,22 +1,34 @@
 #include "FileWatch.h"
 
 #include "Forms.h"
-#include "QtText.h"
+#include "platform/core/Os.h"
 
-#include <QDateTime>
-#include <QFileInfo>
+#include <chrono>
+#include <cstdio>
+#include <optional>
 
-TFileWatch::TFileWatch(QObject* parent, int quietMs, int pollMs)
-    : QObject(parent), quietMs_(quietMs) {
-    poll_.setInterval(pollMs);
-    connect(&poll_, &QTimer::timeout, this, [this] { poll(); });
+namespace {
+long long nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+TFileWatch::TFileWatch(TComponent* owner, int quietMs, int pollMs)
+    : TComponent(owner), poll_(new TTimer(this)), quietMs_(quietMs) {
+    poll_->SetInterval(pollMs);
+    poll_->OnTimer = [this] { poll(); };
 }
 
 std::string FileTimeText(const std::string& path) {
-    const QFileInfo info(ToQ(path));
-    if (!info.exists())
+    const std::optional<os::LocalTime> t = os::LastWriteLocalTime(path);
+    if (!t)
         return {};
-    return FromQ(info.lastModified().toString("yyyy-MM-dd HH:mm"));
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t->Year, t->Month, t->Day, t->Hour,
+                  t->Minute);
+    return text;
 }
 
 void TFileWatch::Watch(const std::string& path) {
@@ -24,33 +36,32 @@ void TFileWatch::Watch(const std::string& path) {
         Stop();
         return;
     }
-    path_ = ToQ(path);
+    path_ = path;
     seen_ = stampNow();
     pending_ = false;
-    poll_.start();
+    poll_->SetEnabled(true);
 }
 
 void TFileWatch::Stop() {
-    poll_.stop();
+    poll_->SetEnabled(false);
     pending_ = false;
 }
 
 void TFileWatch::SettleAgainLater() {
     pending_ = true;
-    changedAt_ = QDateTime::currentMSecsSinceEpoch();
+    changedAt_ = nowMs();
 }
 
 TFileWatch::Stamp TFileWatch::stampNow() const {
-    QFileInfo info(path_);
-    info.setCaching(false);
-    if (!info.exists())
+    const FileFacts facts = os::FactsOfPath(path_);
+    if (facts.Kind == FileKind::Missing)
         return {};
-    return {true, info.size(), info.lastModified()};
+    return {true, facts.Size, facts.Modified};
 }
 
 void TFileWatch::poll() {
     const Stamp now = stampNow();
-    const qint64 at = QDateTime::currentMSecsSinceEpoch();
+    const long long at = nowMs();
     if (!(now == seen_)) {
         seen_ = now;
         const bool first = !pending_;
@@ -63,6 +74,6 @@ void TFileWatch::poll() {
     if (pending_ && now.exists && at - changedAt_ >= quietMs_) {
         pending_ = false;
         if (OnSettled)
-            Guard(OnSettled);
+            OnSettled(); // the timer's handler runs guarded
     }
 }

@@ -5,9 +5,9 @@
 // guarded; OnChanged runs at the first change after a settling. Polling the
 // path follows a writer that replaces the file.
 
-#include <QDateTime>
-#include <QObject>
-#include <QTimer>
+#include "platform/widgets/Widgets.h"
+
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -15,14 +15,14 @@
 // empty when nothing stands there.
 std::string FileTimeText(const std::string& path);
 
-class TFileWatch : public QObject {
+class TFileWatch : public TComponent {
 public:
-    explicit TFileWatch(QObject* parent = nullptr, int quietMs = 300, int pollMs = 100);
+    explicit TFileWatch(TComponent* owner = nullptr, int quietMs = 300, int pollMs = 100);
 
     // Starts watching path from its present state; an empty path stops.
     void Watch(const std::string& path);
     void Stop();
-    bool Watching() const { return poll_.isActive(); }
+    bool Watching() const { return poll_->Enabled(); }
     // Waits for another quiet time before settling again, e.g. while the file
     // is still held open by its writer.
     void SettleAgainLater();
@@ -33,17 +33,17 @@ public:
 private:
     struct Stamp {
         bool exists = false;
-        qint64 size = -1;
-        QDateTime modified;
+        std::uint64_t size = 0;
+        std::int64_t modified = 0;
         bool operator==(const Stamp&) const = default;
     };
     Stamp stampNow() const;
     void poll();
 
-    QString path_;
-    QTimer poll_;
+    std::string path_;
+    TTimer* poll_;
     int quietMs_;
     Stamp seen_;
     bool pending_ = false;
-    qint64 changedAt_ = 0;
+    long long changedAt_ = 0;
 };

@@ -1,8 +1,10 @@
 #pragma once
 
-// The application frame: title, the general error box, processing pending
-// messages, the screen cursor, and the modal dialogs behind an interface that
-// tests can script.
+// The application frame: the toolkit's start and message loop, title, the
+// general error box, processing pending messages, the screen cursor, and the
+// modal dialogs behind an interface that tests can script.
+
+#include "platform/widgets/Types.h"
 
 #include <exception>
 #include <memory>
@@ -27,22 +29,18 @@ public:
     OpenFile(const std::string& caption, const std::string& folder, const std::string& filter) = 0;
 };
 
-// The real dialogs, on Qt.
-class QtDialogs : public IDialogs {
-public:
-    void MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon) override;
-    bool InputQuery(const std::string& caption, const std::string& prompt,
-                    std::string& value) override;
-    std::optional<std::string> OpenFile(const std::string& caption, const std::string& folder,
-                                        const std::string& filter) override;
-};
+// The real dialogs of the toolkit at hand.
+std::unique_ptr<IDialogs> NativeDialogs();
 
-enum class TCursor { crDefault, crHourGlass };
+class TForm;
 
 class TScreen {
 public:
+    // The cursor over every window of the program (the hour glass while busy).
     TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor cursor);
+    // The window that has the focus, if it is one of ours.
+    TForm* ActiveForm() const;
 
 private:
     TCursor cursor_ = TCursor::crDefault;
@@ -50,9 +48,20 @@ private:
 
 extern TScreen Screen;
 
+struct TNativeApplication;
+
 class TApplication {
 public:
     TApplication();
+    ~TApplication();
+
+    // Starts the toolkit for this process, before any window; the
+    // arguments stay ours. Nothing when it already runs (the tests start it).
+    void Initialize(const char* programPath);
+    // The message loop, until the main window is closed; the exit code.
+    int Run();
+    // Ends what Initialize started, after the last window is gone.
+    void Finalize();
 
     const std::string& Title() const { return title_; }
     void SetTitle(const std::string& title);
@@ -85,6 +94,7 @@ private:
 
     std::string title_;
     std::unique_ptr<IDialogs> dialogs_;
+    TNativeApplication* native_ = nullptr;
     bool tracking_ = false;
     long long lastPumpNs_ = 0;
     PumpStats stats_;
@@ -114,8 +124,8 @@ private:
 // in byte order.
 std::string ErrorBoxText(const std::string& message);
 
-// Runs a handler entered from Qt; an error it raises goes to the error box and
-// never crosses the event loop.
+// Runs a handler entered from the toolkit's event loop; an error it raises goes to the error box
+// and never crosses the event loop.
 template <class F> void Guard(F&& handler) noexcept {
     try {
         handler();

@@ -1,50 +1,20 @@
 #pragma once
 
-// The string grid: its cells live in a TStringGridData and are shown through
-// one table model, never through an item object per cell. While the grid has
-// a fixed row, row 0 is shown as the column header, always in view.
+// The string grid: its cells live in a TStringGridData and the toolkit shows
+// them from there (a table model on Qt, a virtual list view on Win32), never
+// through an object per cell. While the grid has a fixed row, row 0 is shown
+// as the column header, always in view. Whole rows are selected.
 
-#include "platform/core/Controls.h"
 #include "platform/core/GridData.h"
+#include "platform/widgets/Widgets.h"
 
-#include <QAbstractTableModel>
-#include <QTableView>
 #include <functional>
 #include <string>
 #include <vector>
 
-class TStringGridModel : public QAbstractTableModel {
+class TStringGrid : public TControl {
 public:
-    explicit TStringGridModel(TStringGridData& data, QObject* parent = nullptr);
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-
-    // Grid row of a model row and back (-1 for none).
-    int GridRow(int modelRow) const { return modelRow + shownFixed_; }
-    int ModelRow(int gridRow) const { return gridRow - shownFixed_; }
-    int ShownFixedRows() const { return shownFixed_; }
-
-    // Publishes the data's current shape and content to the views.
-    void Publish();
-
-    void SetColumnAlignment(int column, Qt::Alignment alignment);
-
-private:
-    TStringGridData& data_;
-    std::vector<Qt::Alignment> alignments_;
-    int shownRows_ = 0;
-    int shownCols_ = 0;
-    int shownFixed_ = 0;
-};
-
-class TStringGrid : public QTableView, public IComponent {
-public:
-    TStringGrid(int colCount, int rowCount, QWidget* parent = nullptr);
-    std::string Name() const override { return objectName().toStdString(); }
+    TStringGrid(int colCount, int rowCount, TControl* parent = nullptr);
 
     TStringGridData& Data() { return data_; }
     const TStringGridData& Data() const { return data_; }
@@ -60,12 +30,14 @@ public:
     const std::string& Cell(int col, int row) const { return data_.Cell(col, row); }
     void SetCell(int col, int row, std::string text) { data_.SetCell(col, row, std::move(text)); }
 
+    // Column widths in pixels; the user may change them by dragging.
     void SetColWidths(const std::vector<int>& widths);
-    // How a column's cells sit on screen; their texts stay as they are.
-    void SetColumnAlignment(int column, Qt::Alignment alignment) {
-        model_.SetColumnAlignment(column, alignment);
-    }
+    int ColWidth(int column) const;
+    // How a column's cells and header sit on screen; their texts stay as they are.
+    void SetColumnAlignment(int column, TAlignment alignment);
+    TAlignment ColumnAlignment(int column) const;
     void SetRowHeight(int height);
+    int RowHeight() const { return rowHeight_; }
     // Keeps the columns within the view's width whatever its size and scroll
     // bar, so that no other column is ever cut: the first flexible column
     // takes the width the view gains, and the flexible columns give up, in
@@ -82,28 +54,25 @@ public:
     // The user clicked a column's header; header clicks are off without it.
     std::function<void(int column)> OnHeaderClick;
 
-    // Typing never jumps to a row: the grids have no keyboard search.
-    void keyboardSearch(const QString&) override {}
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
-    bool viewportEvent(QEvent* event) override;
+    // The toolkit side: the user made row current (a grid row, 1 and up
+    // with a fixed row); click tells whether that is a click.
+    void NativeRowChosen(int row, bool click);
+    // The toolkit side: the view now shows the cells as they are (at the end
+    // of a Sync), or the width its columns share changed.
+    void NativeSynced();
+    void NativeViewResized();
 
 private:
-    void dataChanged();
-    void click();
+    // Measured by the toolkit side: the width a cell adds to its text (the
+    // margins on both sides and the grid line), and the width the columns
+    // share (the view's inside, less a vertical scroll bar it shows).
+    int NativeCellPadding() const;
+    int NativeViewWidth() const;
     int textWidth(int column) const;
     void fitColumns();
 
     TStringGridData data_;
-    TStringGridModel model_;
-    bool syncPending_ = false;
-    bool syncing_ = false;
-    bool inKey_ = false;
-    bool pressedOnCell_ = false;
+    std::vector<TAlignment> alignments_;
     int rowHeight_ = 15;
     std::vector<int> flexible_;
     std::vector<int> textWidths_; // per column, from the cells at the last Sync

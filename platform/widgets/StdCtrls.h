@@ -1,34 +1,49 @@
 #pragma once
 
-// Thin layer classes over Qt widgets for the control kinds the settings file
-// stores. The component name is the widget's objectName.
+// The controls the settings file stores: check boxes and radio groups.
 
 #include "platform/core/Controls.h"
+#include "platform/widgets/Widgets.h"
 
-#include <QCheckBox>
-#include <QGroupBox>
 #include <functional>
 #include <string>
 #include <vector>
 
-class QButtonGroup;
-class QGridLayout;
-
-std::string ComponentName(const QObject* object);
-
-class TCheckBox : public QCheckBox, public ICheckBox {
+class TCheckBox : public TControl, public ICheckBox {
 public:
-    explicit TCheckBox(QWidget* parent = nullptr) : QCheckBox(parent) {}
-    std::string Name() const override { return ComponentName(this); }
+    explicit TCheckBox(TControl* parent = nullptr);
+    std::string Name() const override { return TComponent::Name(); }
     bool Checked() const override { return isChecked(); }
     void SetChecked(bool checked) override { setChecked(checked); }
+    bool isChecked() const;
+    // From the program: runs no handler.
+    void setChecked(bool checked);
+    std::string text() const;
+    void setText(const std::string& text);
+    // The user ticked or unticked the box.
+    std::function<void()> OnClick;
 };
 
-class TRadioGroup : public QGroupBox, public IRadioGroup {
+// One button of a radio group; the group handles its clicks.
+class TRadioButton : public TControl {
 public:
-    explicit TRadioGroup(QWidget* parent = nullptr);
-    std::string Name() const override { return ComponentName(this); }
+    TRadioButton(TControl* parent, const std::string& caption);
+    bool isChecked() const;
+    std::string text() const;
 
+private:
+    friend class TRadioGroup;
+    void setChecked(bool checked);
+};
+
+class TRadioGroup : public TControl, public IRadioGroup {
+public:
+    explicit TRadioGroup(TControl* parent = nullptr);
+    std::string Name() const override { return TComponent::Name(); }
+
+    // The caption on the group's frame.
+    std::string title() const;
+    void setTitle(const std::string& title);
     void SetItems(const std::vector<std::string>& items);
     // Items fill the columns top to bottom, then left to right.
     void SetColumns(int columns);
@@ -39,19 +54,17 @@ public:
     void SetItemIndex(int index) override;
 
     std::function<void()> OnClick;
-    QAbstractButton* Button(int index) const {
-        return buttons_.at(static_cast<std::size_t>(index));
-    }
+    TRadioButton* Button(int index) const { return buttons_.at(static_cast<std::size_t>(index)); }
+
+    // The toolkit side: the user checked button index; the group was resized.
+    void NativeChosen(int index);
+    void NativeResized() { arrange(); }
 
 private:
     void showIndex();
-
-    QButtonGroup* group_;
     void arrange();
 
-    QGridLayout* layout_;
+    std::vector<TRadioButton*> buttons_;
     int columns_ = 1;
-    std::vector<QAbstractButton*> buttons_;
     int index_ = -1;
-    bool updating_ = false;
 };

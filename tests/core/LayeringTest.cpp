@@ -1,15 +1,19 @@
 // The folders form layers: each may include only the folders listed for it,
 // so the core never reaches Qt or the windows and no two folders include
-// each other.
+// each other. The widget layer's headers are free of any toolkit: only its
+// qt/ side reaches Qt and only its win32/ side (and the system layer's own
+// Windows file) reaches <windows.h>, and the windows' code names no Qt type.
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #ifndef ZELMORA_SOURCE_DIR
 #error "ZELMORA_SOURCE_DIR must name the source tree"
@@ -19,28 +23,55 @@ namespace {
 namespace fs = std::filesystem;
 
 // Folder -> folders it may include (besides itself). "Qt" stands for any
-// <Q...> header.
+// <Q...> header, "Windows" for the Win32 headers.
 const std::map<std::string, std::set<std::string>> allowed = {
-    {"platform/core", {}},
+    {"platform/core", {"Windows"}},
     {"support", {"platform/core"}},
     {"analysis", {"platform/core", "support"}},
     {"project", {"platform/core", "support", "analysis"}},
     {"layout", {"platform/core"}},
     {"views", {"platform/core", "support", "analysis", "project", "layout"}},
     {"report", {"platform/core", "support", "analysis", "project", "layout", "views"}},
-    {"platform/widgets", {"platform/core", "Qt"}},
-    {"viewer", {"platform/core", "platform/widgets", "support", "layout", "views", "Qt"}},
+    {"platform/widgets", {"platform/core"}},
+    {"platform/widgets/qt", {"platform/core", "platform/widgets", "Qt"}},
+    {"platform/widgets/win32", {"platform/core", "platform/widgets", "Windows"}},
+    {"viewer", {"platform/core", "platform/widgets", "support", "layout", "views"}},
     {"shell",
      {"platform/core", "platform/widgets", "support", "analysis", "project", "layout", "views",
-      "viewer", "Qt"}},
-    {"forms", {"platform/core", "platform/widgets", "shell", "viewer", "Qt"}},
+      "viewer"}},
+    {"forms", {"platform/core", "platform/widgets", "shell", "viewer"}},
 };
 
+// The innermost folder of the table that holds the file.
 std::string folderOf(const std::string& relative) {
+    std::string found;
     for (const auto& [folder, uses] : allowed)
-        if (relative.starts_with(folder + "/"))
-            return folder;
-    return {};
+        if (relative.starts_with(folder + "/") && folder.size() > found.size())
+            found = folder;
+    return found;
+}
+
+bool isWindowsHeader(std::string header) {
+    for (char& c : header)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static const std::set<std::string> win32 = {
+        "windows.h",  "windowsx.h", "winuser.h", "wingdi.h",  "commctrl.h",       "commdlg.h",
+        "shellapi.h", "shlobj.h",   "uxtheme.h", "winbase.h", "shellscalingapi.h"};
+    return win32.count(header) > 0;
+}
+
+// Every source file of the folder itself (not of a folder nested in it).
+std::vector<fs::path> sourcesOf(const fs::path& root, const std::string& folder) {
+    std::vector<fs::path> files;
+    if (!fs::exists(root / folder))
+        return files;
+    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+        const std::string ext = entry.path().extension().string();
+        if ((ext == ".h" || ext == ".cpp") &&
+            folderOf(fs::relative(entry.path(), root).generic_string()) == folder)
+            files.push_back(entry.path());
+    }
+    return files;
 }
 } // namespace
 
@@ -49,17 +80,11 @@ TEST(Layering, FoldersIncludeOnlyTheLayersBelowThem) {
     const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
     int files = 0;
     for (const auto& [folder, uses] : allowed) {
-        if (!fs::exists(root / folder))
-            continue;
-        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
-            const std::string ext = entry.path().extension().string();
-            if (ext != ".h" && ext != ".cpp")
-                continue;
-            const std::string name = fs::relative(entry.path(), root).generic_string();
-            if (folderOf(name) != folder)
-                continue; // platform/core is not platform/widgets
+        for (const fs::path& path : sourcesOf(root, folder)) {
+            const std::string name = fs::relative(path, root).generic_string();
+            const bool header = path.extension() == ".h";
             ++files;
-            std::ifstream in(entry.path());
+            std::ifstream in(path);
             std::string line;
             while (std::getline(in, line)) {
                 std::smatch m;
@@ -69,6 +94,12 @@ TEST(Layering, FoldersIncludeOnlyTheLayersBelowThem) {
                 if (m[1] == "<") {
                     if (target.starts_with("Q")) {
                         EXPECT_TRUE(uses.count("Qt")) << name << " includes Qt's " << target;
+                    }
+                    if (isWindowsHeader(target)) {
+                        EXPECT_TRUE(uses.count("Windows")) << name << " includes " << target;
+                        // Its macros would rename our names wherever the header goes.
+                        EXPECT_TRUE(!header || folder == "platform/widgets/win32")
+                            << name << " is a header and includes " << target;
                     }
                     continue;
                 }
@@ -80,4 +111,28 @@ TEST(Layering, FoldersIncludeOnlyTheLayersBelowThem) {
         }
     }
     EXPECT_GT(files, 40);
+}
+
+// The windows are written once, against the widget layer: no Qt type, no
+// Win32 type, no call into either toolkit.
+TEST(Layering, WindowsNameNoToolkit) {
+    const fs::path root = ZELMORA_SOURCE_DIR;
+    const std::regex toolkit(
+        R"(\bQ[A-Z][A-Za-z]+\b|\bQt::|\bq(?:object|Debug|Warning)\w*|\b(?:HWND|HDC|WPARAM|LPARAM|LRESULT|UINT|DWORD)\b|::(?:SendMessage|PostMessage|GetDC)\w*)");
+    int files = 0;
+    for (const std::string folder : {"forms", "viewer", "shell", "platform/widgets"}) {
+        for (const fs::path& path : sourcesOf(root, folder)) {
+            ++files;
+            const std::string name = fs::relative(path, root).generic_string();
+            std::ifstream in(path);
+            std::string line;
+            for (int number = 1; std::getline(in, line); ++number) {
+                const std::string code = line.substr(0, line.find("//"));
+                std::smatch m;
+                EXPECT_FALSE(std::regex_search(code, m, toolkit))
+                    << name << ":" << number << " names " << m.str();
+            }
+        }
+    }
+    EXPECT_GT(files, 20);
 }

@@ -1,18 +1,14 @@
 #pragma once
 
 // Starts the main window as the program does, with a scripted command line
-// and scripted dialogs, offscreen.
+// and scripted dialogs (offscreen on Qt, under Wine's null driver on Win32).
 
 #include "platform/core/Process.h"
 #include "shell/Startup.h"
+#include "testkit/Driver.h"
 #include "testkit/Scratch.h"
 #include "testkit/ScriptedDialogs.h"
 
-#include <QAbstractButton>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTest>
-#include <QThread>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
@@ -52,15 +48,15 @@ inline void ExpectIdle(TForm1& f) {
     EXPECT_FALSE(f.Busy());
     EXPECT_EQ(Screen.Cursor(), TCursor::crDefault);
     EXPECT_EQ(f.Label1->Caption(), "");
-    for (QWidget* input : std::initializer_list<QWidget*>{
+    for (TControl* input : std::initializer_list<TControl*>{
              f.ReloadButton, f.ModuleStringGrid, f.StringGrid1, f.RadioGroup1, f.RadioGroup2})
-        EXPECT_TRUE(input->isEnabled()) << input->objectName().toStdString();
+        EXPECT_TRUE(input->isEnabled()) << input->objectName();
 }
 
 // A click on a radio button's circle, where it takes the click.
 inline void Choose(TRadioGroup& group, int index) {
-    QAbstractButton* button = group.Button(index);
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+    TRadioButton* button = group.Button(index);
+    driver::ClickAt(*button, {8, button->height() / 2});
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -88,15 +84,7 @@ protected:
     }
 
     template <class Condition> static bool WaitUntil(Condition done, int ms = 5000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done()) {
-            if (clock.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return true;
+        return driver::WaitUntil(done, ms);
     }
 
     void TearDown() override {

@@ -3,6 +3,7 @@
 // report, and the treemap as PNG files in a folder.
 //   zelmora_screenshot PROJECTFILE FOLDER
 
+#include "platform/widgets/qt/QtNative.h"
 #include "shell/Startup.h"
 
 #include <QCoreApplication>
@@ -27,14 +28,20 @@ int main(int argc, char** argv) {
     const std::string folder = argv[2];
     form.ModuleStringGrid->Sync();
     form.StringGrid1->Sync();
-    bool saved = form.grab().save(QString::fromStdString(folder + "/main-window.png"));
+    bool saved =
+        NativeWidget(form)->grab().save(QString::fromStdString(folder + "/main-window.png"));
     form.ToClipBoardButton2Click();
     QCoreApplication::processEvents();
-    saved = windows.Viewer().grab().save(QString::fromStdString(folder + "/report-viewer.png")) &&
+    saved = NativeWidget(windows.Viewer())
+                ->grab()
+                .save(QString::fromStdString(folder + "/report-viewer.png")) &&
             saved;
     form.TreemapButtonClick();
     windows.Treemap().resize(800, 500);
     QCoreApplication::processEvents();
-    saved = windows.Treemap().grab().save(QString::fromStdString(folder + "/treemap.png")) && saved;
+    saved = NativeWidget(windows.Treemap())
+                ->grab()
+                .save(QString::fromStdString(folder + "/treemap.png")) &&
+            saved;
     return saved ? 0 : 1;
 }

@@ -1,8 +1,6 @@
 #include "platform/core/SysUtils.h"
 #include "testkit/MainWindowFixture.h"
 
-#include <QTest>
-
 namespace {
 std::string sampleWith(const ScratchDir& dir, const std::string& listing) {
     const std::string project = CopySampleProject(dir.Path());
@@ -70,7 +68,7 @@ TEST_F(MainWindowTest, ReloadAfterAnErrorAnalysesAgain) {
     Start(project);
     ASSERT_EQ(dialogs->messages.size(), 1u);
     WriteFile(dir.File("Conveyor.lst"), ReadFile(ChangeFileExt(SampleProject(), ".lst")));
-    QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
+    driver::Click(*form->ReloadButton);
     EXPECT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(form->Label7->Caption(), "14 routines/constants");
     ExpectIdle(*form);

@@ -3,10 +3,10 @@
 // file is left as it was.
 
 #include "platform/core/SysUtils.h"
+#include "platform/widgets/qt/QtNative.h"
 #include "testkit/MainWindowFixture.h"
 
-#include <QAbstractButton>
-#include <QTest>
+#include <QTableView>
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
@@ -124,7 +124,7 @@ TEST_F(BadInputTest, EmptyListingEmptiesTheGridsWithoutAMessage) {
     Start(project);
     ASSERT_EQ(form->StringGrid1->RowCount(), 15);
     WriteFile(dir.File("Conveyor.lst"), "");
-    QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
+    driver::Click(*form->ReloadButton);
     EXPECT_TRUE(dialogs->messages.empty());
     EXPECT_EQ(form->Model().ListLines().Count(), 0);
     EXPECT_EQ(form->ModuleStringGrid->RowCount(), 1) << "a listing that loads replaces the results";
@@ -257,7 +257,7 @@ TEST_F(BadInputTest, UnreadableListingKeepsTheEarlierResults) {
         ASSERT_EQ(lines, 132);
 
         const Restore restore = c.spoil(listing);
-        QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
+        driver::Click(*form->ReloadButton);
         EXPECT_EQ(messageTexts(),
                   std::vector<std::string>{"Listfile \"" + listing + "\" " + c.problem});
         EXPECT_EQ(ShownResults(*form), before);
@@ -265,7 +265,7 @@ TEST_F(BadInputTest, UnreadableListingKeepsTheEarlierResults) {
         ExpectIdle(*form);
 
         restore();
-        QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
+        driver::Click(*form->ReloadButton);
         EXPECT_EQ(dialogs->messages.size(), 1u) << "no message once the listing is back";
         EXPECT_EQ(ShownResults(*form), before);
         ExpectIdle(*form);
@@ -321,7 +321,7 @@ TEST_F(BadInputTest, BadLogs) {
         ::unlink(dir.File("Conveyor.log").c_str());
         c.make(dir.File("Conveyor.log"));
         WriteFile(dir.File("Conveyor.lst"), "");
-        QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
+        driver::Click(*form->ReloadButton);
         if (c.message.empty()) {
             EXPECT_TRUE(dialogs->messages.empty());
             EXPECT_EQ(form->StringGrid1->RowCount(), 1) << "the empty listing was analysed";
@@ -490,11 +490,11 @@ TEST_F(BadInputTest, NonAsciiNamesInTheListing) {
     EXPECT_EQ(f.StringGrid1->Cell(0, 2), "Ta\xdf");
     EXPECT_EQ(f.StringGrid1->Cell(3, 2), "Mot\xe9ur");
     f.StringGrid1->Sync();
-    EXPECT_EQ(f.StringGrid1->model()->data(f.StringGrid1->model()->index(0, 0)).toString(),
-              QString::fromUtf8("Vit\u00e9sse"));
+    const QAbstractItemModel* model = NativeAs<QTableView>(*f.StringGrid1)->model();
+    EXPECT_EQ(model->data(model->index(0, 0)).toString(), QString::fromUtf8("Vit\u00e9sse"));
     EXPECT_EQ(f.Caption(), "Zelmora(v5.2),   Project: Band");
 
-    QTest::mouseClick(f.ToClipBoardButton2, Qt::LeftButton);
+    driver::Click(*f.ToClipBoardButton2);
     const std::string report = viewer->Memo1->Text();
     EXPECT_NE(report.find("Vit\xe9sse  $0200"), std::string::npos) << report;
     ExpectIdle(f);
@@ -533,7 +533,7 @@ TEST_F(BadInputTest, ProjectPathsWithBlanksQuotesAndNonAsciiBytes) {
         EXPECT_EQ(form->Label9->Caption(), "BYTES");
 
         ::unlink(form->Model().ListFileName().c_str());
-        QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
+        driver::Click(*form->ReloadButton);
         EXPECT_EQ(messageTexts(),
                   std::vector<std::string>{"Listfile \"" + form->Model().ListFileName() +
                                            "\" does not exist."});

@@ -3,16 +3,17 @@
 // watch, and how the windows sit on the screen.
 
 #include "platform/widgets/FileWatch.h"
+#include "platform/widgets/qt/QtNative.h"
 #include "project/Project.h"
 #include "report/ReportTool.h"
 #include "testkit/MainWindowFixture.h"
 #include "views/ReportFormats.h"
 
-#include <QApplication>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QScreen>
 #include <QStyleOptionViewItem>
-#include <QTest>
+#include <QTableView>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -82,30 +83,33 @@ std::string manyUnitsProject(const ScratchDir& dir, int units) {
 // the view and is as wide as the item view needs for its widest text.
 void expectNumbersWhole(TStringGrid& grid, std::initializer_list<int> columns) {
     grid.Sync();
-    QCoreApplication::processEvents();
-    const QHeaderView* header = grid.horizontalHeader();
+    driver::ProcessEvents();
+    const QTableView& view = *NativeAs<QTableView>(grid);
+    const QHeaderView* header = view.horizontalHeader();
     QStyleOptionViewItem option;
-    option.initFrom(&grid);
+    option.initFrom(&view);
     for (int c : columns) {
-        SCOPED_TRACE(grid.objectName().toStdString() + " column " + std::to_string(c));
+        SCOPED_TRACE(grid.objectName() + " column " + std::to_string(c));
         EXPECT_GE(header->sectionViewportPosition(c), 0);
         EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c),
-                  grid.viewport()->width());
-        for (int row = 0; row < grid.model()->rowCount(); ++row) {
-            const QModelIndex index = grid.model()->index(row, c);
-            const int needed = grid.itemDelegate()->sizeHint(option, index).width() + 1;
+                  view.viewport()->width());
+        for (int row = 0; row < view.model()->rowCount(); ++row) {
+            const QModelIndex index = view.model()->index(row, c);
+            const int needed = view.itemDelegate()->sizeHint(option, index).width() + 1;
             EXPECT_GE(header->sectionSize(c), needed) << grid.Cell(c, row + 1);
         }
     }
 }
 
-bool fullyOnScreen(const QWidget& window) {
+bool fullyOnScreen(const TForm& form) {
+    const QWidget& window = *NativeWidget(form);
     const QScreen* screen = window.screen();
     return screen && screen->availableGeometry().contains(window.frameGeometry());
 }
 
 // No two controls overlap and none leaves the window.
-void expectNoOverlap(const QWidget& window) {
+void expectNoOverlap(const TForm& form) {
+    const QWidget& window = *NativeWidget(form);
     std::vector<const QWidget*> controls;
     for (const QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (child->objectName() != "ProcessButton") // never shown
@@ -137,7 +141,7 @@ TEST_F(MainWindowTest, SampleShowsFillTotalsAndRam) {
     EXPECT_FALSE(f.ChangesButton->isEnabled());
 
     EXPECT_EQ(f.RamFillLabel->Caption(), "RAM: 8 of 2,048 bytes used (0.4 %)");
-    QTest::mouseClick(f.RamButton, Qt::LeftButton);
+    driver::Click(*f.RamButton);
     const std::vector<std::string> ram = memoLines(*viewer);
     ASSERT_GE(ram.size(), 2u);
     EXPECT_EQ(ram[0], "RAM of project \"Conveyor\"");
@@ -159,7 +163,7 @@ TEST_F(MainWindowTest, FullDeviceShowsTheWarningColourAndNoFreeFigureHidesTheFil
     EXPECT_TRUE(form->FillBar->Warning());
     EXPECT_EQ(form->FillLabel->Caption(), "ROM: 30,000 of 32,768 bytes used (91.6 %)");
     WriteFile(dir.File("Conveyor.log"), "hint: 0\t1144\tUsed ROM (bytes): 684\r\n");
-    QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
+    driver::Click(*form->ReloadButton);
     EXPECT_TRUE(form->FillLabel->isHidden());
     EXPECT_TRUE(form->FillBar->isHidden());
 }
@@ -172,11 +176,11 @@ TEST_F(MainWindowTest, ChangeLineAndReportMatchTheReportTool) {
     CopySampleProject(old);
     Start(project);
     WriteFile(dir.File("Conveyor.lst"), grownListing());
-    QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
+    driver::Click(*form->ReloadButton);
     // 10 -> 50 listed is 15 -> 75 shown.
     EXPECT_EQ(form->ChangeLabel->Caption(), "+60 bytes since the previous build: Motor +60");
     ASSERT_TRUE(form->ChangesButton->isEnabled());
-    QTest::mouseClick(form->ChangesButton, Qt::LeftButton);
+    driver::Click(*form->ChangesButton);
     EXPECT_EQ(viewer->Caption(), "Changes of project \"Conveyor\" against \"Conveyor\"");
 
     // What zelmora-report --baseline --encoding cp1252 prints.
@@ -188,7 +192,7 @@ TEST_F(MainWindowTest, ChangeLineAndReportMatchTheReportTool) {
         << err.str();
     EXPECT_EQ(memoLines(*viewer), linesOf(out.str()));
 
-    QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
+    driver::Click(*form->ReloadButton);
     EXPECT_EQ(form->ChangeLabel->Caption(), "no change since the previous build");
 }
 
@@ -204,9 +208,9 @@ TEST_F(MainWindowTest, CompareWithAChosenBuildIsKeptAcrossStarts) {
     const std::string since = "+60 bytes since baseline in \"old\" of 2026-03-04 05:06: Motor +60";
 
     // The caption tells what a press does; the dialog starts at the project.
-    EXPECT_EQ(form->CompareButton->Caption(), "Compare with...");
+    EXPECT_EQ(form->CompareButton->text(), "Compare with...");
     dialogs->chosenFiles.push_back(old + "/Conveyor.lst");
-    QTest::mouseClick(form->CompareButton, Qt::LeftButton);
+    driver::Click(*form->CompareButton);
     EXPECT_EQ(dialogs->openFileCaptions, std::vector<std::string>{"Compare with..."});
     EXPECT_EQ(dialogs->openFileFolders, std::vector<std::string>{dir.Path()});
     ASSERT_EQ(dialogs->openFileFilters.size(), 1u);
@@ -214,8 +218,8 @@ TEST_F(MainWindowTest, CompareWithAChosenBuildIsKeptAcrossStarts) {
               0u)
         << dialogs->openFileFilters[0];
     EXPECT_EQ(form->ChangeLabel->Caption(), since) << "named by its folder and time";
-    EXPECT_EQ(form->CompareButton->Caption(), "Stop comparing");
-    QTest::mouseClick(form->ChangesButton, Qt::LeftButton);
+    EXPECT_EQ(form->CompareButton->text(), "Stop comparing");
+    driver::Click(*form->ChangesButton);
     EXPECT_EQ(viewer->Caption(), "Changes of project \"Conveyor\" against baseline in \"old\" of "
                                  "2026-03-04 05:06");
     const std::string settings = ReadFile(DefaultIniFileName);
@@ -225,17 +229,17 @@ TEST_F(MainWindowTest, CompareWithAChosenBuildIsKeptAcrossStarts) {
     TearDown();
     Start(project);
     EXPECT_EQ(form->ChangeLabel->Caption(), since) << "the chosen baseline outlives the program";
-    EXPECT_EQ(form->CompareButton->Caption(), "Stop comparing");
+    EXPECT_EQ(form->CompareButton->text(), "Stop comparing");
 
     // The second press stops comparing, as its caption said, without a dialog.
-    QTest::mouseClick(form->CompareButton, Qt::LeftButton);
+    driver::Click(*form->CompareButton);
     EXPECT_EQ(form->ChangeLabel->Caption(), "");
-    EXPECT_EQ(form->CompareButton->Caption(), "Compare with...");
+    EXPECT_EQ(form->CompareButton->text(), "Compare with...");
     EXPECT_TRUE(dialogs->openFileCaptions.size() == 1u && dialogs->messages.empty());
 
     // A stored baseline that is gone is dropped with one message.
     dialogs->chosenFiles.push_back(old + "/Conveyor.lst");
-    QTest::mouseClick(form->CompareButton, Qt::LeftButton);
+    driver::Click(*form->CompareButton);
     TearDown();
     std::filesystem::remove_all(old);
     Start(project);
@@ -243,7 +247,7 @@ TEST_F(MainWindowTest, CompareWithAChosenBuildIsKeptAcrossStarts) {
     EXPECT_EQ(dialogs->messages[0].text.rfind("The baseline \"" + old + "/Conveyor.lst\"", 0), 0u)
         << dialogs->messages[0].text;
     EXPECT_EQ(form->Label7->Caption(), "14 routines/constants") << "the reload still runs";
-    EXPECT_EQ(form->CompareButton->Caption(), "Compare with...");
+    EXPECT_EQ(form->CompareButton->text(), "Compare with...");
     ExpectIdle(*form);
     TearDown();
     dialogs->messages.clear();
@@ -260,11 +264,11 @@ TEST_F(MainWindowTest, AnotherDeviceIsNotCompared) {
     WriteFile(project, file);
     TearDown();
     Start(project);
-    QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
+    driver::Click(*form->ReloadButton);
     EXPECT_EQ(form->ChangeLabel->Caption(), "no change since the previous build");
     dialogs->chosenFiles.push_back(std::string(ZELMORA_SOURCE_DIR) +
                                    "/examples/Conveyor/Conveyor.mcpds");
-    QTest::mouseClick(form->CompareButton, Qt::LeftButton);
+    driver::Click(*form->CompareButton);
     EXPECT_EQ(
         form->ChangeLabel->Caption(),
         "Not compared with baseline in \"Conveyor\" of " +
@@ -277,24 +281,24 @@ TEST_F(MainWindowTest, TreemapClickPicksTheUnitAndFollowsReloads) {
     ScratchDir dir;
     const std::string project = CopySampleProject(dir.Path());
     Start(project);
-    QTest::mouseClick(form->TreemapButton, Qt::LeftButton);
+    driver::Click(*form->TreemapButton);
     TTreemapForm& map = windows->Treemap();
     ASSERT_TRUE(map.isVisible());
     EXPECT_TRUE(fullyOnScreen(map));
     EXPECT_FALSE(map.BlockOf("(no unit)").isEmpty()) << "items without a unit have a block";
-    const QRect motor = map.BlockOf("Motor");
+    const TRect motor = map.BlockOf("Motor");
     ASSERT_FALSE(motor.isEmpty());
-    QTest::mouseClick(&map, Qt::LeftButton, {}, motor.center());
+    driver::ClickAt(map, motor.center());
     EXPECT_EQ(form->SelectedUnit(), "Motor");
     EXPECT_EQ(form->Label6->Caption(), "4 Routines / Constants");
     EXPECT_EQ(form->ModuleStringGrid->Cell(0, form->ModuleStringGrid->Row()), "Motor");
 
-    const QRect before = map.BlockOf("Motor");
+    const TRect before = map.BlockOf("Motor");
     WriteFile(dir.File("Conveyor.lst"), grownListing());
-    QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
+    driver::Click(*form->ReloadButton);
     EXPECT_GT(map.BlockOf("Motor").width() * map.BlockOf("Motor").height(),
               before.width() * before.height());
-    QTest::keyClick(&map, Qt::Key_Escape);
+    driver::Key(map, vkEscape);
     EXPECT_FALSE(map.isVisible());
 }
 
@@ -303,22 +307,18 @@ TEST_F(MainWindowTest, HeaderClickChoosesTheOrderAsTheRadioButtonDoes) {
     TForm1& f = *form;
     for (TStringGrid* grid : {f.ModuleStringGrid, f.StringGrid1})
         grid->Sync();
-    QHeaderView* header = f.StringGrid1->horizontalHeader();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+    driver::ClickHeader(*f.StringGrid1, 2);
     EXPECT_EQ(f.RadioGroup2->ItemIndex(), 2);
     EXPECT_EQ(f.StringGrid1->Cell(0, 1), "Motor_Ramp") << "largest first";
     EXPECT_NE(ReadFile(DefaultIniFileName).find("[FunctionOrder]\r\nIndex=2"), std::string::npos);
 
-    header = f.ModuleStringGrid->horizontalHeader();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+    driver::ClickHeader(*f.ModuleStringGrid, 1);
     EXPECT_EQ(f.RadioGroup1->ItemIndex(), 1);
     EXPECT_EQ(f.ModuleStringGrid->Cell(0, 1), "All__");
     EXPECT_EQ(f.ModuleStringGrid->Cell(0, 2), "Conveyor");
 
     // Sizes and addresses read as numbers; the cells keep their texts.
-    const QAbstractItemModel* model = f.StringGrid1->model();
+    const QAbstractItemModel* model = NativeAs<QTableView>(*f.StringGrid1)->model();
     for (int column : {1, 2})
         EXPECT_TRUE(model->data(model->index(0, column), Qt::TextAlignmentRole).value<int>() &
                     Qt::AlignRight);
@@ -331,23 +331,23 @@ TEST_F(MainWindowTest, F5ReloadsAndEscClosesTheViewer) {
     const std::string project = CopySampleProject(dir.Path());
     Start(project);
     WriteFile(dir.File("Conveyor.lst"), grownListing());
-    QTest::keyClick(form->StringGrid1, Qt::Key_F5);
+    driver::Key(*form->StringGrid1, vkF5);
     EXPECT_EQ(form->Label10->Caption(), "264");
-    QTest::mouseClick(form->ToClipBoardButton1, Qt::LeftButton);
+    driver::Click(*form->ToClipBoardButton1);
     ASSERT_TRUE(viewer->isVisible());
-    QTest::keyClick(viewer->Memo1, Qt::Key_Escape);
+    driver::Key(*viewer->Memo1, vkEscape);
     EXPECT_FALSE(viewer->isVisible());
 }
 
 TEST_F(MainWindowTest, WindowsOpenOnScreenAndCannotBeSqueezed) {
     Start(SampleProject());
-    for (QPushButton* button : {form->ToClipBoardButton2, form->ToClipBoardButton1}) {
+    for (TButton* button : {form->ToClipBoardButton2, form->ToClipBoardButton1}) {
         viewer->hide();
-        QTest::mouseClick(button, Qt::LeftButton);
-        EXPECT_TRUE(fullyOnScreen(*viewer)) << viewer->frameGeometry().y();
+        driver::Click(*button);
+        EXPECT_TRUE(fullyOnScreen(*viewer)) << NativeWidget(*viewer)->frameGeometry().y();
     }
-    for (QWidget* window : std::initializer_list<QWidget*>{form, viewer}) {
-        SCOPED_TRACE(window->objectName().toStdString());
+    for (TForm* window : std::initializer_list<TForm*>{form, viewer}) {
+        SCOPED_TRACE(window->objectName());
         expectNoOverlap(*window);
         window->resize(1, 1);
         EXPECT_EQ(window->size(), window->minimumSize());
@@ -361,7 +361,7 @@ TEST_F(MainWindowTest, WatchReloadsAfterARewriteButNotWhileItIsWritten) {
     const std::string project = CopySampleProject(dir.Path());
     Start(project);
     EXPECT_FALSE(form->WatchCheckBox->isChecked()) << "off by default";
-    QTest::mouseClick(form->WatchCheckBox, Qt::LeftButton);
+    driver::Click(*form->WatchCheckBox);
     EXPECT_NE(ReadFile(DefaultIniFileName).find("[Watch]\r\nWatchCheckBox=1"), std::string::npos);
 
     {
@@ -398,15 +398,16 @@ TEST_F(MainWindowTest, NoNumberIsCutAtAnyWindowSize) {
     TForm1& f = *form;
     ASSERT_EQ(f.ModuleStringGrid->RowCount(), 42);
     ASSERT_EQ(f.ModuleStringGrid->Cell(1, 2), "34864");
-    for (const QSize size : {QSize(1052, 499), QSize(1, 1), QSize(900, 1), QSize(1600, 1000)}) {
+    for (const TSize size : {TSize{1052, 499}, TSize{1, 1}, TSize{900, 1}, TSize{1600, 1000}}) {
         SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
         f.resize(size);
         expectNumbersWhole(*f.ModuleStringGrid, {1});
         expectNumbersWhole(*f.StringGrid1, {1, 2});
         // The item grid's columns fill it: no blank strip on their right.
-        const QHeaderView* header = f.StringGrid1->horizontalHeader();
+        const QTableView& view = *NativeAs<QTableView>(*f.StringGrid1);
+        const QHeaderView* header = view.horizontalHeader();
         EXPECT_EQ(header->sectionViewportPosition(4) + header->sectionSize(4),
-                  f.StringGrid1->viewport()->width());
+                  view.viewport()->width());
     }
 }
 
@@ -420,19 +421,19 @@ TEST_F(MainWindowTest, FillBarsGiveWayToLongCaptionsAndTheChangeLineKeepsTheFont
     Start(project);
     ASSERT_FALSE(form->FillBar->isHidden());
     expectNoOverlap(*form);
-    EXPECT_GE(form->FillLabel->width(), form->FillLabel->sizeHint().width());
+    EXPECT_GE(form->FillLabel->width(), form->FillLabel->CaptionWidth());
     form->resize(1, 1);
     expectNoOverlap(*form);
 
     // The change line, red and after it, in the font of the totals line.
-    const auto font = [](const QWidget& w) {
-        const QFontInfo info(w.font());
+    const auto font = [](const TControl& w) {
+        const QFontInfo info(NativeWidget(w)->font());
         return info.family().toStdString() + " " + std::to_string(info.pixelSize());
     };
-    QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
+    driver::Click(*form->ReloadButton);
     EXPECT_EQ(form->ChangeLabel->Caption(), "no change since the previous build");
     EXPECT_EQ(font(*form->ChangeLabel), font(*form->TotalsLabel));
-    QTest::mouseClick(form->WatchCheckBox, Qt::LeftButton);
+    driver::Click(*form->WatchCheckBox);
     WriteFile(dir.File("Conveyor.lst"), "//** Routines locations **\r\n\r\n\r\n0x0 [zz] a\r\n");
     ASSERT_TRUE(WaitUntil([&] { return form->ChangeLabel->Warning(); }, 2000));
     EXPECT_EQ(font(*form->ChangeLabel), font(*form->TotalsLabel));
@@ -447,11 +448,7 @@ TEST_F(MainWindowTest, ASecondHeaderClickReversesTheOrderAndTheReport) {
     TForm1& f = *form;
     f.StringGrid1->Sync();
     const auto clickHeader = [](TStringGrid& grid, int column) {
-        grid.Sync();
-        QHeaderView* header = grid.horizontalHeader();
-        QTest::mouseClick(
-            header->viewport(), Qt::LeftButton, {},
-            QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        driver::ClickHeader(grid, column);
     };
     const auto names = [](const TStringGrid& grid) {
         std::vector<std::string> cells;
@@ -469,7 +466,7 @@ TEST_F(MainWindowTest, ASecondHeaderClickReversesTheOrderAndTheReport) {
     EXPECT_NE(ReadFile(DefaultIniFileName).find("[ReversedOrder]\r\nFunctionOrder=1"),
               std::string::npos);
     // The report lists the rows as the grid does.
-    QTest::mouseClick(f.ToClipBoardButton2, Qt::LeftButton);
+    driver::Click(*f.ToClipBoardButton2);
     const std::vector<std::string> report = memoLines(*viewer);
     ASSERT_GE(report.size(), 5u);
     EXPECT_EQ(report[4].rfind(reversed.front() + " ", 0), 0u) << report[4];
@@ -513,7 +510,7 @@ TEST_F(MainWindowTest, AnEmptyListingIsNoBuild) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         WriteFile(listing, c.content);
-        QTest::keyClick(form->StringGrid1, Qt::Key_F5);
+        driver::Key(*form->StringGrid1, vkF5);
         EXPECT_EQ(form->ChangeLabel->Caption(),
                   "No build: the listing \"" + listing + "\" " + c.why);
         EXPECT_FALSE(form->ChangeLabel->Warning());
@@ -523,16 +520,16 @@ TEST_F(MainWindowTest, AnEmptyListingIsNoBuild) {
         EXPECT_TRUE(dialogs->messages.empty());
         // The next real build is compared with the last real one.
         WriteFile(listing, grownListing());
-        QTest::keyClick(form->StringGrid1, Qt::Key_F5);
+        driver::Key(*form->StringGrid1, vkF5);
         EXPECT_EQ(form->ChangeLabel->Caption(), "+60 bytes since the previous build: Motor +60");
         WriteFile(listing, c.content);
-        QTest::keyClick(form->StringGrid1, Qt::Key_F5);
+        driver::Key(*form->StringGrid1, vkF5);
         WriteFile(listing, grownListing());
-        QTest::keyClick(form->StringGrid1, Qt::Key_F5);
+        driver::Key(*form->StringGrid1, vkF5);
         EXPECT_EQ(form->ChangeLabel->Caption(), "no change since the previous build");
         WriteFile(listing,
                   ReadFile(SampleProject().substr(0, SampleProject().size() - 6) + ".lst"));
-        QTest::keyClick(form->StringGrid1, Qt::Key_F5);
+        driver::Key(*form->StringGrid1, vkF5);
     }
 }
 
@@ -541,7 +538,7 @@ TEST_F(MainWindowTest, TheWatchWaitsWhileTheCompilerWritesAndWarnsOnlyAfterIt) {
     const std::string project = CopySampleProject(dir.Path());
     const std::string listing = dir.File("Conveyor.lst");
     Start(project);
-    QTest::mouseClick(form->WatchCheckBox, Qt::LeftButton);
+    driver::Click(*form->WatchCheckBox);
     const std::string waiting = "Reload after the build: waiting for the build to finish";
     {
         // A slow compiler: it holds the listing and writes it in two goes.

@@ -1,10 +1,9 @@
 #include "platform/widgets/StdCtrls.h"
 #include "support/SimpleIniFile.h"
+#include "testkit/Driver.h"
 #include "testkit/Scratch.h"
 #include "testkit/ScriptedDialogs.h"
 
-#include <QRadioButton>
-#include <QTest>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -56,11 +55,11 @@ TEST(RadioGroup, UserClickRunsTheHandlerWhichStoresTheChoice) {
         settings.SaveControl("ModuleOrder", order.group);
     };
     order.group.show();
-    QTest::mouseClick(order.group.Button(1), Qt::LeftButton);
+    driver::Click(*order.group.Button(1));
     EXPECT_EQ(order.group.ItemIndex(), 1);
     EXPECT_EQ(order.clicks, 1);
     EXPECT_EQ(ReadFile(dir.File("zelmora.ini")), "[ModuleOrder]\r\nIndex=1\r\n");
-    QTest::mouseClick(order.group.Button(1), Qt::LeftButton);
+    driver::Click(*order.group.Button(1));
     EXPECT_EQ(order.clicks, 1) << "the chosen button again is no change";
 }
 
@@ -75,7 +74,7 @@ TEST(RadioGroup, FailingHandlerOfAUserClickShowsTheErrorBox) {
         settings.SaveControl("ModuleOrder", order.group);
     };
     order.group.show();
-    QTest::mouseClick(order.group.Button(1), Qt::LeftButton);
+    driver::Click(*order.group.Button(1));
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(dialogs->messages[0].text, "Unable to write to " + path + ".");
     EXPECT_EQ(order.group.ItemIndex(), 1);

@@ -1,6 +1,6 @@
 #include "platform/core/SysUtils.h"
 #include "platform/widgets/Forms.h"
-#include "platform/widgets/QtText.h"
+#include "platform/widgets/qt/QtText.h"
 #include "testkit/ScriptedDialogs.h"
 
 #include <QCursor>

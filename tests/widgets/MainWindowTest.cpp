@@ -1,11 +1,7 @@
 #include "platform/core/SysUtils.h"
+#include "platform/widgets/qt/QtNative.h"
 #include "testkit/MainWindowFixture.h"
 
-#include <QAbstractButton>
-#include <QCursor>
-#include <QGuiApplication>
-#include <QHeaderView>
-#include <QTest>
 #include <sys/stat.h>
 
 namespace {
@@ -30,7 +26,7 @@ TEST_F(MainWindowTest, ControlsStartAsDesigned) {
     Create(SampleProject());
     TForm1& f = *form;
     EXPECT_EQ(f.Caption(), "Zelmora(v5.2),   Project: Conveyor");
-    EXPECT_EQ(f.size(), QSize(1052, 499));
+    EXPECT_EQ(f.size(), (TSize{1052, 499}));
     EXPECT_EQ(f.Model().ListFileName(), ChangeFileExt(SampleProject(), ".lst"));
     EXPECT_EQ(f.Model().DeviceName(), "P33FJ32MC202");
     EXPECT_EQ(f.Model().SourceExt(), ".c");
@@ -39,8 +35,8 @@ TEST_F(MainWindowTest, ControlsStartAsDesigned) {
     EXPECT_EQ(f.Settings()->FileName(), DefaultIniFileName);
     EXPECT_EQ(f.Model().ListLines().Count(), 0);
 
-    EXPECT_EQ(f.ModuleStringGrid->geometry(), QRect(8, 24, 345, 306));
-    EXPECT_EQ(f.StringGrid1->geometry(), QRect(360, 24, 670, 306));
+    EXPECT_EQ(f.ModuleStringGrid->geometry(), TRect(8, 24, 345, 306));
+    EXPECT_EQ(f.StringGrid1->geometry(), TRect(360, 24, 670, 306));
     EXPECT_EQ(f.ModuleStringGrid->RowCount(), 1);
     EXPECT_EQ(f.ModuleStringGrid->FixedRows(), 0);
     EXPECT_EQ(f.ModuleStringGrid->ColCount(), 2);
@@ -49,10 +45,10 @@ TEST_F(MainWindowTest, ControlsStartAsDesigned) {
     EXPECT_EQ(f.StringGrid1->ColCount(), 5);
     const int itemWidths[] = {284, 75, 49, 184, 51};
     for (int c = 0; c < 5; ++c)
-        EXPECT_EQ(f.StringGrid1->horizontalHeader()->sectionSize(c), itemWidths[c]);
-    EXPECT_EQ(f.ModuleStringGrid->horizontalHeader()->sectionSize(0), 271);
-    EXPECT_EQ(f.ModuleStringGrid->horizontalHeader()->sectionSize(1), 67);
-    EXPECT_EQ(f.ModuleStringGrid->verticalHeader()->defaultSectionSize(), 15);
+        EXPECT_EQ(f.StringGrid1->ColWidth(c), itemWidths[c]);
+    EXPECT_EQ(f.ModuleStringGrid->ColWidth(0), 271);
+    EXPECT_EQ(f.ModuleStringGrid->ColWidth(1), 67);
+    EXPECT_EQ(f.ModuleStringGrid->RowHeight(), 15);
 
     EXPECT_EQ(f.RadioGroup1->title(), " Order by ");
     EXPECT_EQ(f.RadioGroup1->ItemCount(), 2);
@@ -81,13 +77,13 @@ TEST_F(MainWindowTest, ControlsStartAsDesigned) {
     EXPECT_EQ(f.Label8->Caption(), "All sizes in: ");
     for (TLabel* empty : {f.Label5, f.Label6, f.Label7, f.Label9, f.Label10})
         EXPECT_EQ(empty->Caption(), "") << empty->Name();
-    EXPECT_EQ(f.Label5->font().family(), "MS Sans Serif");
-    EXPECT_EQ(f.Label5->font().pixelSize(), 11);
-    EXPECT_EQ(f.Label2->font().pixelSize(), 13);
-    EXPECT_EQ(f.Label3->font().pixelSize(), 13);
-    for (QWidget* named :
-         std::initializer_list<QWidget*>{f.ModuleStringGrid, f.Label10, f.ReloadButton})
-        EXPECT_FALSE(named->objectName().isEmpty());
+    EXPECT_EQ(f.Label5->font().Family, "MS Sans Serif");
+    EXPECT_EQ(f.Label5->font().PixelHeight, 11);
+    EXPECT_EQ(f.Label2->font().PixelHeight, 13);
+    EXPECT_EQ(f.Label3->font().PixelHeight, 13);
+    for (TControl* named :
+         std::initializer_list<TControl*>{f.ModuleStringGrid, f.Label10, f.ReloadButton})
+        EXPECT_FALSE(named->objectName().empty());
     EXPECT_EQ(f.StringGrid1->objectName(), "StringGrid1");
 }
 
@@ -98,11 +94,13 @@ TEST_F(MainWindowTest, FocusOrderAndAnchors) {
     f.ToClipBoardButton1->show();
     f.ToClipBoardButton2->show();
     f.ReloadButton->setEnabled(true);
-    const std::vector<QWidget*> expected = {
-        f.ReloadButton,     f.StringGrid1,        f.RadioGroup1,       f.RadioGroup2,
-        f.ModuleStringGrid, f.ToClipBoardButton1, f.ToClipBoardButton2};
+    std::vector<QWidget*> expected;
+    for (TControl* control : std::initializer_list<TControl*>{
+             f.ReloadButton, f.StringGrid1, f.RadioGroup1, f.RadioGroup2, f.ModuleStringGrid,
+             f.ToClipBoardButton1, f.ToClipBoardButton2})
+        expected.push_back(NativeWidget(*control));
     std::vector<QWidget*> order;
-    QWidget* w = f.ReloadButton;
+    QWidget* w = expected.front();
     for (int guard = 0; guard < 1000 && order.size() < 7; ++guard, w = w->nextInFocusChain()) {
         QWidget* owner = owningControl(w, expected);
         if (owner && (w->focusPolicy() & Qt::TabFocus) &&
@@ -111,11 +109,11 @@ TEST_F(MainWindowTest, FocusOrderAndAnchors) {
     }
     EXPECT_EQ(order, expected);
 
-    const QRect reload = f.ReloadButton->geometry();
-    const QRect button2 = f.ToClipBoardButton2->geometry();
+    const TRect reload = f.ReloadButton->geometry();
+    const TRect button2 = f.ToClipBoardButton2->geometry();
     f.resize(1152, 549);
-    EXPECT_EQ(f.ModuleStringGrid->geometry(), QRect(8, 24, 345, 356));
-    EXPECT_EQ(f.StringGrid1->geometry(), QRect(360, 24, 770, 356));
+    EXPECT_EQ(f.ModuleStringGrid->geometry(), TRect(8, 24, 345, 356));
+    EXPECT_EQ(f.StringGrid1->geometry(), TRect(360, 24, 770, 356));
     EXPECT_EQ(f.ReloadButton->geometry(), reload.translated(0, 50));
     EXPECT_EQ(f.ToClipBoardButton2->geometry(), button2.translated(100, 50));
 }
@@ -169,7 +167,7 @@ TEST_F(MainWindowTest, NoArgumentReportsTheEmptyListingPathDuringTheReload) {
     ASSERT_TRUE(WaitUntil([&] { return form->ReloadButton->isEnabled(); }));
     EXPECT_EQ(Screen.Cursor(), TCursor::crDefault);
     EXPECT_EQ(form->Label1->Caption(), "");
-    QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
+    driver::Click(*form->ReloadButton);
     ASSERT_EQ(dialogs->messages.size(), 2u) << "every reload says it again";
     EXPECT_EQ(dialogs->messages[1].text, "Listfile \"\" does not exist.");
 }
@@ -204,10 +202,10 @@ TEST_F(MainWindowTest, LogUnitStaysWhenTheLogVanishes) {
     Start(project);
     EXPECT_EQ(form->Label9->Caption(), "BYTES");
     WriteFile(dir.File("Conveyor.log"), "USED ROM (program words)\n");
-    QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
+    driver::Click(*form->ReloadButton);
     EXPECT_EQ(form->Label9->Caption(), "PROGRAM WORDS");
     ::unlink(dir.File("Conveyor.log").c_str());
-    QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
+    driver::Click(*form->ReloadButton);
     EXPECT_EQ(form->Label9->Caption(), "PROGRAM WORDS");
     EXPECT_TRUE(dialogs->messages.empty());
 }
@@ -220,7 +218,7 @@ TEST_F(MainWindowTest, VanishedListingHidesTheReportButtons) {
     form->ToClipBoardButton2->show();
     const int lines = form->Model().ListLines().Count();
     ::unlink(dir.File("Conveyor.lst").c_str());
-    QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
+    driver::Click(*form->ReloadButton);
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(dialogs->messages[0].text,
               "Listfile \"" + dir.File("Conveyor.lst") + "\" does not exist.");
@@ -273,9 +271,9 @@ TEST_F(MainWindowTest, BusyRulesSwitchTheControls) {
     Start(SampleProject());
     TForm1& f = *form;
     f.SetBusy(true);
-    for (QWidget* input : std::initializer_list<QWidget*>{
+    for (TControl* input : std::initializer_list<TControl*>{
              f.ModuleStringGrid, f.StringGrid1, f.RadioGroup1, f.RadioGroup2, f.ReloadButton})
-        EXPECT_FALSE(input->isEnabled()) << input->objectName().toStdString();
+        EXPECT_FALSE(input->isEnabled()) << input->objectName();
     EXPECT_TRUE(f.Label4->isHidden());
     EXPECT_TRUE(f.Label8->isHidden());
     EXPECT_TRUE(f.Label9->isHidden());

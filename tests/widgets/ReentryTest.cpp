@@ -5,8 +5,6 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTest>
-#include <QTimer>
 
 #ifndef ZELMORA_BINARY
 #error "ZELMORA_BINARY must name the program"
@@ -38,12 +36,10 @@ TEST_F(MainWindowTest, ReloadDuringTheItemFillLeavesNoHalfBuiltGrid) {
     WriteFile(dir.File("Conveyor.lst"),
               "//** Routines locations **\r\n\r\n\r\n0x0 [4] a\r\n0x4 [4] b\r\n0x8 [zz] c\r\n");
     TForm1& f = *form;
-    f.ModuleStringGrid->Sync();
-    const QRect motor = f.ModuleStringGrid->visualRect(f.ModuleStringGrid->model()->index(2, 0));
     // The reload gets in at the fill's first chance to process messages.
-    QTimer::singleShot(0, &f, [&] { QTest::mouseClick(f.ReloadButton, Qt::LeftButton); });
-    QTest::mouseClick(f.ModuleStringGrid->viewport(), Qt::LeftButton, {}, motor.center());
-    QTest::qWait(50);
+    f.InvokeLater([&] { driver::Click(*f.ReloadButton); });
+    driver::ClickCell(*f.ModuleStringGrid, 0, 3); // Motor
+    driver::WaitUntil([] { return false; }, 50);
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(dialogs->messages[0].text, "'zz' is not a valid integer value.");
     // What a failed analysis leaves, and nothing the interrupted fill made of it.

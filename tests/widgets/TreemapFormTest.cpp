@@ -1,9 +1,9 @@
 #include "viewer/TreemapForm.h"
+#include "platform/widgets/qt/QtNative.h"
+#include "testkit/Driver.h"
 
-#include <QHelpEvent>
 #include <QImage>
 #include <QTest>
-#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -49,19 +49,21 @@ protected:
         form.OnUnitClick = [this](const std::string& unit) { clicked.push_back(unit); };
         form.SetData(sample());
         form.Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(NativeWidget(form)));
     }
 
-    QPoint legend() const { return {form.width() / 2, form.height() - 8}; }
-    QPoint header(const std::string& unit) const {
-        return form.BlockOf(unit).topLeft() + QPoint(6, 4);
+    TPoint legend() const { return {form.width() / 2, form.height() - 8}; }
+    TPoint header(const std::string& unit) const {
+        return form.BlockOf(unit).topLeft() + TPoint{6, 4};
     }
+    QImage picture() const { return NativeWidget(form)->grab().toImage(); }
 
     // The colours in the lower right quarter of a block, away from its
     // name and its edge lines.
-    std::set<QRgb> coloursIn(const QImage& image, const QRect& block) const {
+    std::set<QRgb> coloursIn(const QImage& image, const TRect& block) const {
         std::set<QRgb> colours;
-        const QRect quarter(block.center(), block.bottomRight() - QPoint(2, 2));
+        const TRect quarter =
+            TRect::FromCorners(block.center(), block.bottomRight() - TPoint{2, 2});
         for (int y = quarter.top(); y <= quarter.bottom(); ++y)
             for (int x = quarter.left(); x <= quarter.right(); ++x)
                 colours.insert(image.pixel(x, y));
@@ -73,9 +75,9 @@ protected:
 
 TEST_F(TreemapFormTest, AClickOnAUnitOrAnItemInItNamesTheUnit) {
     EXPECT_EQ(form.objectName(), "TreemapForm");
-    EXPECT_FALSE(form.isModal());
+    EXPECT_FALSE(NativeWidget(form)->isModal());
     const struct {
-        QPoint at;
+        TPoint at;
         std::vector<std::string> units;
     } cases[] = {
         {header("Motor"), {"Motor"}},
@@ -91,20 +93,20 @@ TEST_F(TreemapFormTest, AClickOnAUnitOrAnItemInItNamesTheUnit) {
     };
     for (const auto& c : cases) {
         clicked.clear();
-        QTest::mouseClick(&form, Qt::LeftButton, {}, c.at);
+        driver::ClickAt(form, c.at);
         EXPECT_EQ(clicked, c.units) << c.at.x() << ", " << c.at.y();
     }
 
     clicked.clear();
-    QTest::mouseClick(&form, Qt::RightButton, {}, form.BlockOf("Pump").center());
-    QTest::mousePress(&form, Qt::LeftButton, {}, form.BlockOf("Pump").center());
-    QTest::mouseRelease(&form, Qt::LeftButton, {}, form.BlockOf("Motor").center());
+    driver::ClickAt(form, form.BlockOf("Pump").center(), TMouseButton::Right);
+    driver::MouseDownAt(form, form.BlockOf("Pump").center());
+    driver::MouseUpAt(form, form.BlockOf("Motor").center());
     EXPECT_TRUE(clicked.empty()) << "a right click, or a press and release on different units";
 }
 
 TEST_F(TreemapFormTest, TooltipsGiveNameUnitSizeAndShare) {
     const struct {
-        QPoint at;
+        TPoint at;
         std::string hint;
     } cases[] = {
         {form.BlockOf("Motor", "Motor_Run").center(),
@@ -120,21 +122,18 @@ TEST_F(TreemapFormTest, TooltipsGiveNameUnitSizeAndShare) {
         EXPECT_EQ(form.HintAt(c.at), c.hint) << c.at.x() << ", " << c.at.y();
 
     // Through the window's own tooltip, with the name's byte shown as é.
-    const QPoint at = form.BlockOf("Pump", "D\xe9"
+    const TPoint at = form.BlockOf("Pump", "D\xe9"
                                            "bit_Pump")
                           .center();
-    QHelpEvent help(QEvent::ToolTip, at, form.mapToGlobal(at));
-    QCoreApplication::sendEvent(&form, &help);
-    EXPECT_EQ(QToolTip::text(),
-              QString::fromUtf8("D\u00e9bit_Pump \u00b7 Pump \u00b7 routine \u00b7 100 bytes "
-                                "\u00b7 45.0 %"));
-    QToolTip::hideText();
+    EXPECT_EQ(driver::ShowTooltip(form, at),
+              "D\xe9"
+              "bit_Pump \xb7 Pump \xb7 routine \xb7 100 bytes \xb7 45.0 %");
 }
 
 TEST_F(TreemapFormTest, EscapeClosesTheWindow) {
-    QTest::keyClick(&form, Qt::Key_A);
+    driver::Key(form, TKey('A'));
     EXPECT_TRUE(form.isVisible());
-    QTest::keyClick(&form, Qt::Key_Escape);
+    driver::Key(form, vkEscape);
     EXPECT_TRUE(form.isHidden());
     form.Show();
     EXPECT_TRUE(form.isVisible()) << "it can be shown again";
@@ -142,8 +141,8 @@ TEST_F(TreemapFormTest, EscapeClosesTheWindow) {
 
 TEST_F(TreemapFormTest, NewDataRepaintsWithTheNewBlocks) {
     PaintCounter counter;
-    form.installEventFilter(&counter);
-    const QImage before = form.grab().toImage();
+    NativeWidget(form)->installEventFilter(&counter);
+    const QImage before = picture();
     form.SetData({{"Valve", 30, {routine("Valve_Open", 10), routine("Valve_Shut", 20)}}}, "words");
     EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000));
 
@@ -151,8 +150,8 @@ TEST_F(TreemapFormTest, NewDataRepaintsWithTheNewBlocks) {
     EXPECT_FALSE(form.BlockOf("Valve", "Valve_Shut").isEmpty());
     EXPECT_EQ(form.HintAt(form.BlockOf("Valve", "Valve_Open").center()),
               "Valve_Open \xb7 Valve \xb7 routine \xb7 10 words \xb7 33.3 %");
-    EXPECT_NE(form.grab().toImage(), before);
-    QTest::mouseClick(&form, Qt::LeftButton, {}, form.BlockOf("Valve", "Valve_Open").center());
+    EXPECT_NE(picture(), before);
+    driver::ClickAt(form, form.BlockOf("Valve", "Valve_Open").center());
     EXPECT_EQ(clicked, std::vector<std::string>{"Valve"});
 
     counter.paints = 0;
@@ -160,24 +159,24 @@ TEST_F(TreemapFormTest, NewDataRepaintsWithTheNewBlocks) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000));
     EXPECT_TRUE(form.Layout().Groups.empty());
     EXPECT_EQ(form.HintAt(form.rect().center()), "");
-    QTest::mouseClick(&form, Qt::LeftButton, {}, form.rect().center());
+    driver::ClickAt(form, form.rect().center());
     EXPECT_EQ(clicked.size(), 1u) << "no block, no click";
-    form.removeEventFilter(&counter);
+    NativeWidget(form)->removeEventFilter(&counter);
 }
 
 TEST_F(TreemapFormTest, ResizingLaysTheBlocksOutAgainInsideTheWindow) {
-    for (const QSize size : {QSize(1000, 700), QSize(300, 900), QSize(10, 10)}) {
+    for (const TSize size : {TSize{1000, 700}, TSize{300, 900}, TSize{10, 10}}) {
         form.resize(size);
-        QCoreApplication::processEvents();
+        driver::ProcessEvents();
         EXPECT_GE(form.width(), form.minimumWidth());
         EXPECT_GE(form.height(), form.minimumHeight());
-        std::vector<QRect> blocks;
-        QRect hull;
+        std::vector<TRect> blocks;
+        TRect hull;
         long long area = 0;
         for (const char* unit : {"Motor", "Pump", "(no unit)"}) {
-            const QRect block = form.BlockOf(unit);
+            const TRect block = form.BlockOf(unit);
             EXPECT_TRUE(form.rect().contains(block)) << unit << " at " << size.width();
-            for (const QRect& other : blocks)
+            for (const TRect& other : blocks)
                 EXPECT_FALSE(block.intersects(other)) << unit << " at " << size.width();
             blocks.push_back(block);
             hull |= block;
@@ -189,13 +188,13 @@ TEST_F(TreemapFormTest, ResizingLaysTheBlocksOutAgainInsideTheWindow) {
         EXPECT_GE(hull.right(), form.width() - 8);
         EXPECT_GE(hull.bottom(), form.height() - 40);
         // Pump holds 100 of 222 bytes.
-        const QRect pump = form.BlockOf("Pump");
+        const TRect pump = form.BlockOf("Pump");
         EXPECT_NEAR(double(pump.width()) * pump.height() / double(area), 100.0 / 222, 0.02);
     }
 }
 
 TEST_F(TreemapFormTest, ConstantsAreHatched) {
-    const QImage image = form.grab().toImage();
+    const QImage image = picture();
     EXPECT_EQ(coloursIn(image, form.BlockOf("Motor", "Motor_Run")).size(), 1u);
     EXPECT_GE(coloursIn(image, form.BlockOf("Motor", "Motor_Table")).size(), 2u);
 }

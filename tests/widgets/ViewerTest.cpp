@@ -1,9 +1,9 @@
+#include "platform/widgets/qt/QtNative.h"
+#include "testkit/Driver.h"
 #include "testkit/ScriptedDialogs.h"
 #include "viewer/ContentScreen.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QTest>
+#include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,7 +14,7 @@ protected:
 
     void SetUp() override {
         ContentForm = &viewer;
-        QGuiApplication::clipboard()->setText("untouched");
+        driver::SetClipboardText("untouched");
     }
     void TearDown() override { ContentForm = nullptr; }
 
@@ -45,30 +45,28 @@ protected:
         return {viewer.Memo1->SelStart(), viewer.Memo1->SelLength()};
     }
 
-    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(viewer.Memo1, key, modifiers);
-    }
+    void Key(TKey key, TShiftState shift = ssNone) { driver::Key(*viewer.Memo1, key, shift); }
 };
 } // namespace
 
 TEST_F(ViewerTest, LayoutAndStateAfterAReportIsShown) {
     EXPECT_TRUE(viewer.isHidden()) << "created hidden";
     EXPECT_EQ(viewer.Caption(), "ContentForm");
-    EXPECT_EQ(viewer.Memo1->geometry(), QRect(0, 0, 469, 346));
+    EXPECT_EQ(viewer.Memo1->geometry(), TRect(0, 0, 469, 346));
     EXPECT_EQ(viewer.Button3->text(), "&Find");
     EXPECT_EQ(viewer.Button4->text(), "Find &Next");
     EXPECT_EQ(viewer.Button1->text(), "Select &All");
     EXPECT_EQ(viewer.Button2->text(), "&Copy to Clipboard");
     EXPECT_EQ(viewer.Label2->Caption(), "Ctrl N");
-    EXPECT_EQ(viewer.Memo1->font().family(), "Courier New");
+    EXPECT_EQ(viewer.Memo1->font().Family, "Courier New");
 
     ShowText({"Name   Size", "main   12"});
     EXPECT_TRUE(viewer.isVisible());
     EXPECT_EQ(States(), (Buttons{true, false, true, false}));
     EXPECT_EQ(viewer.Memo1->Text(), "Name   Size\r\nmain   12\r\n");
 
-    const QRect label2 = viewer.Label2->geometry();
-    const QRect label1 = viewer.Label1->geometry();
+    const TRect label2 = viewer.Label2->geometry();
+    const TRect label1 = viewer.Label1->geometry();
     viewer.SetWidth(750);
     viewer.resize(viewer.width(), viewer.height() + 40);
     EXPECT_EQ(viewer.Memo1->width(), 750 - 16 - 15);
@@ -162,48 +160,48 @@ TEST_F(ViewerTest, CopyStaysDisabledAfterFindNextUntilTheButtonsAreReevaluated) 
     ShowText({"ab ab ab"});
     Find("ab");
     EXPECT_TRUE(viewer.Button2->isEnabled());
-    viewer.Memo1->viewport()->setFocus();
-    QTest::mouseClick(viewer.Memo1->viewport(), Qt::LeftButton, {}, QPoint(60, 5));
+    NativeAs<QPlainTextEdit>(*viewer.Memo1)->viewport()->setFocus();
+    driver::ClickAt(*viewer.Memo1, {60, 5});
     EXPECT_EQ(Selection().second, 0) << "a click clears the selection";
     EXPECT_FALSE(viewer.Button2->isEnabled()) << "the release re-evaluated the buttons";
     viewer.Button4Click();
     EXPECT_EQ(Selection(), std::make_pair(3, 2));
     EXPECT_FALSE(viewer.Button2->isEnabled());
-    Key(Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "untouched")
-        << "Ctrl+C acts through its button";
+    Key(TKey('C'), ssCtrl);
+    EXPECT_EQ(driver::ClipboardText(), "untouched") << "Ctrl+C acts through its button";
 
-    Key(Qt::Key_A, Qt::ControlModifier);
+    Key(TKey('A'), ssCtrl);
     EXPECT_EQ(Selection(), std::make_pair(0, 10));
     EXPECT_TRUE(viewer.Button2->isEnabled());
-    Key(Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "ab ab ab\n");
+    Key(TKey('C'), ssCtrl);
+    EXPECT_EQ(driver::ClipboardText(), "ab ab ab\n");
 }
 
 TEST_F(ViewerTest, TypingAndEditingKeysNeverChangeTheText) {
     ShowText({"Name   Size", "main   12"});
     const std::string before = viewer.Memo1->Text();
-    QGuiApplication::clipboard()->setText("pasted");
+    driver::SetClipboardText("pasted");
     viewer.Memo1->setFocus();
-    QTest::keyClicks(viewer.Memo1, "typed text");
-    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Tab})
+    driver::TypeText(*viewer.Memo1, "typed text");
+    for (TKey key : {vkReturn, vkBack, vkDelete, vkTab})
         Key(key);
-    Key(Qt::Key_A, Qt::ControlModifier);
-    Key(Qt::Key_V, Qt::ControlModifier);
-    Key(Qt::Key_X, Qt::ControlModifier);
-    Key(Qt::Key_Z, Qt::ControlModifier);
-    Key(Qt::Key_Insert, Qt::ShiftModifier);
-    Key(Qt::Key_Delete, Qt::ShiftModifier);
+    Key(TKey('A'), ssCtrl);
+    Key(TKey('V'), ssCtrl);
+    Key(TKey('X'), ssCtrl);
+    Key(TKey('Z'), ssCtrl);
+    Key(vkInsert, ssShift);
+    Key(vkDelete, ssShift);
     EXPECT_EQ(viewer.Memo1->Text(), before);
-    EXPECT_EQ(viewer.Memo1->toPlainText().toStdString(), "Name   Size\nmain   12\n");
+    EXPECT_EQ(NativeAs<QPlainTextEdit>(*viewer.Memo1)->toPlainText().toStdString(),
+              "Name   Size\nmain   12\n");
 
     dialogs->answers.push_back("MAIN");
-    Key(Qt::Key_F, Qt::ControlModifier);
+    Key(TKey('F'), ssCtrl);
     EXPECT_EQ(dialogs->queries.size(), 1u);
     EXPECT_EQ(Selection(), std::make_pair(13, 4));
-    Key(Qt::Key_N, Qt::ControlModifier);
+    Key(TKey('N'), ssCtrl);
     EXPECT_EQ(Selection().second, 0);
-    Key(Qt::Key_Right, Qt::ShiftModifier); // keyboard selection still works
+    Key(vkRight, ssShift); // keyboard selection still works
     EXPECT_EQ(Selection().second, 1);
 }
 

@@ -1,8 +1,6 @@
 #include "platform/core/SysUtils.h"
 #include "testkit/MainWindowFixture.h"
 
-#include <QAbstractButton>
-#include <QTest>
 #include <filesystem>
 
 namespace {
@@ -21,9 +19,7 @@ std::vector<std::string> memoLines(const TContentForm& viewer) {
 }
 
 void clickRow(TStringGrid& grid, int row) {
-    grid.Sync();
-    const QRect cell = grid.visualRect(grid.model()->index(row - 1, 0));
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    driver::ClickCell(grid, 0, row);
 }
 } // namespace
 
@@ -43,7 +39,7 @@ TEST_F(MainWindowTest, SampleProjectFillsBothGridsAndBothReports) {
     EXPECT_FALSE(f.ToClipBoardButton1->isHidden());
     EXPECT_FALSE(f.ToClipBoardButton2->isHidden());
 
-    QTest::mouseClick(f.ToClipBoardButton1, Qt::LeftButton);
+    driver::Click(*f.ToClipBoardButton1);
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(viewer->Caption(), "Units of project \"Conveyor\"");
     EXPECT_EQ(viewer->Width(), 475);
@@ -57,7 +53,7 @@ TEST_F(MainWindowTest, SampleProjectFillsBothGridsAndBothReports) {
     clickRow(*f.ModuleStringGrid, 3); // Motor
     EXPECT_EQ(form->SelectedUnit(), "Motor");
     EXPECT_EQ(f.Label6->Caption(), "4 Routines / Constants");
-    QTest::mouseClick(f.ToClipBoardButton2, Qt::LeftButton);
+    driver::Click(*f.ToClipBoardButton2);
     EXPECT_EQ(viewer->Caption(), "Routines/Constants of project \"Conveyor\", unit \"Motor\"");
     EXPECT_EQ(viewer->Width(), 750);
     const std::string d44(44, '-');
@@ -101,10 +97,10 @@ TEST_F(MainWindowTest, KeyboardMovesInTheModuleGridRefillTheItems) {
     Start(SampleProject());
     TForm1& f = *form;
     f.ModuleStringGrid->setFocus();
-    QTest::keyClick(f.ModuleStringGrid, Qt::Key_Down);
+    driver::Key(*f.ModuleStringGrid, vkDown);
     EXPECT_EQ(f.ModuleStringGrid->Row(), 2);
     EXPECT_EQ(form->SelectedUnit(), "Conveyor");
-    QTest::keyClick(f.ModuleStringGrid, Qt::Key_End, Qt::ControlModifier);
+    driver::Key(*f.ModuleStringGrid, vkEnd, ssCtrl);
     EXPECT_EQ(form->SelectedUnit(), "__Lib_Delays");
     EXPECT_EQ(f.Label6->Caption(), "2 Routines / Constants");
 }
@@ -128,7 +124,7 @@ TEST_F(MainWindowTest, AnalysisWithoutItemsShowsOnlyTheModuleReportButton) {
 TEST_F(MainWindowTest, NegativeStoredItemOrderCountsAsOrderByName) {
     WriteFile(DefaultIniFileName, "[FunctionOrder]\r\nIndex=-3\r\n");
     Start(SampleProject());
-    QTest::mouseClick(form->ReloadButton, Qt::LeftButton);
+    driver::Click(*form->ReloadButton);
     EXPECT_EQ(dialogs->messages.size(), 0u);
     EXPECT_EQ(form->RadioGroup2->ItemIndex(), 0);
     ExpectIdle(*form);
@@ -149,7 +145,7 @@ TEST_F(MainWindowTest, ReportTooWideLeavesTheViewerAsItWas) {
     viewer->SetCaption("earlier");
     viewer->Memo1->Lines.Add("earlier text");
     const int width = viewer->Width();
-    QTest::mouseClick(form->ToClipBoardButton1, Qt::LeftButton);
+    driver::Click(*form->ToClipBoardButton1);
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(dialogs->messages[0].text, "Range check error.");
     EXPECT_EQ(viewer->Caption(), "earlier");

@@ -1,42 +1,28 @@
 // How the main window answers the keyboard and the mouse beyond plain clicks.
 
+#include "platform/widgets/qt/QtNative.h"
 #include "testkit/MainWindowFixture.h"
 
-#include <QApplication>
 #include <QGuiApplication>
-#include <QTest>
-
-namespace {
-QPoint rowCenter(TStringGrid& grid, int row) {
-    grid.Sync();
-    return grid.visualRect(grid.model()->index(row - 1, 0)).center();
-}
-
-void focus(QWidget* widget) {
-    QApplication::setActiveWindow(widget->window());
-    widget->setFocus(Qt::OtherFocusReason);
-    QCoreApplication::processEvents();
-}
-} // namespace
 
 TEST_F(MainWindowTest, TabLeavesAGridInTheFocusOrder) {
     Start(SampleProject());
     TForm1& f = *form;
     const struct {
         TStringGrid* grid;
-        Qt::Key key;
-        QWidget* next;
+        TShiftState shift;
+        TControl* next;
     } cases[] = {
-        {f.StringGrid1, Qt::Key_Tab, f.RadioGroup1->Button(0)},
-        {f.StringGrid1, Qt::Key_Backtab, f.ReloadButton},
-        {f.ModuleStringGrid, Qt::Key_Tab, f.ToClipBoardButton1},
-        {f.ModuleStringGrid, Qt::Key_Backtab, f.RadioGroup2->Button(4)},
+        {f.StringGrid1, ssNone, f.RadioGroup1->Button(0)},
+        {f.StringGrid1, ssShift, f.ReloadButton},
+        {f.ModuleStringGrid, ssNone, f.ToClipBoardButton1},
+        {f.ModuleStringGrid, ssShift, f.RadioGroup2->Button(4)},
     };
     for (const auto& c : cases) {
-        focus(c.grid);
+        driver::Focus(*c.grid);
         const int row = c.grid->Row();
-        QTest::keyClick(c.grid, c.key);
-        EXPECT_EQ(QApplication::focusWidget(), c.next) << c.grid->Name() << " " << c.key;
+        driver::Key(*c.grid, vkTab, c.shift);
+        EXPECT_EQ(driver::FocusedControl(), c.next) << c.grid->Name() << " " << c.shift;
         EXPECT_EQ(c.grid->Row(), row) << "Tab never moves the current row";
         EXPECT_EQ(f.SelectedUnit(), "All__") << "nor picks another module";
     }
@@ -46,8 +32,8 @@ TEST_F(MainWindowTest, TypingInAGridDoesNotJumpToARow) {
     Start(SampleProject());
     TForm1& f = *form;
     for (TStringGrid* grid : {f.ModuleStringGrid, f.StringGrid1}) {
-        focus(grid);
-        QTest::keyClicks(grid, "Sen");
+        driver::Focus(*grid);
+        driver::TypeText(*grid, "Sen");
         EXPECT_EQ(grid->Row(), 1) << grid->Name();
     }
     EXPECT_EQ(f.SelectedUnit(), "All__");
@@ -57,11 +43,7 @@ TEST_F(MainWindowTest, TypingInAGridDoesNotJumpToARow) {
 TEST_F(MainWindowTest, DraggingToAModuleRowShowsItsItems) {
     Start(SampleProject());
     TForm1& f = *form;
-    QWidget* viewport = f.ModuleStringGrid->viewport();
-    QTest::mousePress(viewport, Qt::LeftButton, {}, rowCenter(*f.ModuleStringGrid, 1));
-    QTest::mouseMove(viewport, rowCenter(*f.ModuleStringGrid, 2));
-    QTest::mouseMove(viewport, rowCenter(*f.ModuleStringGrid, 3));
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, rowCenter(*f.ModuleStringGrid, 3));
+    driver::DragRows(*f.ModuleStringGrid, 1, 3);
     EXPECT_EQ(f.ModuleStringGrid->Row(), 3);
     EXPECT_EQ(f.SelectedUnit(), "Motor");
     EXPECT_EQ(f.Label6->Caption(), "4 Routines / Constants");
@@ -72,7 +54,8 @@ TEST_F(MainWindowTest, CaptionsAreExactlyTheirOwnTexts) {
     // The window system appends Qt's display name to every caption when one
     // is set, so the application title must not become it.
     EXPECT_NE(QGuiApplication::applicationDisplayName(), "Zelmora");
-    EXPECT_EQ(form->windowTitle().toStdString(), "Zelmora(v5.2),   Project: Conveyor");
-    QTest::mouseClick(form->ToClipBoardButton1, Qt::LeftButton);
-    EXPECT_EQ(viewer->windowTitle().toStdString(), "Units of project \"Conveyor\"");
+    EXPECT_EQ(NativeWidget(*form)->windowTitle().toStdString(),
+              "Zelmora(v5.2),   Project: Conveyor");
+    driver::Click(*form->ToClipBoardButton1);
+    EXPECT_EQ(NativeWidget(*viewer)->windowTitle().toStdString(), "Units of project \"Conveyor\"");
 }
