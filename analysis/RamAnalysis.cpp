@@ -418,7 +418,6 @@ public:
     // A unit that owns a counted variable is listed even without bytes.
     void Owns(std::string_view unit, std::uint64_t at) { entryOf(unit, at); }
 
-
     std::uint64_t Total() const { return total_; }
 
     std::vector<RamUnit> Units() const {
@@ -466,9 +465,9 @@ void placeOverlays(std::vector<RamVariable>& variables) {
         const std::uint64_t lo = v.Address;
         const std::uint64_t hi = lo + v.Size;
         // By address: the ones that can overlap start within longest before hi.
-        auto first = std::lower_bound(
-            variables.begin(), variables.end(), lo > longest ? lo - longest : 0,
-            [](const RamVariable& a, std::uint64_t at) { return a.Address < at; });
+        auto first =
+            std::lower_bound(variables.begin(), variables.end(), lo > longest ? lo - longest : 0,
+                             [](const RamVariable& a, std::uint64_t at) { return a.Address < at; });
         found.clear();
         for (auto other = first; other != variables.end() && other->Address < hi; ++other) {
             if (other->Unit == NoUnit || other->Register || other->Size == 0 ||

@@ -145,7 +145,7 @@ void TForm1::LoadBuildFeedbackLayout() {
     Place(FillLabel, 8, 423, 220, 13, bottomLeft);
     FillBar = named(new TProgressBar(this), "FillBar");
     FillBar->hide();
-    Place(FillBar, 232, 426, 115, 8, bottomLeft);
+    Place(FillBar, 262, 426, 90, 8, bottomLeft);
 
     RamFillLabel = named(new TLabel(this), "RamFillLabel");
     RamFillLabel->hide();

@@ -513,8 +513,8 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
             budgets.Add("--max-total", o.maxTotal, *maxTotal, "total", total, false, Memory::Rom,
                         totalFigure);
         if (warnTotal)
-            budgets.Add("--warn-total", o.warnTotal, *warnTotal, "total", total, true,
-                        Memory::Rom, totalFigure);
+            budgets.Add("--warn-total", o.warnTotal, *warnTotal, "total", total, true, Memory::Rom,
+                        totalFigure);
         for (const auto& [list, option, warnOnly] : {std::tuple{&maxUnits, "--max-unit", false},
                                                      std::tuple{&warnUnits, "--warn-unit", true}})
             for (const UnitBudget& b : *list) {

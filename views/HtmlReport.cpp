@@ -112,8 +112,8 @@ std::string facts(const ProjectResult& run) {
     if (const auto ram = RamFillText(run)) {
         if (const auto percent = RamFillPercent(run))
             out += "<div class=\"fill\" role=\"img\" aria-label=\"" + html(*ram) +
-                   "\"><div style=\"width:" +
-                   OneDecimal(std::min(100.0, std::max(0.0, *percent))) + "%\"></div></div>\n";
+                   "\"><div style=\"width:" + OneDecimal(std::min(100.0, std::max(0.0, *percent))) +
+                   "%\"></div></div>\n";
         out += "<p>" + html(*ram) + "</p>\n";
     }
     return out + "</div>\n";
@@ -224,8 +224,8 @@ std::string treemap(const ProjectResult& run,
         for (std::size_t i = block.FirstLeaf; i < block.FirstLeaf + block.LeafCount; ++i) {
             const TreemapLeafBlock& leafBlock = layout.Leaves[i];
             const TreemapLeaf& leaf = group.Leaves[leafBlock.Leaf];
-            std::string leafFill = "hsl(" + hue(block.Group) + ",55%," +
-                                   (leaf.Constant ? "86%" : "76%") + ")";
+            std::string leafFill =
+                "hsl(" + hue(block.Group) + ",55%," + (leaf.Constant ? "86%" : "76%") + ")";
             if (leafColour) {
                 auto found = leafColour->find({group.Name, leaf.Name, leaf.Constant});
                 leafFill = found != leafColour->end() ? found->second : unchangedColour;

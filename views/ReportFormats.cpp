@@ -392,7 +392,7 @@ std::string markdownReport(const ProjectResult& run, const ReportTables& tables,
         const RomTotals t = TotalsOf(run);
         const TextTable items = TableCells(tables.Items);
         md += "\n### " + mdCell(ModuleReportTitle(run.ProjectName)) +
-             "\n\n| Name | Size |\n|:---|---:|\n";
+              "\n\n| Name | Size |\n|:---|---:|\n";
         for (const ResultRow* row : unitRows(tables))
             md += mdRow({row->Name, IntToStr(row->Size)});
         md += mdRow({noUnit, std::to_string(t.WithoutUnit)});
@@ -593,8 +593,8 @@ std::string textDiff(const ProjectResult& before, const ProjectResult& after,
     return encodeText(text, options.Encoding);
 }
 
-std::string csvDiff(const ProjectResult& after, const ProjectDiff& diff, const ReportOptions& options,
-                    const DiffView& view) {
+std::string csvDiff(const ProjectResult& after, const ProjectDiff& diff,
+                    const ReportOptions& options, const DiffView& view) {
     std::string csv =
         csvLine({"kind", "name", "unit", "type", "old", "new", "change", "percent", "status"});
     csv += csvLine({"size-unit", UnitWords(ShownSizeUnit(after)), "", "", "", "", "", "", ""});

@@ -59,16 +59,17 @@ std::optional<double> FillPercent(const ProjectResult& result) {
     const RomTotals t = TotalsOf(result);
     if (!t.Capacity)
         return std::nullopt;
-    return *t.Capacity == 0 ? 0.0
-                            : 100.0 * static_cast<double>(*t.CompilerShown) /
-                                  static_cast<double>(*t.Capacity);
+    return *t.Capacity == 0
+               ? 0.0
+               : 100.0 * static_cast<double>(*t.CompilerShown) / static_cast<double>(*t.Capacity);
 }
 
 std::string FillText(const ProjectResult& result) {
     const RomTotals t = TotalsOf(result);
     if (!t.Capacity) {
-        const std::string log =
-            result.LogPath.empty() ? std::string("the log") : "the log \"" + ExtractFileName(result.LogPath) + "\"";
+        const std::string log = result.LogPath.empty()
+                                    ? std::string("the log")
+                                    : "the log \"" + ExtractFileName(result.LogPath) + "\"";
         return "no ROM figure: " + log +
                (result.Log == LogState::Missing ? " is missing" : " states none");
     }
@@ -107,8 +108,8 @@ std::string ChangeText(const ProjectResult& before, const ProjectResult& after,
         changed = changed || e.Change() != 0 || !e.Old || !e.New;
     if (!changed && !AnyItemChanged(before, after))
         return "no change since " + against;
-    std::string text =
-        signedGrouped(diff.TotalChange()) + " " + UnitWords(ShownSizeUnit(after)) + " since " + against;
+    std::string text = signedGrouped(diff.TotalChange()) + " " + UnitWords(ShownSizeUnit(after)) +
+                       " since " + against;
     std::string units;
     std::size_t shown = 0;
     for (const DiffEntry& e : diff.Units) {

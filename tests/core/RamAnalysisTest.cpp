@@ -437,12 +437,13 @@ TEST(RamAnalysis, EmptyVariablesSectionHoldsNoBytes) {
 // so that no unit lists variables whose bytes it does not count; over
 // several units' it is shared. The units come largest first.
 TEST(RamAnalysis, UnplacedVariablesTakeTheUnitTheyOverlay) {
-    const TStringList lines = listing(
-        {"_Motor_Run:", ";Motor.c,3 :: void Motor_Run() {", "_Pump_Go:", ";Pump.c,3 :: void Pump_Go() {"},
-        {"0x0200 [2] _Motor_Run", "0x0210 [2] _Pump_Go"},
-        {"0x0040 [2] Motor_Run_a_L0", "0x0040 [2] _tmp1", "0x0044 [1] Motor_Run_b_L0",
-         "0x0044 [2] Pump_Go_c_L0", "0x0044 [1] _tmp2", "0x0048 [3] _alone",
-         "0x0050 [8] Pump_Go_buf_L0"});
+    const TStringList lines =
+        listing({"_Motor_Run:", ";Motor.c,3 :: void Motor_Run() {",
+                 "_Pump_Go:", ";Pump.c,3 :: void Pump_Go() {"},
+                {"0x0200 [2] _Motor_Run", "0x0210 [2] _Pump_Go"},
+                {"0x0040 [2] Motor_Run_a_L0", "0x0040 [2] _tmp1", "0x0044 [1] Motor_Run_b_L0",
+                 "0x0044 [2] Pump_Go_c_L0", "0x0044 [1] _tmp2", "0x0048 [3] _alone",
+                 "0x0050 [8] Pump_Go_buf_L0"});
     const RamResult ram = ramOf(lines, "P16F887", ".c");
     const RamVariable* tmp1 = variable(ram, "_tmp1");
     const RamVariable* tmp2 = variable(ram, "_tmp2");

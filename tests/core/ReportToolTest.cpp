@@ -283,9 +283,9 @@ TEST(ReportTool, EveryReportNamesItsBudgets) {
     const std::vector<std::string> budgets = {"--max-total", "2000",       "--warn-unit",
                                               "Motor=60",    "--max-unit", "Sensors=20"};
     const std::string text = run(with({sample}, budgets)).out;
-    EXPECT_TRUE(contains(
-        text, "  met       total 1026 (ROM used as the compiler states it) within 2000 "
-              "(--max-total 2000)\n"));
+    EXPECT_TRUE(contains(text,
+                         "  met       total 1026 (ROM used as the compiler states it) within 2000 "
+                         "(--max-total 2000)\n"));
     EXPECT_TRUE(
         contains(text, "  warned    unit \"Motor\" 69 exceeds 60 (--warn-unit Motor=60)\n"));
     EXPECT_TRUE(

@@ -61,7 +61,11 @@ TEST(Summaries, OneShownUnitPerDevice) {
         // Words of 2 bytes in the location tables, bytes in the log.
         {"ATmega16", "BYTES", 24, 48, {7016, 9368}, "ROM: 7,016 of 16,384 bytes used (42.8 %)"},
         // Program-address units in both: 3 bytes per 2 units.
-        {"P33FJ256GP710A", "BYTES", 24, 36, {17098, 158006},
+        {"P33FJ256GP710A",
+         "BYTES",
+         24,
+         36,
+         {17098, 158006},
          "ROM: 25,647 of 262,656 bytes used (9.8 %)"},
         {"P24FJ64GA002", "BYTES", 24, 36, {57, 65479}, "ROM: 85 of 98,304 bytes used (0.1 %)"},
         {"P30F4011", "BYTES", 24, 36, {1000, 31744}, "ROM: 1,500 of 49,116 bytes used (3.1 %)"},
