@@ -5,6 +5,10 @@
 
 #include <utility>
 
+std::string ShownSizeUnitLabel(const std::string& deviceName) {
+    return UpperCase(SizeUnitsOf(deviceName).Shown);
+}
+
 double RomCapacity::PercentUsed() const {
     const std::uint64_t all = Used + Free;
     return all == 0 ? 0.0 : 100.0 * static_cast<double>(Used) / static_cast<double>(all);
@@ -38,6 +42,9 @@ std::optional<std::uint64_t> figureAfter(const std::string& line, const std::str
 
 LogFigures ReadLogFigures(const std::string& logPath) {
     LogFigures figures;
+    if (!PathExists(logPath))
+        return figures;
+    figures.State = LogState::NoFigure;
     std::optional<std::string> romLine;
     // One pass: the first "USED ROM" line and the first RAM figure.
     ForEachLogLine(logPath, [&](const std::string& line) {
@@ -52,8 +59,10 @@ LogFigures ReadLogFigures(const std::string& logPath) {
     figures.SizeUnit = SizeUnitOf(*romLine);
     auto used = figureAfter(*romLine, "USED ROM");
     auto free = figureAfter(*romLine, "FREE ROM");
-    if (used && free)
+    if (used && free) {
         figures.Capacity = RomCapacity{*used, *free};
+        figures.State = LogState::Stated;
+    }
     return figures;
 }
 
@@ -101,10 +110,9 @@ std::string Project::LoadMessage(Load outcome) const {
 
 LogFigures Project::ReadLog() {
     LogFigures figures = ReadLogFigures(ChangeFileExt(listFileName_, ".log"));
-    if (figures.SizeUnit) {
-        sizeUnit_ = *figures.SizeUnit;
-        capacity_ = figures.Capacity;
-    }
+    logState_ = figures.State;
+    logSizeUnit_ = figures.SizeUnit.value_or("");
+    capacity_ = figures.Capacity;
     logRam_ = figures.Ram;
     return figures;
 }
@@ -126,7 +134,10 @@ bool Project::Analyze(const AnalysisHooks& hooks, std::function<void()> pump) {
     current_.ListFileName = listFileName_;
     current_.DeviceName = deviceName_;
     current_.SourceExt = sourceExt_;
-    current_.SizeUnit = sizeUnit_;
+    current_.SizeUnit = ShownSizeUnitLabel(deviceName_);
+    current_.LogPath = ChangeFileExt(listFileName_, ".log");
+    current_.Log = logState_;
+    current_.LogSizeUnit = logSizeUnit_;
     current_.Capacity = capacity_;
     current_.LogRamFigure = logRam_;
     AnalysisResult& result = current_.Analysis;

@@ -6,6 +6,7 @@
 
 #include "analysis/ListingAnalysis.h"
 #include "analysis/RamAnalysis.h"
+#include "analysis/SizeUnits.h"
 #include "platform/core/Classes.h"
 #include "project/ProjectFiles.h"
 
@@ -15,6 +16,9 @@
 #include <string>
 #include <utility>
 
+// The shown unit as the "All sizes in: " label writes it: "BYTES", "WORDS".
+std::string ShownSizeUnitLabel(const std::string& deviceName);
+
 // The log's figures when its first "USED ROM" line also states the free ROM.
 struct RomCapacity {
     std::uint64_t Used = 0;
@@ -22,9 +26,13 @@ struct RomCapacity {
     double PercentUsed() const;
 };
 
+// Whether the log beside the listing states the ROM it counts.
+enum class LogState { Missing, NoFigure, Stated };
+
 // What the log states, read once per reload.
 struct LogFigures {
-    std::optional<std::string> SizeUnit; // the "All sizes in: " text
+    LogState State = LogState::Missing;
+    std::optional<std::string> SizeUnit; // as its "USED ROM" line writes it, upper-cased
     std::optional<RomCapacity> Capacity;
     std::optional<LogRam> Ram;
 };
@@ -38,7 +46,14 @@ struct ProjectResult {
     std::string ListFileName;
     std::string DeviceName;
     std::string SourceExt;
-    std::string SizeUnit; // empty without a log
+    // The one unit of every size shown, from the device (SizeUnitsOf), as
+    // the "All sizes in: " label writes it: "BYTES" or "WORDS".
+    std::string SizeUnit;
+    // The log: where it is, whether it states a ROM figure, the unit it
+    // writes (empty without one) and its figures in the compiler's unit.
+    std::string LogPath;
+    LogState Log = LogState::Missing;
+    std::string LogSizeUnit;
     std::optional<RomCapacity> Capacity;
     AnalysisResult Analysis; // Items, Modules ("All__" last), TotalSize
     // RAM from the Variables section, and the log's own figure; a bad
@@ -76,8 +91,7 @@ public:
     Load LoadListing(const std::function<void()>& pump = {});
     // The message a failed load shows.
     std::string LoadMessage(Load outcome) const;
-    // Reads the log beside the listing for the next analysis; the size unit
-    // stays as it was when the log states none.
+    // Reads the log beside the listing for the next analysis.
     LogFigures ReadLog();
 
     // Empties the tables and runs the analysis over ListLines. Returns false
@@ -103,7 +117,8 @@ private:
     std::string listFileName_;
     std::string deviceName_;
     std::string sourceExt_;
-    std::string sizeUnit_;
+    std::string logSizeUnit_;
+    LogState logState_ = LogState::Missing;
     std::optional<RomCapacity> capacity_;
     std::optional<LogRam> logRam_;
     TStringList lines_;

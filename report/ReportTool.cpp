@@ -8,6 +8,7 @@
 #include "project/Totals.h"
 #include "views/RamReport.h"
 #include "views/ReportFormats.h"
+#include "views/Summaries.h"
 #include "views/TreemapModel.h"
 
 #include <CLI/CLI.hpp>
@@ -228,22 +229,6 @@ ProjectResult runBaseline(const std::string& path, const ProjectResult& current)
     return before;
 }
 
-// The device's capacity in the unit the sizes are shown in.
-std::optional<std::uint64_t> shownCapacity(const ProjectResult& run) {
-    const RomTotals t = TotalsOf(run);
-    if (!t.Capacity)
-        return std::nullopt;
-    switch (t.Converted) {
-    case RomTotals::Conversion::None:
-        break;
-    case RomTotals::Conversion::ScaledForDisplay:
-        return *t.Capacity * 3 / 2;
-    case RomTotals::Conversion::WordsInListing:
-        return *t.Capacity / 2;
-    }
-    return t.Capacity;
-}
-
 // The RAM a share of it applies to: used and free as the log states them.
 std::optional<std::uint64_t> ramCapacity(const ProjectResult& run) {
     if (!run.LogRamFigure || !run.LogRamFigure->Free)
@@ -260,12 +245,13 @@ public:
 
     void Add(const std::string& option, const std::string& given, const Amount& amount,
              const std::string& subject, std::int64_t value, bool warnOnly,
-             Memory memory = Memory::Rom) {
-        BudgetCheck check{option + " " + given, subject, value, 0, {}, BudgetStatus::Met};
+             Memory memory = Memory::Rom, const std::string& figure = {}) {
+        BudgetCheck check{option + " " + given, subject, value, 0, {}, {}, BudgetStatus::Met};
+        check.Figure = figure;
         check.Limit = static_cast<std::int64_t>(amount.Size);
         if (amount.Percent) {
             const bool rom = memory == Memory::Rom;
-            const auto capacity = rom ? shownCapacity(run_) : ramCapacity(run_);
+            const auto capacity = rom ? TotalsOf(run_).Capacity : ramCapacity(run_);
             if (!capacity)
                 throw UsageError{option + " " + given +
                                  (rom ? " needs the capacity, and the log states no free ROM"
@@ -329,15 +315,16 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
     CLI::Option* baseline = app.add_option(
         "--baseline", o.baseline, "Compare with an earlier build: its project file or its listing");
     app.add_option("--max-total", o.maxTotal,
-                   "Fail when the listing's total exceeds N, or P% of the capacity the log states");
-    app.add_option("--warn-total", o.warnTotal, "Warn when the listing's total exceeds N or P%");
+                   "Fail when the ROM used (the compiler's figure when the log states it, else "
+                   "the listing's total) exceeds N, or P% of the device's capacity");
+    app.add_option("--warn-total", o.warnTotal, "Warn when the ROM used exceeds N or P%");
     app.add_option("--max-unit", o.maxUnit,
                    "Fail when unit NAME exceeds N or P% (NAME=N, repeatable; \"(no unit)\" "
                    "for the items without one)");
     app.add_option("--warn-unit", o.warnUnit, "Warn when unit NAME exceeds N or P% (NAME=N)");
     CLI::Option* memory =
         app.add_option("--memory", o.memory,
-                       "Text and Markdown: the ROM tables (rom, the default), the RAM tables "
+                       "Text, CSV and Markdown: the ROM tables (rom, the default), the RAM tables "
                        "(ram: units, then variables) instead, or both; JSON always has both")
             ->check(CLI::IsMember({"rom", "ram", "both"}));
     app.add_option("--max-ram", o.maxRam,
@@ -428,8 +415,10 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
                                  " does not apply to a comparison (--baseline)"};
         if (encoding->count() > 0 && o.format != "text")
             throw UsageError{"--encoding applies to the text format only"};
-        if (memory->count() > 0 && o.format != "text" && o.format != "markdown")
-            throw UsageError{"--memory applies to the text and Markdown formats (JSON has both)"};
+        if (memory->count() > 0 && o.format != "text" && o.format != "markdown" &&
+            o.format != "csv")
+            throw UsageError{"--memory applies to the text, CSV and Markdown formats (JSON and "
+                             "HTML have both)"};
         // The ROM tables' options would be ignored without them.
         for (const CLI::Option* option : {unit, itemsBy, modulesBy})
             if (o.memory == "ram" && option->count() > 0)
@@ -480,6 +469,7 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
         // RAM costs a pass over the listing: only for output or budgets that
         // need more than the log's one figure.
         const bool needRam = diffMode || report.Format == ReportFormat::Json ||
+                             report.Format == ReportFormat::Html ||
                              report.Memory != MemoryTables::Rom || ramBudgets;
         const ProjectResult run = runProject(o.project, needRam ? RunRam::Analyse : RunRam::Skip);
         const RomTotals totals = TotalsOf(run);
@@ -510,11 +500,17 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
         }
 
         Budgets budgets(run);
-        const auto total = static_cast<std::int64_t>(totals.Listing);
+        // The ROM used the fill line prints: the compiler's figure when the log
+        // states it, else what the listing lists.
+        const auto total = static_cast<std::int64_t>(totals.CompilerShown.value_or(totals.Listing));
+        const std::string totalFigure =
+            totals.CompilerShown ? "ROM used as the compiler states it" : "the listing's total";
         if (maxTotal)
-            budgets.Add("--max-total", o.maxTotal, *maxTotal, "total", total, false);
+            budgets.Add("--max-total", o.maxTotal, *maxTotal, "total", total, false, Memory::Rom,
+                        totalFigure);
         if (warnTotal)
-            budgets.Add("--warn-total", o.warnTotal, *warnTotal, "total", total, true);
+            budgets.Add("--warn-total", o.warnTotal, *warnTotal, "total", total, true, Memory::Rom,
+                        totalFigure);
         for (const auto& [list, option, warnOnly] : {std::tuple{&maxUnits, "--max-unit", false},
                                                      std::tuple{&warnUnits, "--warn-unit", true}})
             for (const UnitBudget& b : *list) {
@@ -538,21 +534,28 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
                 budgets.Add("--max-ram", o.maxRam, *maxRam, "RAM", used, false, Memory::Ram);
             if (warnRam)
                 budgets.Add("--warn-ram", o.warnRam, *warnRam, "RAM", used, true, Memory::Ram);
-            std::vector<std::string> ramUnitNames;
+            // A unit of the project, or a pseudo-unit, that holds no RAM is met at 0.
+            std::vector<std::string> ramUnitNames = unitNames;
+            for (std::string_view pseudo : {SharedUnit, ReservedUnit})
+                ramUnitNames.emplace_back(pseudo);
             for (const RamUnit& u : run.Ram.Units)
-                ramUnitNames.push_back(u.Name);
+                if (std::find(ramUnitNames.begin(), ramUnitNames.end(), u.Name) ==
+                    ramUnitNames.end())
+                    ramUnitNames.push_back(u.Name);
             for (const auto& [list, option, warnOnly] :
                  {std::tuple{&maxRamUnits, "--max-ram-unit", false},
                   std::tuple{&warnRamUnits, "--warn-ram-unit", true}})
                 for (const UnitBudget& b : *list) {
                     auto found = std::find_if(run.Ram.Units.begin(), run.Ram.Units.end(),
                                               [&](const RamUnit& u) { return u.Name == b.Name; });
-                    if (found == run.Ram.Units.end())
-                        throw UsageError{std::string(option) +
-                                         " names no unit with RAM in the project: " +
+                    if (found == run.Ram.Units.end() &&
+                        std::find(ramUnitNames.begin(), ramUnitNames.end(), b.Name) ==
+                            ramUnitNames.end())
+                        throw UsageError{std::string(option) + " names no unit of the project: " +
                                          inQuotes(b.Name) + closestNames(b.Name, ramUnitNames)};
+                    const std::uint64_t size = found == run.Ram.Units.end() ? 0 : found->Size;
                     budgets.Add(option, b.Given, b.Limit, "RAM of unit " + inQuotes(b.Name),
-                                static_cast<std::int64_t>(found->Size), warnOnly, Memory::Ram);
+                                static_cast<std::int64_t>(size), warnOnly, Memory::Ram);
                 }
         }
         for (const auto& [option, given, warnOnly] : growth)
@@ -570,6 +573,9 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
         }
         if (!writeReport(o.output, text, out))
             throw Failure{"Unable to write to " + o.output};
+        // Without the log's figures the fill is unknown: say so, never silently.
+        if (run.Log != LogState::Stated)
+            err << "zelmora-report: warning: " << Windows1252ToUtf8(FillText(run)) << "\n";
 
         bool exceeded = false;
         for (const BudgetCheck& check : report.Budgets) {

@@ -106,8 +106,7 @@ std::vector<std::string> buildFacts(const ProjectResult& run) {
         unit += " (" + *note + ")";
     facts.push_back(unit);
     facts.push_back(TotalsText(run));
-    if (auto fill = FillText(run))
-        facts.push_back(*fill);
+    facts.push_back(FillText(run));
     if (auto ram = RamFillText(run))
         facts.push_back(*ram);
     return facts;
@@ -147,22 +146,46 @@ Json ramJson(const ProjectResult& run) {
             {"variables", variables}};
 }
 
+Json scaleJson(SizeScale scale) {
+    return {{"numerator", scale.Numerator}, {"denominator", scale.Denominator}};
+}
+
+std::string logStateName(LogState state) {
+    switch (state) {
+    case LogState::Missing:
+        return "missing";
+    case LogState::NoFigure:
+        return "no-figure";
+    case LogState::Stated:
+        break;
+    }
+    return "stated";
+}
+
 Json buildJson(const ProjectResult& run) {
     const RomTotals t = TotalsOf(run);
+    const DeviceSizeUnits units = SizeUnitsOf(run.DeviceName);
     Json log = nullptr;
-    if (!run.SizeUnit.empty()) {
-        log = {{"unit", utf8(run.SizeUnit)},
+    if (run.Capacity) {
+        log = {{"unit", std::string(units.Compiler)},
+               {"statedUnit", utf8(run.LogSizeUnit)},
+               {"scale", scaleJson(units.FromCompiler)},
                {"used", optionalJson(t.Compiler)},
-               {"free", run.Capacity ? Json(run.Capacity->Free) : Json(nullptr)},
-               {"capacity", optionalJson(t.Capacity)},
-               {"percentUsed",
-                run.Capacity ? oneDecimalJson(run.Capacity->PercentUsed()) : Json(nullptr)},
+               {"free", Json(run.Capacity->Free)},
+               {"capacity", Json(run.Capacity->Used + run.Capacity->Free)},
+               {"usedShown", optionalJson(t.CompilerShown)},
+               {"capacityShown", optionalJson(t.Capacity)},
+               {"percentUsed", oneDecimalJson(*FillPercent(run))},
                {"listed", t.ListedInLogUnit}};
     }
     const auto note = SizeUnitNote(run);
     return {{"project", utf8(run.ProjectName)},
             {"device", utf8(run.DeviceName)},
-            {"sizeUnit", utf8(ShownSizeUnit(run))},
+            {"sizeUnit", std::string(units.Shown)},
+            {"sizeScale",
+             {{"listingUnit", std::string(units.Listed)},
+              {"numerator", units.FromListing.Numerator},
+              {"denominator", units.FromListing.Denominator}}},
             {"sizeNote", note ? Json(utf8(*note)) : Json(nullptr)},
             {"total",
              {{"listing", t.Listing},
@@ -170,6 +193,8 @@ Json buildJson(const ProjectResult& run) {
               {"withoutUnit", t.WithoutUnit},
               {"items", run.Analysis.Items.size()},
               {"itemsWithoutUnit", t.ItemsWithoutUnit}}},
+            {"logState", logStateName(run.Log)},
+            {"romFigure", utf8(FillText(run))},
             {"log", log}};
 }
 
@@ -180,6 +205,7 @@ Json budgetsJson(const std::vector<BudgetCheck>& budgets) {
                         {"subject", utf8(b.Subject)},
                         {"value", b.Value},
                         {"limit", b.Limit},
+                        {"figure", b.Figure.empty() ? Json(nullptr) : Json(utf8(b.Figure))},
                         {"status", BudgetStatusName(b.Status)},
                         {"text", utf8(BudgetText(b))}});
     return list;
@@ -268,10 +294,39 @@ std::string textReport(const ProjectResult& run, const ReportTables& tables,
     return encodeText(text, options.Encoding);
 }
 
+std::string csvBudgets(const std::vector<BudgetCheck>& budgets) {
+    std::string csv;
+    for (const BudgetCheck& b : budgets)
+        csv += csvLine({"budget", b.Option, "", std::to_string(b.Value), b.Subject,
+                        BudgetStatusName(b.Status)});
+    return csv;
+}
+
+// RAM in bytes: the used figure, each unit, each variable (its unit in the
+// unit column, "(register)" for a register).
+std::string csvRam(const ProjectResult& run) {
+    std::string csv;
+    if (const auto used = RamUsed(run))
+        csv += csvLine({"ram", "used", "", std::to_string(*used), "", ""});
+    if (!run.Ram.HasSection)
+        return csv;
+    for (const RamUnit& unit : run.Ram.Units)
+        csv += csvLine({"ram-unit", unit.Name, "", std::to_string(unit.Size), "", ""});
+    for (const RamVariable& v : run.Ram.Variables)
+        csv += csvLine({"ram-variable", v.Name, v.AddressText, std::to_string(v.Size),
+                        v.Register ? std::string("(register)") : v.Unit, ""});
+    return csv;
+}
+
 std::string csvReport(const ProjectResult& run, const ReportTables& tables,
                       const ReportOptions& options) {
     const RomTotals t = TotalsOf(run);
     std::string csv = csvLine({"kind", "name", "address", "size", "unit", "type"});
+    csv += csvLine({"size-unit", UnitWords(ShownSizeUnit(run)), "", "", "", ""});
+    if (options.Memory != MemoryTables::Rom)
+        csv += csvRam(run);
+    if (options.Memory == MemoryTables::Ram)
+        return csv + csvBudgets(options.Budgets);
     for (const ResultRow* row : unitRows(tables))
         csv += csvLine({"unit", row->Name, "", IntToStr(row->Size), "", ""});
     csv += csvLine({"no-unit", noUnit, "", std::to_string(t.WithoutUnit), "", ""});
@@ -280,14 +335,12 @@ std::string csvReport(const ProjectResult& run, const ReportTables& tables,
     for (const ResultRow& row : tables.Items.Rows)
         csv += csvLine(
             {"item", row.Name, row.AddressText, IntToStr(row.Size), row.Unit, typeText(row.Type)});
-    if (run.Capacity) {
-        csv += csvLine({"capacity", "used", "", std::to_string(run.Capacity->Used), "", ""});
-        csv += csvLine({"capacity", "free", "", std::to_string(run.Capacity->Free), "", ""});
+    if (t.Capacity) {
+        csv += csvLine({"capacity", "used", "", std::to_string(*t.CompilerShown), "", ""});
+        csv += csvLine(
+            {"capacity", "free", "", std::to_string(*t.Capacity - *t.CompilerShown), "", ""});
     }
-    for (const BudgetCheck& b : options.Budgets)
-        csv += csvLine({"budget", b.Option, "", std::to_string(b.Value), b.Subject,
-                        BudgetStatusName(b.Status)});
-    return csv;
+    return csv + csvBudgets(options.Budgets);
 }
 
 std::string jsonReport(const ProjectResult& run, const ReportTables& tables,
@@ -330,12 +383,16 @@ std::string mdRam(const ProjectResult& run) {
 
 std::string markdownReport(const ProjectResult& run, const ReportTables& tables,
                            const ReportOptions& options) {
+    // The summary first: what a reader of a pull request looks for.
     std::string md;
+    for (const std::string& fact : buildFacts(run))
+        md += mdCell(fact) + "  \n";
+    md += mdBudgets(options.Budgets);
     if (options.Memory != MemoryTables::Ram) {
         const RomTotals t = TotalsOf(run);
         const TextTable items = TableCells(tables.Items);
-        md = "### " + mdCell(ModuleReportTitle(run.ProjectName)) +
-             "\n\n| Name | Size |\n|:---|---:|\n";
+        md += "\n### " + mdCell(ModuleReportTitle(run.ProjectName)) +
+              "\n\n| Name | Size |\n|:---|---:|\n";
         for (const ResultRow* row : unitRows(tables))
             md += mdRow({row->Name, IntToStr(row->Size)});
         md += mdRow({noUnit, std::to_string(t.WithoutUnit)});
@@ -347,11 +404,7 @@ std::string markdownReport(const ProjectResult& run, const ReportTables& tables,
             md += mdRow(items[r]);
     }
     if (options.Memory != MemoryTables::Rom)
-        md += (md.empty() ? "" : "\n") + mdRam(run);
-    md += "\n";
-    for (const std::string& fact : buildFacts(run))
-        md += mdCell(fact) + "  \n";
-    md += mdBudgets(options.Budgets);
+        md += "\n" + mdRam(run);
     return md;
 }
 
@@ -540,9 +593,11 @@ std::string textDiff(const ProjectResult& before, const ProjectResult& after,
     return encodeText(text, options.Encoding);
 }
 
-std::string csvDiff(const ProjectDiff& diff, const ReportOptions& options, const DiffView& view) {
+std::string csvDiff(const ProjectResult& after, const ProjectDiff& diff,
+                    const ReportOptions& options, const DiffView& view) {
     std::string csv =
         csvLine({"kind", "name", "unit", "type", "old", "new", "change", "percent", "status"});
+    csv += csvLine({"size-unit", UnitWords(ShownSizeUnit(after)), "", "", "", "", "", "", ""});
     auto row = [&](const std::string& kind, const DiffEntry& e) {
         std::vector<std::string> cells = itemDiffCells(e);
         cells.insert(cells.begin(), kind);
@@ -720,6 +775,7 @@ std::string BudgetText(const BudgetCheck& check) {
                                     (over ? ", more than " : ", at most ") +
                                     std::to_string(check.Limit)
                               : check.Subject + " " + std::to_string(check.Value) +
+                                    (check.Figure.empty() ? "" : " (" + check.Figure + ")") +
                                     (over ? " exceeds " : " within ") + std::to_string(check.Limit);
     if (!check.LimitNote.empty())
         text += " (" + check.LimitNote + ")";
@@ -788,7 +844,7 @@ std::string FormatDiff(const ProjectResult& before, const ProjectResult& after,
     case ReportFormat::Text:
         return textDiff(before, after, diff, options, view);
     case ReportFormat::Csv:
-        return csvDiff(diff, options, view);
+        return csvDiff(after, diff, options, view);
     case ReportFormat::Json:
         return jsonDiff(before, after, diff, options, view);
     case ReportFormat::Markdown:
