@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 // The log's figures when its first "USED ROM" line also states the free ROM.
 struct RomCapacity {
@@ -47,6 +48,9 @@ struct ProjectResult {
     bool RamAnalysed = false; // Ram and RamError are known
     RamResult Ram;
     std::string RamError;
+    // The listing's line on which a NUL byte ended what was read, or 0: the
+    // rest of the listing is not in the result.
+    std::size_t NulLine = 0;
 };
 
 class Project {
@@ -105,6 +109,18 @@ private:
     bool currentComplete_ = false;
     std::optional<ProjectResult> previous_;
 };
+
+// Where a project file's listing is, and the log beside a listing.
+std::string ListingPathOf(const std::string& projectPath);
+std::string LogPathOf(const std::string& listingPath);
+
+// The files a run reads, each with what it is ("project file", "listing",
+// "log"): of a project file, or of a listing on its own (listingOnly).
+struct RunInput {
+    std::string What;
+    std::string Path;
+};
+std::vector<RunInput> RunInputs(const std::string& path, bool listingOnly);
 
 // The whole pipeline at once, for callers without a window: raises Exception
 // with the texts the window shows, each naming its file: 'Project file

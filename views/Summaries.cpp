@@ -82,7 +82,8 @@ std::optional<std::string> FillText(const ProjectResult& result) {
            UnitWords(result.SizeUnit) + " used (" + OneDecimal(c.PercentUsed()) + " %)";
 }
 
-std::string TotalsText(const ProjectResult& result) {
+namespace {
+std::string totalsText(const ProjectResult& result) {
     const RomTotals t = TotalsOf(result);
     std::string text = "Listing " + GroupDigits(t.Listing) + dot + "in units " +
                        GroupDigits(t.InUnits) + dot + "without unit " + GroupDigits(t.WithoutUnit) +
@@ -114,6 +115,14 @@ std::string TotalsText(const ProjectResult& result) {
         text += " " + unit + ", " + GroupDigits(t.ListedInLogUnit - *t.Compiler) + " less than " +
                 (listed.empty() ? "listed" : listed);
     }
+    return text;
+}
+} // namespace
+
+std::string TotalsText(const ProjectResult& result) {
+    std::string text = totalsText(result);
+    if (result.NulLine)
+        text += dot + "cut short by a NUL byte on line " + GroupDigits(result.NulLine);
     return text;
 }
 

@@ -36,7 +36,8 @@ std::optional<std::string> FillText(const ProjectResult& result);
 std::optional<double> FillPercent(const ProjectResult& result);
 
 // "Listing 222 · in units 204 · without unit 18 (1 item) · compiler 222",
-// with the compiler's figure reconciled in the log's unit.
+// with the compiler's figure reconciled in the log's unit; then where a NUL
+// byte cut the listing short, if one did.
 std::string TotalsText(const ProjectResult& result);
 
 // "+86 bytes since the previous build: Motor +64, Sensors +22", "no change",
