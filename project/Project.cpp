@@ -181,6 +181,8 @@ std::string LogPathOf(const std::string& listingPath) {
 
 std::vector<RunInput> RunInputs(const std::string& path, bool listingOnly) {
     std::vector<RunInput> inputs;
+    if (path.empty())
+        return inputs; // no project: nothing is read
     if (!listingOnly)
         inputs.push_back({"project file", path});
     const std::string listing = listingOnly ? path : ListingPathOf(path);
