@@ -493,7 +493,7 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
         for (char& c : message)
             if (c == '\n')
                 c = ' ';
-        err << "zelmora-report: " << message << " (see --help)\n";
+        err << "zelmora-report: " << messageText(message) << " (see --help)\n";
         return BadUsage;
     }
 

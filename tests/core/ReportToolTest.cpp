@@ -1352,6 +1352,9 @@ TEST(ReportTool, Utf8ArgumentsAndExactShares) {
     EXPECT_EQ(o.err, "zelmora-report: budget exceeded: unit \"M\xc3\xbcller\" 60 exceeds 50 "
                      "(--max-unit M\xc3\xbcller=50)\n");
     EXPECT_TRUE(contains(o.out, "unit \"M\xc3\xbcller\"")) << o.out;
+    const std::string badFormat = run({project, "--format", "\x1b[2J\xfc"}).err;
+    EXPECT_TRUE(contains(badFormat, "?[2J\xc3\xbc")) << badFormat; // no escape, no bad UTF-8
+    EXPECT_EQ(badFormat.find('\x1b'), std::string::npos);
     const std::string gone = dir.File("\xc3\xa9t\xc3\xa9.zpj");
     EXPECT_EQ(run({gone}).err, "zelmora-report: Project file \"" + gone + "\": File not found\n");
 
