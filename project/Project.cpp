@@ -72,7 +72,7 @@ void Project::Discover(const std::string& projectPath) {
     sourceExt_.clear();
     if (!projectPath.empty()) {
         ReadProjectFile(projectPath, deviceName_, sourceExt_);
-        listFileName_ = ChangeFileExt(projectPath, ".lst");
+        listFileName_ = ListingPathOf(projectPath);
     }
 }
 
@@ -109,7 +109,7 @@ std::string Project::LoadMessage(Load outcome) const {
 }
 
 LogFigures Project::ReadLog() {
-    LogFigures figures = ReadLogFigures(ChangeFileExt(listFileName_, ".log"));
+    LogFigures figures = ReadLogFigures(LogPathOf(listFileName_));
     logState_ = figures.State;
     logSizeUnit_ = figures.SizeUnit.value_or("");
     capacity_ = figures.Capacity;
@@ -135,11 +135,12 @@ bool Project::Analyze(const AnalysisHooks& hooks, std::function<void()> pump) {
     current_.DeviceName = deviceName_;
     current_.SourceExt = sourceExt_;
     current_.SizeUnit = ShownSizeUnitLabel(deviceName_);
-    current_.LogPath = ChangeFileExt(listFileName_, ".log");
+    current_.LogPath = LogPathOf(listFileName_);
     current_.Log = logState_;
     current_.LogSizeUnit = logSizeUnit_;
     current_.Capacity = capacity_;
     current_.LogRamFigure = logRam_;
+    current_.NulLine = lines_.NulLine();
     AnalysisResult& result = current_.Analysis;
     TListingAnalyzer analyzer(lines_, current_.DeviceName, current_.SourceExt, result.Items,
                               result.Modules, result.TotalSize, std::move(pump));
@@ -180,7 +181,7 @@ ProjectResult runLoaded(Project& project, RunRam ram) {
     const Project::Load outcome = project.LoadListing();
     if (outcome != Project::Load::Loaded)
         throw Exception(project.LoadMessage(outcome));
-    naming("Log file", ChangeFileExt(project.ListFileName(), ".log"), [&] { project.ReadLog(); });
+    naming("Log file", LogPathOf(project.ListFileName()), [&] { project.ReadLog(); });
     naming("Listfile", project.ListFileName(), [&] {
         project.Analyze();
         if (ram == RunRam::Analyse)
@@ -189,6 +190,26 @@ ProjectResult runLoaded(Project& project, RunRam ram) {
     return project.TakeCurrent();
 }
 } // namespace
+
+std::string ListingPathOf(const std::string& projectPath) {
+    return ChangeFileExt(projectPath, ".lst");
+}
+
+std::string LogPathOf(const std::string& listingPath) {
+    return ChangeFileExt(listingPath, ".log");
+}
+
+std::vector<RunInput> RunInputs(const std::string& path, bool listingOnly) {
+    std::vector<RunInput> inputs;
+    if (path.empty())
+        return inputs; // no project: nothing is read
+    if (!listingOnly)
+        inputs.push_back({"project file", path});
+    const std::string listing = listingOnly ? path : ListingPathOf(path);
+    inputs.push_back({"listing", listing});
+    inputs.push_back({"log", LogPathOf(listing)});
+    return inputs;
+}
 
 ProjectResult RunProject(const std::string& projectPath, RunRam ram) {
     Project project;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 // The shown unit as the "All sizes in: " label writes it: "BYTES", "WORDS".
 std::string ShownSizeUnitLabel(const std::string& deviceName);
@@ -62,6 +63,9 @@ struct ProjectResult {
     bool RamAnalysed = false; // Ram and RamError are known
     RamResult Ram;
     std::string RamError;
+    // The listing's line on which a NUL byte ended what was read, or 0: the
+    // rest of the listing is not in the result.
+    std::size_t NulLine = 0;
 };
 
 // Why a completed run is no build: its listing has no routines section, or
@@ -126,6 +130,18 @@ private:
     bool currentComplete_ = false;
     std::optional<ProjectResult> previous_;
 };
+
+// Where a project file's listing is, and the log beside a listing.
+std::string ListingPathOf(const std::string& projectPath);
+std::string LogPathOf(const std::string& listingPath);
+
+// The files a run reads, each with what it is ("project file", "listing",
+// "log"): of a project file, or of a listing on its own (listingOnly).
+struct RunInput {
+    std::string What;
+    std::string Path;
+};
+std::vector<RunInput> RunInputs(const std::string& path, bool listingOnly);
 
 // The whole pipeline at once, for callers without a window: raises Exception
 // with the texts the window shows, each naming its file: 'Project file

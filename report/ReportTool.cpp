@@ -1,6 +1,8 @@
 #include "ReportTool.h"
 
+#include "platform/core/FileSystem.h"
 #include "platform/core/OutputFile.h"
+#include "platform/core/Process.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/TextFile.h"
 #include "project/Project.h"
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -55,6 +58,31 @@ struct Failure {
     std::string message;
 };
 
+// A message as the terminal gets it: UTF-8, our bytes converted and paths or
+// arguments as they are, with every control character shown as "?" so that
+// no name from a listing acts on the terminal.
+std::string messageText(const std::string& text) {
+    const std::string utf8 = MixedToUtf8(text);
+    std::string shown;
+    shown.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+            shown += '?'; // U+0080 to U+009F
+            ++i;
+        } else {
+            shown += b < 0x20 || b == 0x7F ? '?' : utf8[i];
+        }
+    }
+    return shown;
+}
+
+// Names on the command line are UTF-8; a listing's names are our bytes.
+void asOurBytes(std::string& name) {
+    if (std::optional<std::string> bytes = Utf8ToWindows1252(name))
+        name = std::move(*bytes);
+}
+
 std::string inQuotes(const std::string& text) {
     return "\"" + text + "\"";
 }
@@ -79,12 +107,42 @@ std::uint64_t decimalOption(const std::string& option, const std::string& text) 
     throw UsageError{option + " needs a decimal whole number, got " + inQuotes(text)};
 }
 
+// A share of a capacity as given, exactly: its decimal digits and how many
+// of them follow the point ("12.5" is 125 and 1).
+struct Share {
+    std::string Digits;
+    std::size_t Decimals = 0;
+};
+
+// floor(capacity * share / 100), computed digit by digit: no rounding of the
+// share lets 100.0000000000000000001% pass as 100%.
+std::uint64_t shareOf(std::uint64_t capacity, const Share& share) {
+    const std::string c = std::to_string(capacity);
+    const std::string& d = share.Digits;
+    std::vector<std::uint64_t> product(c.size() + d.size(), 0);
+    for (std::size_t i = 0; i < c.size(); ++i)
+        for (std::size_t j = 0; j < d.size(); ++j)
+            product[i + j + 1] += static_cast<std::uint64_t>((c[i] - '0') * (d[j] - '0'));
+    for (std::size_t k = product.size() - 1; k > 0; --k) {
+        product[k - 1] += product[k] / 10;
+        product[k] %= 10;
+    }
+    std::uint64_t value = 0; // at most capacity, as the share is at most 100
+    for (std::size_t k = 0; k + share.Decimals + 2 < product.size(); ++k)
+        value = value * 10 + product[k];
+    return value;
+}
+
 // A budget: a size, or with "%" a share of the capacity the log states.
 struct Amount {
     std::uint64_t Size = 0;
-    std::optional<double> Percent;
+    std::optional<Share> Percent;
     std::string Text; // as given
 };
+
+bool allDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
 
 Amount amountOption(const std::string& option, const std::string& text, bool sharesToo) {
     if (sharesToo && text.size() > 1 && text.back() == '%') {
@@ -92,10 +150,16 @@ Amount amountOption(const std::string& option, const std::string& text, bool sha
         const std::size_t dot = number.find('.');
         const std::string whole = number.substr(0, dot);
         const std::string fraction = dot == std::string::npos ? "" : number.substr(dot + 1);
-        if (decimal(whole) && (dot == std::string::npos || decimal(fraction))) {
-            const double percent = std::stod(whole + "." + (fraction.empty() ? "0" : fraction));
-            if (percent <= 100)
-                return {0, percent, text};
+        if (allDigits(whole) && (dot == std::string::npos || allDigits(fraction))) {
+            Share share{whole + fraction, fraction.size()};
+            // At most 100: below 100 in whole percents, or 100 and no more.
+            const std::string_view significant = std::string_view(whole).substr(
+                std::min(whole.find_first_not_of('0'), whole.size()));
+            const bool atMost100 =
+                significant.size() < 3 ||
+                (significant == "100" && fraction.find_first_not_of('0') == std::string::npos);
+            if (atMost100)
+                return {0, std::move(share), text};
         }
     } else if (auto value = decimal(text)) {
         return {*value, std::nullopt, text};
@@ -189,6 +253,24 @@ void refuseListingOrLog(const std::string& what, const std::string& path, bool l
     throw UsageError{message};
 }
 
+// A report written over one of the files it is made from would destroy it:
+// refused before anything is read or written. Files are compared as files,
+// so that a link or another spelling of the path is caught too.
+void refuseOwnInput(const std::string& output, const std::string& project,
+                    const std::string& baseline) {
+    if (output.empty() || output == "-")
+        return;
+    std::vector<RunInput> inputs = RunInputs(project, false);
+    if (!baseline.empty())
+        for (RunInput& input : RunInputs(baseline, lowerExtension(baseline) == ".lst"))
+            inputs.push_back({"baseline's " + input.What, std::move(input.Path)});
+    for (const RunInput& input : inputs)
+        if (SameFile(output, input.Path))
+            throw UsageError{"--output " + inQuotes(output) + " is the " + input.What + " " +
+                             inQuotes(input.Path) +
+                             ", which the report is made from; it is left untouched"};
+}
+
 // A build that lists nothing must not pass a gate.
 void requireListed(const ProjectResult& run, const std::string& what) {
     if (const auto reason = NoBuildReason(run))
@@ -256,8 +338,7 @@ public:
                 throw UsageError{option + " " + given +
                                  (rom ? " needs the capacity, and the log states no free ROM"
                                       : " needs the RAM's size, and the log states no free RAM")};
-            check.Limit = static_cast<std::int64_t>(static_cast<long double>(*capacity) *
-                                                    *amount.Percent / 100.0L);
+            check.Limit = static_cast<std::int64_t>(shareOf(*capacity, *amount.Percent));
             check.LimitNote =
                 amount.Text + " of the " + (rom ? "capacity " : "RAM ") + std::to_string(*capacity);
         }
@@ -374,8 +455,10 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
                "figures stand beside them.\nExit status: 0 done (budgets met or warned), 1 a "
                "budget exceeded, 2 bad usage (also a listing or log given as the project file, "
                "an unknown unit, a baseline of another device, a RAM share without the log's RAM "
-               "figure), 3 the analysis failed (also an empty listing, a RAM budget on a listing "
-               "without a valid Variables section).\nRAM: the text and Markdown reports state "
+               "figure, an --output that is one of the inputs), 3 the analysis failed or the "
+               "report could not be written (also an empty listing, a RAM budget on a listing "
+               "without a valid Variables section, a budget on a listing a NUL byte cuts "
+               "short).\nRAM: the text and Markdown reports state "
                "it in one line (from the log unless RAM is analysed); a comparison always "
                "compares RAM, used and per unit.");
 
@@ -393,7 +476,7 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
         for (char& c : message)
             if (c == '\n')
                 c = ' ';
-        err << "zelmora-report: " << message << " (see --help)\n";
+        err << "zelmora-report: " << messageText(message) << " (see --help)\n";
         return BadUsage;
     }
 
@@ -404,7 +487,12 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
             throw UsageError{"--output needs a file name"};
         if (baseline->count() > 0 && o.baseline.empty())
             throw UsageError{"--baseline needs a file name"};
+        asOurBytes(o.unit);
+        for (auto* names : {&o.maxUnit, &o.warnUnit, &o.maxRamUnit, &o.warnRamUnit})
+            for (std::string& entry : *names)
+                asOurBytes(entry);
         const bool diffMode = !o.baseline.empty();
+        refuseOwnInput(o.output, o.project, o.baseline);
         // An option the mode would ignore is refused, so that no one relies on it.
         for (const CLI::Option* option : {maxGrowth, warnGrowth, hide, show, top, minChange, allow})
             if (!diffMode && option->count() > 0)
@@ -499,6 +587,24 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
                              closestNames(o.unit, unitNames)};
         }
 
+        // A NUL byte ends what is read of a listing, as the window reads it, so
+        // the rest counts nowhere: said, and no budget passes or warns on it.
+        const bool anyBudget = maxTotal || warnTotal || !maxUnits.empty() || !warnUnits.empty() ||
+                               ramBudgets || !growth.empty();
+        for (const ProjectResult* cut :
+             {&run, before ? static_cast<const ProjectResult*>(&*before) : nullptr}) {
+            if (!cut || !cut->NulLine)
+                continue;
+            const std::string what = std::string(cut == &run ? "" : "the baseline's ") +
+                                     "listing " + inQuotes(cut->ListFileName) +
+                                     " is cut short by a NUL byte on line " +
+                                     std::to_string(cut->NulLine);
+            if (anyBudget)
+                throw Failure{what + "; no budget is checked on what is left of it"};
+            err << "zelmora-report: warning: " << messageText(what)
+                << "; what follows it is not counted\n";
+        }
+
         Budgets budgets(run);
         // The ROM used the fill line prints: the compiler's figure when the log
         // states it, else what the listing lists.
@@ -584,17 +690,28 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
             exceeded = exceeded || check.Status == BudgetStatus::Exceeded;
             err << "zelmora-report: budget "
                 << (check.Status == BudgetStatus::Exceeded ? "exceeded" : "warning") << ": "
-                << Windows1252ToUtf8(BudgetText(check)) << "\n";
+                << messageText(BudgetText(check)) << "\n";
         }
         return exceeded ? OverBudget : Done;
     } catch (const UsageError& error) {
-        err << "zelmora-report: " << Windows1252ToUtf8(error.message) << "\n";
+        err << "zelmora-report: " << messageText(error.message) << "\n";
         return BadUsage;
     } catch (const Failure& error) {
-        err << "zelmora-report: " << Windows1252ToUtf8(error.message) << "\n";
+        err << "zelmora-report: " << messageText(error.message) << "\n";
         return Failed;
     } catch (const std::exception& error) {
-        err << "zelmora-report: " << Windows1252ToUtf8(error.what()) << "\n";
+        err << "zelmora-report: " << messageText(error.what()) << "\n";
         return Failed;
     }
+}
+
+int ReportToolMain(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    int status = RunReportTool(args, out, err);
+    if (!WriteToStandardOutput(out.str())) {
+        err << "zelmora-report: Unable to write to standard output\n";
+        status = Failed;
+    }
+    WriteToStandardError(err.str());
+    return status;
 }

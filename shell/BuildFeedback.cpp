@@ -156,7 +156,10 @@ void TForm1::ChooseBaseline(const std::string& path, bool remember) {
         chosenBaselinePath_.clear();
         ShowBuildFeedback();
         settings_->WriteString(baselineSection, baselineKey, "");
-        Application.MessageBox("The baseline \"" + path + "\" cannot be read: " + error.what() +
+        std::string why = error.what();
+        if (!why.ends_with('.'))
+            why += '.';
+        Application.MessageBox("The baseline \"" + path + "\" cannot be read: " + why +
                                " It is dropped; the changes are against the previous build.");
         return;
     }

@@ -55,10 +55,37 @@ std::string joinLines(const std::vector<std::string>& lines) {
     return text;
 }
 
-// RFC 4180: a field with a comma, a quote or a line break is quoted, quotes doubled.
+// A number as the reports write one: "-12", "+3", "262.2".
+bool isNumberText(std::string_view text) {
+    if (!text.empty() && (text[0] == '-' || text[0] == '+'))
+        text.remove_prefix(1);
+    const std::size_t dot = text.find('.');
+    const std::string_view whole = text.substr(0, dot);
+    const std::string_view fraction =
+        dot == std::string_view::npos ? std::string_view("0") : text.substr(dot + 1);
+    auto digits = [](std::string_view part) {
+        return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return digits(whole) && digits(fraction);
+}
+
+// A spreadsheet takes a cell that starts with one of these for a formula
+// (a source file named "=HYPERLINK(...).c" would become a live link).
+bool readAsFormula(std::string_view text) {
+    return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos &&
+           !isNumberText(text);
+}
+
+// RFC 4180: a field with a comma, a quote or a line break is quoted, quotes
+// doubled. A text a spreadsheet would read as a formula gets a quote in front
+// inside the quoted field, the usual defence; numbers such as a change of -12
+// stay numbers.
 std::string csvField(const std::string& bytes) {
-    const std::string text = utf8(bytes);
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
+    std::string text = utf8(bytes);
+    const bool formula = readAsFormula(text);
+    if (formula)
+        text.insert(0, 1, '\'');
+    else if (text.find_first_of(",\"\r\n") == std::string::npos)
         return text;
     std::string quoted = "\"";
     for (char c : text) {
@@ -78,13 +105,17 @@ std::string csvLine(const std::vector<std::string>& fields) {
 
 // Every character Markdown or the HTML inside it could read as markup is
 // escaped, so that a name shows as it is: no emphasis, strikethrough, tag,
-// link or entity.
+// link or entity. An "@" gets a zero-width space after it, so that a name
+// such as "@owner" mentions no one in a pull request's comment (a backslash
+// would not keep the mention from being made).
 std::string mdCell(const std::string& bytes) {
     std::string cell;
     for (char c : utf8(bytes)) {
         if (std::string_view("\\`*_|~<>[]&#!").find(c) != std::string_view::npos)
             cell += '\\';
         cell += (c == '\r' || c == '\n') ? ' ' : c;
+        if (c == '@')
+            cell += "&#8203;";
     }
     return cell;
 }
@@ -237,7 +268,34 @@ std::string mdBudgets(const std::vector<BudgetCheck>& budgets) {
     return md;
 }
 
+// The text format goes to terminals and build logs as it is, so nothing in a
+// name may act there. Control bytes (all below 0x20 but the line feed, 0x7F,
+// and the five bytes Windows-1252 leaves undefined, which would become C1
+// controls) become "?": no terminal escape. A line that would start, after
+// blanks, with "::" or "##" (a workflow command of a CI runner) gets a "'"
+// in front of them, which shifts that one row by a column.
+void neutralizeText(std::string& bytes) {
+    for (char& c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b < 0x20 && c != '\n') || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F ||
+            b == 0x90 || b == 0x9D)
+            c = '?';
+    }
+    for (std::size_t line = 0; line < bytes.size();) {
+        const std::size_t start = bytes.find_first_not_of(" \xa0", line);
+        if (start != std::string::npos && start + 1 < bytes.size() &&
+            ((bytes[start] == ':' && bytes[start + 1] == ':') ||
+             (bytes[start] == '#' && bytes[start + 1] == '#')))
+            bytes.insert(start, 1, '\'');
+        const std::size_t end = bytes.find('\n', line);
+        if (end == std::string::npos)
+            break;
+        line = end + 1;
+    }
+}
+
 std::string encodeText(std::string& bytes, TextEncoding encoding) {
+    neutralizeText(bytes);
     if (encoding == TextEncoding::Utf8) {
         // Only what follows the first byte beyond ASCII needs converting.
         const auto high = std::find_if(bytes.begin(), bytes.end(), [](char c) {

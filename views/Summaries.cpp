@@ -77,7 +77,8 @@ std::string FillText(const ProjectResult& result) {
            UnitWords(ShownSizeUnit(result)) + " used (" + OneDecimal(*FillPercent(result)) + " %)";
 }
 
-std::string TotalsText(const ProjectResult& result) {
+namespace {
+std::string totalsText(const ProjectResult& result) {
     const RomTotals t = TotalsOf(result);
     std::string text = "Listing " + GroupDigits(t.Listing) + dot + "in units " +
                        GroupDigits(t.InUnits) + dot + "without unit " + GroupDigits(t.WithoutUnit) +
@@ -94,6 +95,14 @@ std::string TotalsText(const ProjectResult& result) {
     else if (*t.Compiler < t.ListedInLogUnit)
         text += ", " + GroupDigits(t.ListedInLogUnit - *t.Compiler) + " less than the " +
                 GroupDigits(t.ListedInLogUnit) + " listed";
+    return text;
+}
+} // namespace
+
+std::string TotalsText(const ProjectResult& result) {
+    std::string text = totalsText(result);
+    if (result.NulLine)
+        text += dot + "cut short by a NUL byte on line " + GroupDigits(result.NulLine);
     return text;
 }
 

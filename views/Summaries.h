@@ -37,7 +37,8 @@ std::optional<double> FillPercent(const ProjectResult& result);
 
 // "Listing 222 · in units 204 · without unit 18 (1 item) · compiler 684
 // program-address units = 148 listed + 536 outside any routine or constant":
-// the compiler's figure in its own unit, reconciled with the listing's.
+// the compiler's figure in its own unit, reconciled with the listing's;
+// then where a NUL byte cut the listing short, if one did.
 std::string TotalsText(const ProjectResult& result);
 
 // "+86 bytes since the previous build: Motor +64, Sensors +22", "no change",

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -549,10 +550,10 @@ TEST(ReportTool, OutputWritesStreamsInPlaceAndReplacesFilesAtomically) {
     EXPECT_EQ(ReadFile(dir.File("old.csv")), "old");
 }
 
-// Fault 1: the routines and constants without a unit count in the total the
-// budgets see, and a "(no unit)" row states them.
 #endif
 
+// Fault 1: the routines and constants without a unit count in the total the
+// budgets see, and a "(no unit)" row states them.
 TEST(ReportTool, ItemsWithoutAUnitCountInTheTotal) {
     ScratchDir dir;
     const std::string grown = sampleCopy(dir, "grown", [](std::string& lst) {
@@ -1294,4 +1295,225 @@ TEST(ReportTool, BaselineComparesRam) {
     Outcome over = run(with(diff, {"--max-ram", "7"}));
     EXPECT_EQ(over.status, 1);
     EXPECT_TRUE(contains(over.err, "RAM 8 exceeds 7"));
+}
+
+// --output never names one of the run's own inputs, by whatever name (a link,
+// a hard link, another spelling of the path): refused before anything is read
+// or written. A read-only file is refused as the shell's ">" refuses it.
+TEST(ReportTool, OutputNeverReplacesAnInputOrAReadOnlyFile) {
+    ScratchDir dir;
+    const std::string project = sampleCopy(dir, "now", [](std::string&) {});
+    const std::string old = sampleCopy(dir, "old", [](std::string&) {});
+    const std::string now = dir.File("now");
+    std::filesystem::create_hard_link(now + "/Conveyor.log", dir.File("hard.txt"));
+    const std::string oldListing = dir.File("old") + "/Conveyor.lst";
+    const struct {
+        std::vector<std::string> args;
+        std::string output;
+        std::string input; // what the message calls it, and its path
+    } cases[] = {
+        {{project}, project, "project file \"" + project + "\""},
+        {{project}, now + "/Conveyor.lst", "listing \"" + now + "/Conveyor.lst\""},
+        {{project}, dir.File("hard.txt"), "log \"" + now + "/Conveyor.log\""},
+        {{project}, now + "/../now/Conveyor.lst", "listing"},
+        {{project, "--baseline", old}, old, "baseline's project file"},
+        {{project, "--baseline", old}, dir.File("old") + "/Conveyor.log", "baseline's log"},
+        {{project, "--baseline", oldListing}, oldListing, "baseline's listing"},
+    };
+    for (const auto& c : cases) {
+        const std::string before = ReadFile(c.output);
+        Outcome o = run(with(c.args, {"--format", "csv", "--output", c.output}));
+        EXPECT_EQ(o.status, 2) << c.output;
+        EXPECT_EQ(o.err.rfind("zelmora-report: --output \"" + c.output + "\" is the " + c.input, 0),
+                  0u)
+            << o.err;
+        EXPECT_EQ(ReadFile(c.output), before) << c.output;
+    }
+#ifndef _WIN32
+    ASSERT_EQ(::symlink((now + "/Conveyor.lst").c_str(), dir.File("link.csv").c_str()), 0);
+    EXPECT_EQ(run({project, "--output", dir.File("link.csv")}).status, 2);
+    EXPECT_TRUE(contains(ReadFile(now + "/Conveyor.lst"), "Routines locations"));
+#endif
+
+    const std::string readOnly = dir.File("readonly.csv");
+    WriteFile(readOnly, "kept");
+    namespace fs = std::filesystem;
+    fs::permissions(readOnly,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    Outcome o = run({project, "--format", "csv", "--output", readOnly});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.err, "zelmora-report: Unable to write to " + readOnly + "\n");
+    EXPECT_EQ(ReadFile(readOnly), "kept");
+    fs::permissions(readOnly, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(run({project, "--format", "csv", "--output", readOnly}).status, 0);
+}
+
+#ifndef _WIN32
+// A report that cannot be written to standard output whole fails as an
+// --output file that cannot be written does: a full disk, a closed output.
+TEST(ReportTool, StandardOutputThatCannotBeWrittenFails) {
+    ScratchDir dir;
+    const std::string errors = dir.File("err.txt");
+    // The program run with standard output on fd (closed for -1).
+    auto program = [&](int fd) {
+        std::fflush(stdout);
+        const int savedOut = ::dup(1);
+        const int savedErr = ::dup(2);
+        const int errFd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(errFd, 2);
+        ::close(errFd);
+        if (fd >= 0)
+            ::dup2(fd, 1);
+        else
+            ::close(1);
+        const int status = ReportToolMain({sample, "--format", "html"});
+        ::dup2(savedOut, 1);
+        ::dup2(savedErr, 2);
+        ::close(savedOut);
+        ::close(savedErr);
+        return Outcome{status, "", ReadFile(errors)};
+    };
+    const int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    for (const int fd : {full, -1}) {
+        const Outcome o = program(fd);
+        EXPECT_EQ(o.status, 3) << fd;
+        EXPECT_EQ(o.err, "zelmora-report: Unable to write to standard output\n");
+    }
+    ::close(full);
+    const int null = ::open("/dev/null", O_WRONLY);
+    const Outcome o = program(null);
+    ::close(null);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+}
+#endif
+
+// Names are data in every format: no spreadsheet formula in CSV (numbers
+// such as a change of -6 stay numbers), no terminal escape or CI workflow
+// command in the text, no mention in Markdown.
+TEST(ReportTool, HostileNamesStayData) {
+    ScratchDir dir;
+    Build b;
+    b.routines = {{"=HYPERLINK(1)", "", 2},
+                  {"@owner", "", 2},
+                  {"-x", "", 2},
+                  {"\x1b]0;title\x07!", "", 2},
+                  {"::error::boom", "", 2},
+                  {"##vso[task.complete]", "", 2},
+                  {"tab\there", "", 2},
+                  {"ok", "", 2}};
+    const std::string project = writeBuild(dir.File("names"), "Names", b);
+
+    const std::string csv = run({project, "--format", "csv"}).out;
+    for (const char* cell : {"\"'=HYPERLINK(1)\"", "\"'@owner\"", "\"'-x\""})
+        EXPECT_TRUE(contains(csv, std::string(",") + cell + ",")) << cell << "\n" << csv;
+    EXPECT_TRUE(contains(csv, "\r\nitem,ok,")) << csv;
+
+    for (const char* encoding : {"utf-8", "cp1252"}) {
+        const std::string text = run({project, "--encoding", encoding}).out;
+        EXPECT_EQ(text.find_first_of("\x1b\x07\t\x7f\r"), std::string::npos) << text;
+        EXPECT_TRUE(contains(text, "\n?]0;title?! ")) << text;
+        EXPECT_TRUE(contains(text, "\n'::error::boom ")) << text;
+        EXPECT_TRUE(contains(text, "\n'##vso[task.complete] ")) << text;
+        for (std::size_t line = 0; line < text.size(); line = text.find('\n', line) + 1) {
+            const std::size_t start = text.find_first_not_of(' ', line);
+            EXPECT_NE(text.substr(start, 2), "::") << text.substr(line, 40);
+            EXPECT_NE(text.substr(start, 2), "##") << text.substr(line, 40);
+            if (text.find('\n', line) == std::string::npos)
+                break;
+        }
+    }
+
+    const std::string md = run({project, "--format", "markdown"}).out;
+    EXPECT_TRUE(contains(md, "| @&#8203;owner |")) << md;
+    EXPECT_FALSE(contains(md, "@owner"));
+
+    const std::string shrunk = sampleCopy(dir, "shrunk", [](std::string& lst) {
+        const std::string was = "[12]    _ADC1_Get_Sample";
+        lst.replace(lst.find(was), was.size(), "[6]    _ADC1_Get_Sample");
+    });
+    const std::string diff = run({shrunk, "--baseline", sample, "--format", "csv"}).out;
+    EXPECT_TRUE(contains(diff, "\r\nitem,ADC1_Get_Sample,,R,18,9,-9,-50.0,\r\n")) << diff;
+}
+
+// A NUL byte ends what is read of a listing, as the window reads it: the
+// tool says on which line, the totals line says it, and no budget passes or
+// warns on such a listing or baseline.
+TEST(ReportTool, ANulByteInAListingIsSaidAndFailsEveryBudget) {
+    ScratchDir dir;
+    std::size_t line = 0;
+    const std::string cut = sampleCopy(dir, "cut", [&](std::string& lst) {
+        const std::size_t at = lst.find("//** Constants locations **");
+        lst.insert(at, 1, '\0');
+        line = static_cast<std::size_t>(std::count(lst.begin(), lst.begin() + at, '\n')) + 1;
+    });
+    const std::string listing = "\"" + dir.File("cut") + "/Conveyor.lst\"";
+    const std::string where = " is cut short by a NUL byte on line " + std::to_string(line);
+
+    Outcome o = run({cut});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "zelmora-report: warning: listing " + listing + where +
+                         "; what follows it is not counted\n");
+    EXPECT_TRUE(contains(o.out, "cut short by a NUL byte on line " + std::to_string(line) + "\n"))
+        << o.out;
+
+    for (const std::vector<std::string>& budget :
+         std::vector<std::vector<std::string>>{{"--max-total", "100000"},
+                                               {"--warn-total", "100%"},
+                                               {"--max-unit", "Motor=1000"},
+                                               {"--warn-ram", "1000"},
+                                               {"--baseline", sample, "--max-growth", "1000"}}) {
+        o = run(with({cut}, budget));
+        EXPECT_EQ(o.status, 3) << budget[0];
+        EXPECT_EQ(o.err, "zelmora-report: listing " + listing + where +
+                             "; no budget is checked on what is left of it\n");
+        EXPECT_EQ(o.out, "");
+    }
+    o = run({sample, "--baseline", cut, "--warn-growth", "1000"});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.err, "zelmora-report: the baseline's listing " + listing + where +
+                         "; no budget is checked on what is left of it\n");
+}
+
+// Arguments are UTF-8 and are echoed as such; a unit named in them is found
+// by its Windows-1252 bytes. A share is read exactly, not rounded.
+TEST(ReportTool, Utf8ArgumentsAndExactShares) {
+    ScratchDir dir;
+    Build b;
+    b.routines = {{"Run", "M\xfcller", 60}, {"Stop", "Other", 40}};
+    b.used = 100;
+    b.free = 100;
+    const std::string project = writeBuild(dir.File("shares"), "Shares", b);
+
+    EXPECT_EQ(run({project, "--unit", "M\xc3\xbcll"}).err,
+              "zelmora-report: the project has no unit named \"M\xc3\xbcll\"; did you mean "
+              "\"M\xc3\xbcller\"?\n");
+    Outcome o = run({project, "--unit", "M\xc3\xbcller", "--max-unit", "M\xc3\xbcller=50"});
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(o.err, "zelmora-report: budget exceeded: unit \"M\xc3\xbcller\" 60 exceeds 50 "
+                     "(--max-unit M\xc3\xbcller=50)\n");
+    EXPECT_TRUE(contains(o.out, "unit \"M\xc3\xbcller\"")) << o.out;
+    const std::string badFormat = run({project, "--format", "\x1b[2J\xfc"}).err;
+    EXPECT_TRUE(contains(badFormat, "?[2J\xc3\xbc")) << badFormat; // no escape, no bad UTF-8
+    EXPECT_EQ(badFormat.find('\x1b'), std::string::npos);
+    const std::string gone = dir.File("\xc3\xa9t\xc3\xa9.zpj");
+    EXPECT_EQ(run({gone}).err, "zelmora-report: Project file \"" + gone + "\": File not found\n");
+
+    const struct {
+        std::string share;
+        int status;
+    } shares[] = {
+        {"100.0000000000000000001%", 2},
+        {"100.00001%", 2},
+        {"0100.000%", 0},
+        {"50%", 0},
+        {"49.99999999999999999999%", 1}, // of 200: 99, below the total of 100
+        {"49.5000000000000000000000000000001%", 1},
+    };
+    for (const auto& c : shares)
+        EXPECT_EQ(run({project, "--max-total", c.share}).status, c.status) << c.share;
+    EXPECT_TRUE(contains(run({project, "--max-total", "49.99999999999999999999%"}).err,
+                         "total 100 exceeds 99 "));
 }

@@ -323,6 +323,35 @@ TEST_F(MainWindowTest, CompareWithAChosenBuildIsKeptAcrossStarts) {
     dialogs->messages.clear();
     Start(project);
     EXPECT_TRUE(dialogs->messages.empty()) << "dropped for good";
+
+    // A project file's message ends without a full stop: one comes before the rest.
+    dialogs->chosenFiles.push_back(old + "/Conveyor.mcpds");
+    QTest::mouseClick(form->CompareButton, Qt::LeftButton);
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_NE(dialogs->messages[0].text.find(
+                  "\": File not found. It is dropped; the changes are against the previous build."),
+              std::string::npos)
+        << dialogs->messages[0].text;
+}
+
+// A NUL byte ends what the window reads of a listing, as it always did; the
+// totals line says on which line.
+TEST_F(MainWindowTest, ANulByteInTheListingIsSaidInTheTotalsLine) {
+    ScratchDir dir;
+    const std::string project = CopySampleProject(dir.Path());
+    std::string listing = ReadFile(dir.File("Conveyor.lst"));
+    const std::size_t at = listing.find("//** Constants locations **");
+    const auto line =
+        std::count(listing.begin(), listing.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1;
+    listing.insert(at, 1, '\0');
+    WriteFile(dir.File("Conveyor.lst"), listing);
+    Start(project);
+    const std::string totals = form->TotalsLabel->Caption();
+    EXPECT_NE(totals.find(" \xb7 cut short by a NUL byte on line " + std::to_string(line)),
+              std::string::npos)
+        << totals;
+    EXPECT_EQ(form->Label7->Caption(), "9 routines/constants") << "the constants are cut off";
+    ExpectIdle(*form);
 }
 
 TEST_F(MainWindowTest, AnotherDeviceIsNotCompared) {
