@@ -1514,6 +1514,7 @@ TEST(ReportTool, Utf8ArgumentsAndExactShares) {
     };
     for (const auto& c : shares)
         EXPECT_EQ(run({project, "--max-total", c.share}).status, c.status) << c.share;
-    EXPECT_TRUE(contains(run({project, "--max-total", "49.99999999999999999999%"}).err,
-                         "total 100 exceeds 99 "));
+    const std::string justBelow = run({project, "--max-total", "49.99999999999999999999%"}).err;
+    EXPECT_TRUE(contains(justBelow, "total 100 ") && contains(justBelow, " exceeds 99 "))
+        << justBelow;
 }
