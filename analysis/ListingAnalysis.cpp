@@ -280,7 +280,7 @@ TListingAnalyzer::TListingAnalyzer(const TStringList& lines, std::string deviceN
                                    std::vector<ModuleItem>& modules, std::uint32_t& totalSize,
                                    std::function<void()> pump, TNameList::Lookup lookup)
     : lines_(lines), lookup_(lookup), deviceName_(std::move(deviceName)),
-      sourceExt_(std::move(sourceExt)), scaled_(HasScaledSizes(deviceName_)), items_(items),
+      sourceExt_(std::move(sourceExt)), scale_(ListingToShownScale(deviceName_)), items_(items),
       modules_(modules), totalSize_(totalSize), pump_(std::move(pump)) {
     for (std::size_t m = 0; m < modules_.size(); ++m)
         moduleIndex_.try_emplace(modules_[m].Name, m);
@@ -387,8 +387,7 @@ void TListingAnalyzer::LocationStage(SectionBounds section, ItemKind kind) {
             throw ERangeError();
         item.Size = static_cast<std::uint32_t>(size);
         item.ListedSize = item.Size;
-        if (scaled_)
-            item.Size = static_cast<std::uint32_t>(CheckedMulI32(size, 3)) >> 1;
+        item.Size = ShownSize(item.ListedSize, scale_);
 
         // The text before "[" with its first "0x" shown as "$", trimmed.
         const std::string_view address =

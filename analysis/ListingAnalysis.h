@@ -5,6 +5,7 @@
 // the window and the report tool both run it.
 
 #include "analysis/Listing.h"
+#include "analysis/SizeUnits.h"
 #include "platform/core/Classes.h"
 
 #include <cstdint>
@@ -95,13 +96,6 @@ private:
 
 enum class ItemKind { Routine, Constant };
 
-// Devices whose sizes the analysis multiplies by 3 and halves (24-bit
-// instruction words counted in 16-bit address units, shown as bytes).
-inline bool HasScaledSizes(std::string_view deviceName) {
-    return deviceName.starts_with("P24") || deviceName.starts_with("P33");
-}
-
-
 // The name an item shows under a module selection: without the selection's
 // name in front (case-sensitive) and then without one "_".
 std::string DisplayName(const ROMItem& item, const std::string& selection);
@@ -143,7 +137,7 @@ private:
     TNameList::Lookup lookup_;
     std::string deviceName_;
     std::string sourceExt_;
-    bool scaled_;
+    SizeScale scale_; // listing -> shown
     std::vector<ROMItem>& items_;
     std::vector<ModuleItem>& modules_;
     std::uint32_t& totalSize_;

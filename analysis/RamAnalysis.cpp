@@ -425,8 +425,8 @@ public:
         for (const auto& entry : entries_)
             order.push_back(&entry);
         std::sort(order.begin(), order.end(), [](auto* a, auto* b) {
-            return a->second.first != b->second.first ? a->second.first < b->second.first
-                                                      : a->first < b->first;
+            return a->second.size != b->second.size ? a->second.size > b->second.size
+                                                    : a->first < b->first;
         });
         std::vector<RamUnit> units;
         for (auto* entry : order)
@@ -448,6 +448,43 @@ private:
     std::map<std::string, Entry> entries_;
     std::uint64_t total_ = 0;
 };
+
+// A variable nothing placed whose bytes overlay variables of one unit only
+// (locals the compiler lays over each other) belongs to that unit; over
+// several units' it is shared. So no unit lists variables whose bytes it does
+// not count.
+void placeOverlays(std::vector<RamVariable>& variables) {
+    std::uint64_t longest = 0;
+    for (const RamVariable& v : variables)
+        longest = std::max<std::uint64_t>(longest, v.Size);
+    std::vector<std::string> found;
+    std::vector<std::pair<RamVariable*, std::string>> placed; // applied after all are seen
+    for (RamVariable& v : variables) {
+        if (v.Unit != NoUnit || v.Register || v.Size == 0)
+            continue;
+        const std::uint64_t lo = v.Address;
+        const std::uint64_t hi = lo + v.Size;
+        // By address: the ones that can overlap start within longest before hi.
+        auto first =
+            std::lower_bound(variables.begin(), variables.end(), lo > longest ? lo - longest : 0,
+                             [](const RamVariable& a, std::uint64_t at) { return a.Address < at; });
+        found.clear();
+        for (auto other = first; other != variables.end() && other->Address < hi; ++other) {
+            if (other->Unit == NoUnit || other->Register || other->Size == 0 ||
+                std::uint64_t{other->Address} + other->Size <= lo)
+                continue;
+            if (std::find(found.begin(), found.end(), other->Unit) == found.end())
+                found.push_back(other->Unit);
+        }
+        if (found.empty())
+            continue;
+        placed.emplace_back(&v, found.size() == 1 ? found.front() : std::string(SharedUnit));
+    }
+    for (auto& [v, unit] : placed) {
+        v->Rule = unit == SharedUnit ? RamRule::Shared : RamRule::Overlay;
+        v->Unit = std::move(unit);
+    }
+}
 
 // The family's count of the rows' bytes, each byte given to one unit.
 void countBytes(RamResult& result) {
@@ -616,6 +653,10 @@ RamResult AnalyzeRam(const TStringList& lines, std::string_view deviceName,
         const std::string_view trimmed = TrimmedView(lines[i]);
         if (trimmed.empty())
             continue;
+        // An empty section ends at the next section's header, which can lie
+        // where the first row would.
+        if (trimmed.find(SectionMark) != std::string_view::npos)
+            break;
         Row& row = rows.emplace_back();
         if (!parseRow(trimmed, row))
             throw Exception("Bad row in the Variables section, listing line " +
@@ -711,6 +752,7 @@ RamResult AnalyzeRam(const TStringList& lines, std::string_view deviceName,
         v.Rule = p.rule;
         v.Name = std::move(row.name);
     }
+    placeOverlays(result.Variables);
     countBytes(result);
     return result;
 }

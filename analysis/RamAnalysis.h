@@ -40,7 +40,8 @@ enum class RamRule {
     UnitName,    // the name names a unit (?lstr<n>_<unit>, <unit>_<name>, ...)
     Initializer, // the unit of its ";<unit>,0 :: ?ICS<name>" line
     Usage,       // every routine that names it in its code is of one unit
-    Shared,      // routines of several units name it
+    Shared,      // routines of several units name it, or its bytes overlay several units'
+    Overlay,     // nothing else places it, and its bytes overlay variables of one unit only
     None,        // nothing places it
 };
 
@@ -64,6 +65,7 @@ struct RamVariable {
 // a byte that variables of different units cover goes to SharedUnit; a bit
 // address goes to its bits' unit the same way; the 16-bit debug reserve goes
 // to ReservedUnit. A unit whose bytes all went to SharedUnit stays with 0.
+// Largest first, then by name.
 struct RamUnit {
     std::string Name;
     std::uint64_t Size = 0;
@@ -77,7 +79,7 @@ struct RamResult {
     std::uint64_t Reserved = 0; // of Used: the 16-bit debug reserve
     // Each distinct row once (repeated rows are dropped), by address then name.
     std::vector<RamVariable> Variables;
-    // In the order of their lowest byte or variable.
+    // Largest first, then by name.
     std::vector<RamUnit> Units;
 };
 

@@ -5,6 +5,10 @@
 
 #include <utility>
 
+std::string ShownSizeUnitLabel(const std::string& deviceName) {
+    return UpperCase(SizeUnitsOf(deviceName).Shown);
+}
+
 double RomCapacity::PercentUsed() const {
     const std::uint64_t all = Used + Free;
     return all == 0 ? 0.0 : 100.0 * static_cast<double>(Used) / static_cast<double>(all);
@@ -38,6 +42,9 @@ std::optional<std::uint64_t> figureAfter(const std::string& line, const std::str
 
 LogFigures ReadLogFigures(const std::string& logPath) {
     LogFigures figures;
+    if (!PathExists(logPath))
+        return figures;
+    figures.State = LogState::NoFigure;
     std::optional<std::string> romLine;
     // One pass: the first "USED ROM" line and the first RAM figure.
     ForEachLogLine(logPath, [&](const std::string& line) {
@@ -52,8 +59,10 @@ LogFigures ReadLogFigures(const std::string& logPath) {
     figures.SizeUnit = SizeUnitOf(*romLine);
     auto used = figureAfter(*romLine, "USED ROM");
     auto free = figureAfter(*romLine, "FREE ROM");
-    if (used && free)
+    if (used && free) {
         figures.Capacity = RomCapacity{*used, *free};
+        figures.State = LogState::Stated;
+    }
     return figures;
 }
 
@@ -63,7 +72,7 @@ void Project::Discover(const std::string& projectPath) {
     sourceExt_.clear();
     if (!projectPath.empty()) {
         ReadProjectFile(projectPath, deviceName_, sourceExt_);
-        listFileName_ = ChangeFileExt(projectPath, ".lst");
+        listFileName_ = ListingPathOf(projectPath);
     }
 }
 
@@ -100,11 +109,10 @@ std::string Project::LoadMessage(Load outcome) const {
 }
 
 LogFigures Project::ReadLog() {
-    LogFigures figures = ReadLogFigures(ChangeFileExt(listFileName_, ".log"));
-    if (figures.SizeUnit) {
-        sizeUnit_ = *figures.SizeUnit;
-        capacity_ = figures.Capacity;
-    }
+    LogFigures figures = ReadLogFigures(LogPathOf(listFileName_));
+    logState_ = figures.State;
+    logSizeUnit_ = figures.SizeUnit.value_or("");
+    capacity_ = figures.Capacity;
     logRam_ = figures.Ram;
     return figures;
 }
@@ -126,9 +134,13 @@ bool Project::Analyze(const AnalysisHooks& hooks, std::function<void()> pump) {
     current_.ListFileName = listFileName_;
     current_.DeviceName = deviceName_;
     current_.SourceExt = sourceExt_;
-    current_.SizeUnit = sizeUnit_;
+    current_.SizeUnit = ShownSizeUnitLabel(deviceName_);
+    current_.LogPath = LogPathOf(listFileName_);
+    current_.Log = logState_;
+    current_.LogSizeUnit = logSizeUnit_;
     current_.Capacity = capacity_;
     current_.LogRamFigure = logRam_;
+    current_.NulLine = lines_.NulLine();
     AnalysisResult& result = current_.Analysis;
     TListingAnalyzer analyzer(lines_, current_.DeviceName, current_.SourceExt, result.Items,
                               result.Modules, result.TotalSize, std::move(pump));
@@ -169,7 +181,7 @@ ProjectResult runLoaded(Project& project, RunRam ram) {
     const Project::Load outcome = project.LoadListing();
     if (outcome != Project::Load::Loaded)
         throw Exception(project.LoadMessage(outcome));
-    naming("Log file", ChangeFileExt(project.ListFileName(), ".log"), [&] { project.ReadLog(); });
+    naming("Log file", LogPathOf(project.ListFileName()), [&] { project.ReadLog(); });
     naming("Listfile", project.ListFileName(), [&] {
         project.Analyze();
         if (ram == RunRam::Analyse)
@@ -178,6 +190,26 @@ ProjectResult runLoaded(Project& project, RunRam ram) {
     return project.TakeCurrent();
 }
 } // namespace
+
+std::string ListingPathOf(const std::string& projectPath) {
+    return ChangeFileExt(projectPath, ".lst");
+}
+
+std::string LogPathOf(const std::string& listingPath) {
+    return ChangeFileExt(listingPath, ".log");
+}
+
+std::vector<RunInput> RunInputs(const std::string& path, bool listingOnly) {
+    std::vector<RunInput> inputs;
+    if (path.empty())
+        return inputs; // no project: nothing is read
+    if (!listingOnly)
+        inputs.push_back({"project file", path});
+    const std::string listing = listingOnly ? path : ListingPathOf(path);
+    inputs.push_back({"listing", listing});
+    inputs.push_back({"log", LogPathOf(listing)});
+    return inputs;
+}
 
 ProjectResult RunProject(const std::string& projectPath, RunRam ram) {
     Project project;

@@ -6,6 +6,7 @@
 
 #include "analysis/ListingAnalysis.h"
 #include "analysis/RamAnalysis.h"
+#include "analysis/SizeUnits.h"
 #include "platform/core/Classes.h"
 #include "project/ProjectFiles.h"
 
@@ -14,6 +15,10 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
+
+// The shown unit as the "All sizes in: " label writes it: "BYTES", "WORDS".
+std::string ShownSizeUnitLabel(const std::string& deviceName);
 
 // The log's figures when its first "USED ROM" line also states the free ROM.
 struct RomCapacity {
@@ -22,9 +27,13 @@ struct RomCapacity {
     double PercentUsed() const;
 };
 
+// Whether the log beside the listing states the ROM it counts.
+enum class LogState { Missing, NoFigure, Stated };
+
 // What the log states, read once per reload.
 struct LogFigures {
-    std::optional<std::string> SizeUnit; // the "All sizes in: " text
+    LogState State = LogState::Missing;
+    std::optional<std::string> SizeUnit; // as its "USED ROM" line writes it, upper-cased
     std::optional<RomCapacity> Capacity;
     std::optional<LogRam> Ram;
 };
@@ -38,7 +47,14 @@ struct ProjectResult {
     std::string ListFileName;
     std::string DeviceName;
     std::string SourceExt;
-    std::string SizeUnit; // empty without a log
+    // The one unit of every size shown, from the device (SizeUnitsOf), as
+    // the "All sizes in: " label writes it: "BYTES" or "WORDS".
+    std::string SizeUnit;
+    // The log: where it is, whether it states a ROM figure, the unit it
+    // writes (empty without one) and its figures in the compiler's unit.
+    std::string LogPath;
+    LogState Log = LogState::Missing;
+    std::string LogSizeUnit;
     std::optional<RomCapacity> Capacity;
     AnalysisResult Analysis; // Items, Modules ("All__" last), TotalSize
     // RAM from the Variables section, and the log's own figure; a bad
@@ -47,6 +63,9 @@ struct ProjectResult {
     bool RamAnalysed = false; // Ram and RamError are known
     RamResult Ram;
     std::string RamError;
+    // The listing's line on which a NUL byte ended what was read, or 0: the
+    // rest of the listing is not in the result.
+    std::size_t NulLine = 0;
 };
 
 // Why a completed run is no build: its listing has no routines section, or
@@ -76,8 +95,7 @@ public:
     Load LoadListing(const std::function<void()>& pump = {});
     // The message a failed load shows.
     std::string LoadMessage(Load outcome) const;
-    // Reads the log beside the listing for the next analysis; the size unit
-    // stays as it was when the log states none.
+    // Reads the log beside the listing for the next analysis.
     LogFigures ReadLog();
 
     // Empties the tables and runs the analysis over ListLines. Returns false
@@ -103,7 +121,8 @@ private:
     std::string listFileName_;
     std::string deviceName_;
     std::string sourceExt_;
-    std::string sizeUnit_;
+    std::string logSizeUnit_;
+    LogState logState_ = LogState::Missing;
     std::optional<RomCapacity> capacity_;
     std::optional<LogRam> logRam_;
     TStringList lines_;
@@ -111,6 +130,18 @@ private:
     bool currentComplete_ = false;
     std::optional<ProjectResult> previous_;
 };
+
+// Where a project file's listing is, and the log beside a listing.
+std::string ListingPathOf(const std::string& projectPath);
+std::string LogPathOf(const std::string& listingPath);
+
+// The files a run reads, each with what it is ("project file", "listing",
+// "log"): of a project file, or of a listing on its own (listingOnly).
+struct RunInput {
+    std::string What;
+    std::string Path;
+};
+std::vector<RunInput> RunInputs(const std::string& path, bool listingOnly);
 
 // The whole pipeline at once, for callers without a window: raises Exception
 // with the texts the window shows, each naming its file: 'Project file

@@ -1,32 +1,25 @@
 #include "Totals.h"
 
-#include "analysis/RamAnalysis.h"
-
 RomTotals TotalsOf(const ProjectResult& result) {
     RomTotals t;
+    std::uint64_t listed = 0;
     for (const ROMItem& item : result.Analysis.Items) {
         t.Listing += item.Size;
-        t.ListedInLogUnit += item.ListedSize;
+        listed += item.ListedSize;
         if (item.UnitName.empty()) {
             t.WithoutUnit += item.Size;
             ++t.ItemsWithoutUnit;
         }
     }
     t.InUnits = result.Analysis.TotalSize;
-    t.Converted = ConversionOf(result.DeviceName);
-    if (t.Converted == RomTotals::Conversion::WordsInListing)
-        t.ListedInLogUnit *= 2;
+    // The listing's units in the compiler's: both scales lead to the shown unit.
+    const DeviceSizeUnits units = SizeUnitsOf(result.DeviceName);
+    t.ListedInLogUnit = listed * units.FromListing.Numerator * units.FromCompiler.Denominator /
+                        (units.FromListing.Denominator * units.FromCompiler.Numerator);
     if (result.Capacity) {
         t.Compiler = result.Capacity->Used;
-        t.Capacity = result.Capacity->Used + result.Capacity->Free;
+        t.CompilerShown = ShownFigure(result.Capacity->Used, units.FromCompiler);
+        t.Capacity = ShownFigure(result.Capacity->Used + result.Capacity->Free, units.FromCompiler);
     }
     return t;
-}
-
-RomTotals::Conversion ConversionOf(const std::string& deviceName) {
-    if (HasScaledSizes(deviceName))
-        return RomTotals::Conversion::ScaledForDisplay;
-    if (FamilyOf(deviceName) == DeviceFamily::Avr) // words in the listing, bytes in the log
-        return RomTotals::Conversion::WordsInListing;
-    return RomTotals::Conversion::None;
 }

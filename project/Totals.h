@@ -1,7 +1,8 @@
 #pragma once
 
 // Totals that add up: what the listing lists, what its units hold, what no
-// unit holds, and what the compiler's log states, each in its own unit.
+// unit holds, and what the compiler's log states, in the shown unit and in the
+// compiler's own.
 
 #include "project/Project.h"
 
@@ -15,17 +16,14 @@ struct RomTotals {
     std::uint64_t WithoutUnit = 0; // Listing - InUnits
     std::size_t ItemsWithoutUnit = 0;
 
-    // The compiler's figure and the listing's in the log's unit; the log
+    // The compiler's figure and the listing's in the compiler's unit; the log
     // counts code no row lists (vectors, start-up), so it may be larger.
     std::optional<std::uint64_t> Compiler;
     std::uint64_t ListedInLogUnit = 0;
-    // How the grids' sizes relate to the log's unit.
-    enum class Conversion { None, ScaledForDisplay, WordsInListing } Converted = Conversion::None;
-
-    std::optional<std::uint64_t> Capacity; // used + free, when the log states it
+    // The compiler's figure and the device's capacity (used + free) in the
+    // shown unit, when the log states them.
+    std::optional<std::uint64_t> CompilerShown;
+    std::optional<std::uint64_t> Capacity;
 };
 
 RomTotals TotalsOf(const ProjectResult& result);
-
-// How a device's grid sizes relate to its log's unit.
-RomTotals::Conversion ConversionOf(const std::string& deviceName);

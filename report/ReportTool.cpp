@@ -1,6 +1,8 @@
 #include "ReportTool.h"
 
+#include "platform/core/FileSystem.h"
 #include "platform/core/OutputFile.h"
+#include "platform/core/Process.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/TextFile.h"
 #include "project/Project.h"
@@ -8,12 +10,14 @@
 #include "project/Totals.h"
 #include "views/RamReport.h"
 #include "views/ReportFormats.h"
+#include "views/Summaries.h"
 #include "views/TreemapModel.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <map>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -54,6 +58,31 @@ struct Failure {
     std::string message;
 };
 
+// A message as the terminal gets it: UTF-8, our bytes converted and paths or
+// arguments as they are, with every control character shown as "?" so that
+// no name from a listing acts on the terminal.
+std::string messageText(const std::string& text) {
+    const std::string utf8 = MixedToUtf8(text);
+    std::string shown;
+    shown.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+            shown += '?'; // U+0080 to U+009F
+            ++i;
+        } else {
+            shown += b < 0x20 || b == 0x7F ? '?' : utf8[i];
+        }
+    }
+    return shown;
+}
+
+// Names on the command line are UTF-8; a listing's names are our bytes.
+void asOurBytes(std::string& name) {
+    if (std::optional<std::string> bytes = Utf8ToWindows1252(name))
+        name = std::move(*bytes);
+}
+
 std::string inQuotes(const std::string& text) {
     return "\"" + text + "\"";
 }
@@ -78,12 +107,42 @@ std::uint64_t decimalOption(const std::string& option, const std::string& text) 
     throw UsageError{option + " needs a decimal whole number, got " + inQuotes(text)};
 }
 
+// A share of a capacity as given, exactly: its decimal digits and how many
+// of them follow the point ("12.5" is 125 and 1).
+struct Share {
+    std::string Digits;
+    std::size_t Decimals = 0;
+};
+
+// floor(capacity * share / 100), computed digit by digit: no rounding of the
+// share lets 100.0000000000000000001% pass as 100%.
+std::uint64_t shareOf(std::uint64_t capacity, const Share& share) {
+    const std::string c = std::to_string(capacity);
+    const std::string& d = share.Digits;
+    std::vector<std::uint64_t> product(c.size() + d.size(), 0);
+    for (std::size_t i = 0; i < c.size(); ++i)
+        for (std::size_t j = 0; j < d.size(); ++j)
+            product[i + j + 1] += static_cast<std::uint64_t>((c[i] - '0') * (d[j] - '0'));
+    for (std::size_t k = product.size() - 1; k > 0; --k) {
+        product[k - 1] += product[k] / 10;
+        product[k] %= 10;
+    }
+    std::uint64_t value = 0; // at most capacity, as the share is at most 100
+    for (std::size_t k = 0; k + share.Decimals + 2 < product.size(); ++k)
+        value = value * 10 + product[k];
+    return value;
+}
+
 // A budget: a size, or with "%" a share of the capacity the log states.
 struct Amount {
     std::uint64_t Size = 0;
-    std::optional<double> Percent;
+    std::optional<Share> Percent;
     std::string Text; // as given
 };
+
+bool allDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
 
 Amount amountOption(const std::string& option, const std::string& text, bool sharesToo) {
     if (sharesToo && text.size() > 1 && text.back() == '%') {
@@ -91,10 +150,16 @@ Amount amountOption(const std::string& option, const std::string& text, bool sha
         const std::size_t dot = number.find('.');
         const std::string whole = number.substr(0, dot);
         const std::string fraction = dot == std::string::npos ? "" : number.substr(dot + 1);
-        if (decimal(whole) && (dot == std::string::npos || decimal(fraction))) {
-            const double percent = std::stod(whole + "." + (fraction.empty() ? "0" : fraction));
-            if (percent <= 100)
-                return {0, percent, text};
+        if (allDigits(whole) && (dot == std::string::npos || allDigits(fraction))) {
+            Share share{whole + fraction, fraction.size()};
+            // At most 100: below 100 in whole percents, or 100 and no more.
+            const std::string_view significant = std::string_view(whole).substr(
+                std::min(whole.find_first_not_of('0'), whole.size()));
+            const bool atMost100 =
+                significant.size() < 3 ||
+                (significant == "100" && fraction.find_first_not_of('0') == std::string::npos);
+            if (atMost100)
+                return {0, std::move(share), text};
         }
     } else if (auto value = decimal(text)) {
         return {*value, std::nullopt, text};
@@ -188,6 +253,24 @@ void refuseListingOrLog(const std::string& what, const std::string& path, bool l
     throw UsageError{message};
 }
 
+// A report written over one of the files it is made from would destroy it:
+// refused before anything is read or written. Files are compared as files,
+// so that a link or another spelling of the path is caught too.
+void refuseOwnInput(const std::string& output, const std::string& project,
+                    const std::string& baseline) {
+    if (output.empty() || output == "-")
+        return;
+    std::vector<RunInput> inputs = RunInputs(project, false);
+    if (!baseline.empty())
+        for (RunInput& input : RunInputs(baseline, lowerExtension(baseline) == ".lst"))
+            inputs.push_back({"baseline's " + input.What, std::move(input.Path)});
+    for (const RunInput& input : inputs)
+        if (SameFile(output, input.Path))
+            throw UsageError{"--output " + inQuotes(output) + " is the " + input.What + " " +
+                             inQuotes(input.Path) +
+                             ", which the report is made from; it is left untouched"};
+}
+
 // A build that lists nothing must not pass a gate.
 void requireListed(const ProjectResult& run, const std::string& what) {
     if (const auto reason = NoBuildReason(run))
@@ -228,22 +311,6 @@ ProjectResult runBaseline(const std::string& path, const ProjectResult& current)
     return before;
 }
 
-// The device's capacity in the unit the sizes are shown in.
-std::optional<std::uint64_t> shownCapacity(const ProjectResult& run) {
-    const RomTotals t = TotalsOf(run);
-    if (!t.Capacity)
-        return std::nullopt;
-    switch (t.Converted) {
-    case RomTotals::Conversion::None:
-        break;
-    case RomTotals::Conversion::ScaledForDisplay:
-        return *t.Capacity * 3 / 2;
-    case RomTotals::Conversion::WordsInListing:
-        return *t.Capacity / 2;
-    }
-    return t.Capacity;
-}
-
 // The RAM a share of it applies to: used and free as the log states them.
 std::optional<std::uint64_t> ramCapacity(const ProjectResult& run) {
     if (!run.LogRamFigure || !run.LogRamFigure->Free)
@@ -260,18 +327,18 @@ public:
 
     void Add(const std::string& option, const std::string& given, const Amount& amount,
              const std::string& subject, std::int64_t value, bool warnOnly,
-             Memory memory = Memory::Rom) {
-        BudgetCheck check{option + " " + given, subject, value, 0, {}, BudgetStatus::Met};
+             Memory memory = Memory::Rom, const std::string& figure = {}) {
+        BudgetCheck check{option + " " + given, subject, value, 0, {}, {}, BudgetStatus::Met};
+        check.Figure = figure;
         check.Limit = static_cast<std::int64_t>(amount.Size);
         if (amount.Percent) {
             const bool rom = memory == Memory::Rom;
-            const auto capacity = rom ? shownCapacity(run_) : ramCapacity(run_);
+            const auto capacity = rom ? TotalsOf(run_).Capacity : ramCapacity(run_);
             if (!capacity)
                 throw UsageError{option + " " + given +
                                  (rom ? " needs the capacity, and the log states no free ROM"
                                       : " needs the RAM's size, and the log states no free RAM")};
-            check.Limit = static_cast<std::int64_t>(static_cast<long double>(*capacity) *
-                                                    *amount.Percent / 100.0L);
+            check.Limit = static_cast<std::int64_t>(shareOf(*capacity, *amount.Percent));
             check.LimitNote =
                 amount.Text + " of the " + (rom ? "capacity " : "RAM ") + std::to_string(*capacity);
         }
@@ -329,15 +396,16 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
     CLI::Option* baseline = app.add_option(
         "--baseline", o.baseline, "Compare with an earlier build: its project file or its listing");
     app.add_option("--max-total", o.maxTotal,
-                   "Fail when the listing's total exceeds N, or P% of the capacity the log states");
-    app.add_option("--warn-total", o.warnTotal, "Warn when the listing's total exceeds N or P%");
+                   "Fail when the ROM used (the compiler's figure when the log states it, else "
+                   "the listing's total) exceeds N, or P% of the device's capacity");
+    app.add_option("--warn-total", o.warnTotal, "Warn when the ROM used exceeds N or P%");
     app.add_option("--max-unit", o.maxUnit,
                    "Fail when unit NAME exceeds N or P% (NAME=N, repeatable; \"(no unit)\" "
                    "for the items without one)");
     app.add_option("--warn-unit", o.warnUnit, "Warn when unit NAME exceeds N or P% (NAME=N)");
     CLI::Option* memory =
         app.add_option("--memory", o.memory,
-                       "Text and Markdown: the ROM tables (rom, the default), the RAM tables "
+                       "Text, CSV and Markdown: the ROM tables (rom, the default), the RAM tables "
                        "(ram: units, then variables) instead, or both; JSON always has both")
             ->check(CLI::IsMember({"rom", "ram", "both"}));
     app.add_option("--max-ram", o.maxRam,
@@ -387,8 +455,10 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
                "figures stand beside them.\nExit status: 0 done (budgets met or warned), 1 a "
                "budget exceeded, 2 bad usage (also a listing or log given as the project file, "
                "an unknown unit, a baseline of another device, a RAM share without the log's RAM "
-               "figure), 3 the analysis failed (also an empty listing, a RAM budget on a listing "
-               "without a valid Variables section).\nRAM: the text and Markdown reports state "
+               "figure, an --output that is one of the inputs), 3 the analysis failed or the "
+               "report could not be written (also an empty listing, a RAM budget on a listing "
+               "without a valid Variables section, a budget on a listing a NUL byte cuts "
+               "short).\nRAM: the text and Markdown reports state "
                "it in one line (from the log unless RAM is analysed); a comparison always "
                "compares RAM, used and per unit.");
 
@@ -406,7 +476,7 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
         for (char& c : message)
             if (c == '\n')
                 c = ' ';
-        err << "zelmora-report: " << message << " (see --help)\n";
+        err << "zelmora-report: " << messageText(message) << " (see --help)\n";
         return BadUsage;
     }
 
@@ -417,7 +487,12 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
             throw UsageError{"--output needs a file name"};
         if (baseline->count() > 0 && o.baseline.empty())
             throw UsageError{"--baseline needs a file name"};
+        asOurBytes(o.unit);
+        for (auto* names : {&o.maxUnit, &o.warnUnit, &o.maxRamUnit, &o.warnRamUnit})
+            for (std::string& entry : *names)
+                asOurBytes(entry);
         const bool diffMode = !o.baseline.empty();
+        refuseOwnInput(o.output, o.project, o.baseline);
         // An option the mode would ignore is refused, so that no one relies on it.
         for (const CLI::Option* option : {maxGrowth, warnGrowth, hide, show, top, minChange, allow})
             if (!diffMode && option->count() > 0)
@@ -428,8 +503,10 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
                                  " does not apply to a comparison (--baseline)"};
         if (encoding->count() > 0 && o.format != "text")
             throw UsageError{"--encoding applies to the text format only"};
-        if (memory->count() > 0 && o.format != "text" && o.format != "markdown")
-            throw UsageError{"--memory applies to the text and Markdown formats (JSON has both)"};
+        if (memory->count() > 0 && o.format != "text" && o.format != "markdown" &&
+            o.format != "csv")
+            throw UsageError{"--memory applies to the text, CSV and Markdown formats (JSON and "
+                             "HTML have both)"};
         // The ROM tables' options would be ignored without them.
         for (const CLI::Option* option : {unit, itemsBy, modulesBy})
             if (o.memory == "ram" && option->count() > 0)
@@ -480,6 +557,7 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
         // RAM costs a pass over the listing: only for output or budgets that
         // need more than the log's one figure.
         const bool needRam = diffMode || report.Format == ReportFormat::Json ||
+                             report.Format == ReportFormat::Html ||
                              report.Memory != MemoryTables::Rom || ramBudgets;
         const ProjectResult run = runProject(o.project, needRam ? RunRam::Analyse : RunRam::Skip);
         const RomTotals totals = TotalsOf(run);
@@ -509,12 +587,36 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
                              closestNames(o.unit, unitNames)};
         }
 
+        // A NUL byte ends what is read of a listing, as the window reads it, so
+        // the rest counts nowhere: said, and no budget passes or warns on it.
+        const bool anyBudget = maxTotal || warnTotal || !maxUnits.empty() || !warnUnits.empty() ||
+                               ramBudgets || !growth.empty();
+        for (const ProjectResult* cut :
+             {&run, before ? static_cast<const ProjectResult*>(&*before) : nullptr}) {
+            if (!cut || !cut->NulLine)
+                continue;
+            const std::string what = std::string(cut == &run ? "" : "the baseline's ") +
+                                     "listing " + inQuotes(cut->ListFileName) +
+                                     " is cut short by a NUL byte on line " +
+                                     std::to_string(cut->NulLine);
+            if (anyBudget)
+                throw Failure{what + "; no budget is checked on what is left of it"};
+            err << "zelmora-report: warning: " << messageText(what)
+                << "; what follows it is not counted\n";
+        }
+
         Budgets budgets(run);
-        const auto total = static_cast<std::int64_t>(totals.Listing);
+        // The ROM used the fill line prints: the compiler's figure when the log
+        // states it, else what the listing lists.
+        const auto total = static_cast<std::int64_t>(totals.CompilerShown.value_or(totals.Listing));
+        const std::string totalFigure =
+            totals.CompilerShown ? "ROM used as the compiler states it" : "the listing's total";
         if (maxTotal)
-            budgets.Add("--max-total", o.maxTotal, *maxTotal, "total", total, false);
+            budgets.Add("--max-total", o.maxTotal, *maxTotal, "total", total, false, Memory::Rom,
+                        totalFigure);
         if (warnTotal)
-            budgets.Add("--warn-total", o.warnTotal, *warnTotal, "total", total, true);
+            budgets.Add("--warn-total", o.warnTotal, *warnTotal, "total", total, true, Memory::Rom,
+                        totalFigure);
         for (const auto& [list, option, warnOnly] : {std::tuple{&maxUnits, "--max-unit", false},
                                                      std::tuple{&warnUnits, "--warn-unit", true}})
             for (const UnitBudget& b : *list) {
@@ -538,21 +640,28 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
                 budgets.Add("--max-ram", o.maxRam, *maxRam, "RAM", used, false, Memory::Ram);
             if (warnRam)
                 budgets.Add("--warn-ram", o.warnRam, *warnRam, "RAM", used, true, Memory::Ram);
-            std::vector<std::string> ramUnitNames;
+            // A unit of the project, or a pseudo-unit, that holds no RAM is met at 0.
+            std::vector<std::string> ramUnitNames = unitNames;
+            for (std::string_view pseudo : {SharedUnit, ReservedUnit})
+                ramUnitNames.emplace_back(pseudo);
             for (const RamUnit& u : run.Ram.Units)
-                ramUnitNames.push_back(u.Name);
+                if (std::find(ramUnitNames.begin(), ramUnitNames.end(), u.Name) ==
+                    ramUnitNames.end())
+                    ramUnitNames.push_back(u.Name);
             for (const auto& [list, option, warnOnly] :
                  {std::tuple{&maxRamUnits, "--max-ram-unit", false},
                   std::tuple{&warnRamUnits, "--warn-ram-unit", true}})
                 for (const UnitBudget& b : *list) {
                     auto found = std::find_if(run.Ram.Units.begin(), run.Ram.Units.end(),
                                               [&](const RamUnit& u) { return u.Name == b.Name; });
-                    if (found == run.Ram.Units.end())
-                        throw UsageError{std::string(option) +
-                                         " names no unit with RAM in the project: " +
+                    if (found == run.Ram.Units.end() &&
+                        std::find(ramUnitNames.begin(), ramUnitNames.end(), b.Name) ==
+                            ramUnitNames.end())
+                        throw UsageError{std::string(option) + " names no unit of the project: " +
                                          inQuotes(b.Name) + closestNames(b.Name, ramUnitNames)};
+                    const std::uint64_t size = found == run.Ram.Units.end() ? 0 : found->Size;
                     budgets.Add(option, b.Given, b.Limit, "RAM of unit " + inQuotes(b.Name),
-                                static_cast<std::int64_t>(found->Size), warnOnly, Memory::Ram);
+                                static_cast<std::int64_t>(size), warnOnly, Memory::Ram);
                 }
         }
         for (const auto& [option, given, warnOnly] : growth)
@@ -570,6 +679,9 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
         }
         if (!writeReport(o.output, text, out))
             throw Failure{"Unable to write to " + o.output};
+        // Without the log's figures the fill is unknown: say so, never silently.
+        if (run.Log != LogState::Stated)
+            err << "zelmora-report: warning: " << Windows1252ToUtf8(FillText(run)) << "\n";
 
         bool exceeded = false;
         for (const BudgetCheck& check : report.Budgets) {
@@ -578,17 +690,28 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
             exceeded = exceeded || check.Status == BudgetStatus::Exceeded;
             err << "zelmora-report: budget "
                 << (check.Status == BudgetStatus::Exceeded ? "exceeded" : "warning") << ": "
-                << Windows1252ToUtf8(BudgetText(check)) << "\n";
+                << messageText(BudgetText(check)) << "\n";
         }
         return exceeded ? OverBudget : Done;
     } catch (const UsageError& error) {
-        err << "zelmora-report: " << Windows1252ToUtf8(error.message) << "\n";
+        err << "zelmora-report: " << messageText(error.message) << "\n";
         return BadUsage;
     } catch (const Failure& error) {
-        err << "zelmora-report: " << Windows1252ToUtf8(error.message) << "\n";
+        err << "zelmora-report: " << messageText(error.message) << "\n";
         return Failed;
     } catch (const std::exception& error) {
-        err << "zelmora-report: " << Windows1252ToUtf8(error.what()) << "\n";
+        err << "zelmora-report: " << messageText(error.what()) << "\n";
         return Failed;
     }
+}
+
+int ReportToolMain(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    int status = RunReportTool(args, out, err);
+    if (!WriteToStandardOutput(out.str())) {
+        err << "zelmora-report: Unable to write to standard output\n";
+        status = Failed;
+    }
+    WriteToStandardError(err.str());
+    return status;
 }

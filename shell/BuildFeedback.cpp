@@ -23,6 +23,10 @@ constexpr double warningPercent = 90.0;
 // The report tool's text as the window shows text: Windows-1252 bytes.
 const ReportOptions windowText{ReportFormat::Text, TextEncoding::Windows1252, {}};
 
+// The Changes report folds the unchanged rows into a count, as the Markdown
+// comparison does: what changed is what a reader looks for.
+const DiffFilter changesFilter{true, std::nullopt, 0};
+
 // The chosen baseline's path, in a section of its own.
 constexpr const char* baselineSection = "Baseline";
 constexpr const char* baselineKey = "Path";
@@ -110,7 +114,7 @@ void TForm1::ChangesButtonClick() {
     const std::string against =
         chosenBaseline_ ? chosenBaselineName_ : "\"" + before->ProjectName + "\"";
     ShowText("Changes of project \"" + now.ProjectName + "\" against " + against,
-             FormatDiff(*before, now, diff, windowText), 750);
+             FormatDiff(*before, now, diff, windowText, changesFilter), 750);
 }
 
 void TForm1::RamButtonClick() {
@@ -152,7 +156,10 @@ void TForm1::ChooseBaseline(const std::string& path, bool remember) {
         chosenBaselinePath_.clear();
         ShowBuildFeedback();
         settings_->WriteString(baselineSection, baselineKey, "");
-        Application.MessageBox("The baseline \"" + path + "\" cannot be read: " + error.what() +
+        std::string why = error.what();
+        if (!why.ends_with('.'))
+            why += '.';
+        Application.MessageBox("The baseline \"" + path + "\" cannot be read: " + why +
                                " It is dropped; the changes are against the previous build.");
         return;
     }

@@ -147,8 +147,9 @@ void TForm1::ReloadButtonClick() {
         if (outcome != Project::Load::Loaded) {
             Tell(project_.LoadMessage(outcome));
         } else {
-            if (const LogFigures log = project_.ReadLog(); log.SizeUnit)
-                Label9->SetCaption(*log.SizeUnit);
+            // The one unit every size is shown in comes from the device.
+            project_.ReadLog();
+            Label9->SetCaption(ShownSizeUnitLabel(project_.DeviceName()));
             ProcessButtonClick();
         }
         ReturnToIdle();

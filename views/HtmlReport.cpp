@@ -4,6 +4,7 @@
 #include "layout/Treemap.h"
 #include "platform/core/SysUtils.h"
 #include "project/Totals.h"
+#include "views/RamReport.h"
 #include "views/Summaries.h"
 #include "views/TextReport.h"
 #include "views/TreemapModel.h"
@@ -99,13 +100,36 @@ std::string facts(const ProjectResult& run) {
     if (auto note = SizeUnitNote(run))
         out += " <span class=\"note\">(" + html(*note) + ")</span>";
     out += "</p>\n<p>" + html(TotalsText(run)) + "</p>\n";
-    if (auto fill = FillText(run)) {
-        const double percent = std::min(100.0, std::max(0.0, *FillPercent(run)));
-        out += "<div class=\"fill\" role=\"img\" aria-label=\"" + html(*fill) +
+    const std::string fill = FillText(run);
+    if (const auto used = FillPercent(run)) {
+        const double percent = std::min(100.0, std::max(0.0, *used));
+        out += "<div class=\"fill\" role=\"img\" aria-label=\"" + html(fill) +
                "\"><div style=\"width:" + OneDecimal(percent) + "%\"></div></div>\n<p>" +
-               html(*fill) + "</p>\n";
+               html(fill) + "</p>\n";
+    } else {
+        out += "<p class=\"warned\">" + html(fill) + "</p>\n";
+    }
+    if (const auto ram = RamFillText(run)) {
+        if (const auto percent = RamFillPercent(run))
+            out += "<div class=\"fill\" role=\"img\" aria-label=\"" + html(*ram) +
+                   "\"><div style=\"width:" + OneDecimal(std::min(100.0, std::max(0.0, *percent))) +
+                   "%\"></div></div>\n";
+        out += "<p>" + html(*ram) + "</p>\n";
     }
     return out + "</div>\n";
+}
+
+// RAM's units, largest first, as the RAM report lists them.
+std::string ramUnitsHtml(const ProjectResult& run) {
+    if (!run.RamAnalysed || !run.Ram.HasSection)
+        return {};
+    std::string out = "<h2>RAM units</h2>\n<p>" + html(RamFigureLine(run)) +
+                      "</p>\n<table class=\"sortable\" id=\"ram-units\">\n<thead><tr><th>Unit</th>"
+                      "<th class=\"n\">Bytes</th></tr></thead>\n<tbody>\n";
+    for (const RamUnit& unit : run.Ram.Units)
+        out += "<tr><td>" + html(unit.Name) + "</td><td class=\"n\" data-v=\"" +
+               std::to_string(unit.Size) + "\">" + std::to_string(unit.Size) + "</td></tr>\n";
+    return out + "</tbody>\n</table>\n";
 }
 
 std::string budgetsHtml(const std::vector<BudgetCheck>& budgets) {
@@ -133,6 +157,11 @@ std::string numberCell(std::int64_t value) {
     return numberCell(value, std::to_string(value));
 }
 
+// A comparison's colours: grown or new, shrunk, and unchanged.
+const std::string grewColour = "#e58a80";
+const std::string shrankColour = "#7cc48f";
+const std::string unchangedColour = "#eef0f4";
+
 // A colour per unit, far apart around the wheel; leaves a lighter shade.
 std::string hue(std::size_t index) {
     return std::to_string(static_cast<int>(std::fmod(static_cast<double>(index) * 137.508, 360.0)));
@@ -158,11 +187,15 @@ std::string label(const std::string& bytes, std::size_t room) {
     return room < 3 ? std::string() : html(bytes.substr(0, room - 1)) + "&#8230;";
 }
 
+// A leaf of the treemap: its unit's group, its name there, constant or not.
+using LeafKey = std::tuple<std::string, std::string, bool>;
+
 // The units and their routines and constants as positioned blocks, laid out
-// here so that the page needs no script to draw them. groupColour, when
-// given, colours a unit by its name (a comparison's change).
+// here so that the page needs no script to draw them. leafColour, when given,
+// colours each routine and constant by its key (a comparison's change), and
+// the units in a neutral shade.
 std::string treemap(const ProjectResult& run,
-                    const std::map<std::string, std::string>& groupColour = {}) {
+                    const std::map<LeafKey, std::string>* leafColour = nullptr) {
     constexpr double width = 960;
     constexpr double height = 480;
     const std::vector<TreemapGroup> groups =
@@ -178,10 +211,8 @@ std::string treemap(const ProjectResult& run,
                       "and constants\">\n";
     for (const TreemapGroupBlock& block : layout.Groups) {
         const TreemapGroup& group = groups[block.Group];
-        auto coloured = groupColour.find(group.Name);
-        const std::string fill = coloured != groupColour.end()
-                                     ? coloured->second
-                                     : "hsl(" + hue(block.Group) + ",45%,62%)";
+        const std::string fill =
+            leafColour ? std::string("#c9ced8") : "hsl(" + hue(block.Group) + ",45%,62%)";
         out += "<g class=\"unit\"><rect class=\"group\" " + rect(block.Bounds) + " fill=\"" + fill +
                "\" stroke=\"#fff\"><title>" + html(group.Name) + ": " + std::to_string(group.Size) +
                "</title></rect>";
@@ -193,10 +224,13 @@ std::string treemap(const ProjectResult& run,
         for (std::size_t i = block.FirstLeaf; i < block.FirstLeaf + block.LeafCount; ++i) {
             const TreemapLeafBlock& leafBlock = layout.Leaves[i];
             const TreemapLeaf& leaf = group.Leaves[leafBlock.Leaf];
-            out += "<rect class=\"leaf\" " + rect(leafBlock.Bounds) + " fill=\"" +
-                   (coloured != groupColour.end() ? std::string("rgba(255,255,255,0.35)")
-                                                  : "hsl(" + hue(block.Group) + ",55%," +
-                                                        (leaf.Constant ? "86%" : "76%") + ")") +
+            std::string leafFill =
+                "hsl(" + hue(block.Group) + ",55%," + (leaf.Constant ? "86%" : "76%") + ")";
+            if (leafColour) {
+                auto found = leafColour->find({group.Name, leaf.Name, leaf.Constant});
+                leafFill = found != leafColour->end() ? found->second : unchangedColour;
+            }
+            out += "<rect class=\"leaf\" " + rect(leafBlock.Bounds) + " fill=\"" + leafFill +
                    "\" stroke=\"#fff\" stroke-width=\"0.5\"><title>" + html(leaf.Name) + " (" +
                    (leaf.Constant ? "constant" : "routine") + ", " + html(group.Name) +
                    "): " + std::to_string(leaf.Size) + "</title></rect>";
@@ -280,6 +314,7 @@ std::string HtmlReport(const ProjectResult& run, const ReportTables& tables,
            cell("All__ (the units)") + numberCell(static_cast<std::int64_t>(t.InUnits)) +
            "</tr>\n<tr>" + cell("Listing") + numberCell(static_cast<std::int64_t>(t.Listing)) +
            "</tr>\n</tfoot>\n</table>\n";
+    out += ramUnitsHtml(run);
     out += "<h2>" + html(ItemReportTitle(run.ProjectName, tables.Selection)) +
            "</h2>\n<table class=\"sortable\" id=\"items\">\n" +
            headerRow({{"Name", false},
@@ -321,18 +356,29 @@ std::string HtmlDiff(const ProjectResult& before, const ProjectResult& after,
         out += "<p>Baseline: " + html(TotalsText(before)) + "</p>\n";
     out += facts(after) + budgetsHtml(budgets);
 
-    // The units of this build, tinted by how they changed.
-    std::map<std::string, std::string> colour;
-    for (const DiffEntry& e : diff.Units)
-        colour[e.Name] = !e.Old || e.Change() > 0 ? "#e58a80"
-                         : e.Change() < 0         ? "#7cc48f"
-                                                  : "#b9c0cc";
-    if (withoutUnit)
-        colour[std::string(NoUnit)] = withoutUnit->Change() > 0   ? "#e58a80"
-                                      : withoutUnit->Change() < 0 ? "#7cc48f"
-                                                                  : "#b9c0cc";
-    out += "<h2>Treemap of this build (red: grew or new, green: shrank)</h2>\n" +
-           treemap(after, colour);
+    // Each routine and constant of this build, tinted by how it changed: the
+    // leaves carry the names the treemap groups give them, the diff those
+    // shown under "All__".
+    std::map<std::tuple<std::string, std::string, char>, const DiffEntry*> changes;
+    for (const DiffEntry& e : diff.Items)
+        changes[{e.Name, e.Unit, e.Type}] = &e;
+    const std::string all(AllModules);
+    std::map<LeafKey, std::string> colour;
+    for (const ROMItem& item : after.Analysis.Items) {
+        const bool attributed = !item.UnitName.empty();
+        const bool constant = item.RoutineName.empty();
+        auto found = changes.find({DisplayName(item, all), item.UnitName, constant ? 'C' : 'R'});
+        if (found == changes.end())
+            continue;
+        const DiffEntry& e = *found->second;
+        colour[{attributed ? item.UnitName : std::string(NoUnit),
+                DisplayName(item, attributed ? item.UnitName : all), constant}] =
+            !e.Old || e.Change() > 0 ? grewColour
+            : e.Change() < 0         ? shrankColour
+                                     : unchangedColour;
+    }
+    out += "<h2>Treemap of this build (red: grew or new, green: shrank, grey: unchanged)</h2>\n" +
+           treemap(after, &colour);
 
     const std::vector<std::pair<std::string, bool>> changeColumns = {
         {"Old", true}, {"New", true}, {"Change", true}, {"%", true}, {"Status", false}};

@@ -55,10 +55,37 @@ std::string joinLines(const std::vector<std::string>& lines) {
     return text;
 }
 
-// RFC 4180: a field with a comma, a quote or a line break is quoted, quotes doubled.
+// A number as the reports write one: "-12", "+3", "262.2".
+bool isNumberText(std::string_view text) {
+    if (!text.empty() && (text[0] == '-' || text[0] == '+'))
+        text.remove_prefix(1);
+    const std::size_t dot = text.find('.');
+    const std::string_view whole = text.substr(0, dot);
+    const std::string_view fraction =
+        dot == std::string_view::npos ? std::string_view("0") : text.substr(dot + 1);
+    auto digits = [](std::string_view part) {
+        return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return digits(whole) && digits(fraction);
+}
+
+// A spreadsheet takes a cell that starts with one of these for a formula
+// (a source file named "=HYPERLINK(...).c" would become a live link).
+bool readAsFormula(std::string_view text) {
+    return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos &&
+           !isNumberText(text);
+}
+
+// RFC 4180: a field with a comma, a quote or a line break is quoted, quotes
+// doubled. A text a spreadsheet would read as a formula gets a quote in front
+// inside the quoted field, the usual defence; numbers such as a change of -12
+// stay numbers.
 std::string csvField(const std::string& bytes) {
-    const std::string text = utf8(bytes);
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
+    std::string text = utf8(bytes);
+    const bool formula = readAsFormula(text);
+    if (formula)
+        text.insert(0, 1, '\'');
+    else if (text.find_first_of(",\"\r\n") == std::string::npos)
         return text;
     std::string quoted = "\"";
     for (char c : text) {
@@ -78,13 +105,17 @@ std::string csvLine(const std::vector<std::string>& fields) {
 
 // Every character Markdown or the HTML inside it could read as markup is
 // escaped, so that a name shows as it is: no emphasis, strikethrough, tag,
-// link or entity.
+// link or entity. An "@" gets a zero-width space after it, so that a name
+// such as "@owner" mentions no one in a pull request's comment (a backslash
+// would not keep the mention from being made).
 std::string mdCell(const std::string& bytes) {
     std::string cell;
     for (char c : utf8(bytes)) {
         if (std::string_view("\\`*_|~<>[]&#!").find(c) != std::string_view::npos)
             cell += '\\';
         cell += (c == '\r' || c == '\n') ? ' ' : c;
+        if (c == '@')
+            cell += "&#8203;";
     }
     return cell;
 }
@@ -106,8 +137,7 @@ std::vector<std::string> buildFacts(const ProjectResult& run) {
         unit += " (" + *note + ")";
     facts.push_back(unit);
     facts.push_back(TotalsText(run));
-    if (auto fill = FillText(run))
-        facts.push_back(*fill);
+    facts.push_back(FillText(run));
     if (auto ram = RamFillText(run))
         facts.push_back(*ram);
     return facts;
@@ -147,22 +177,46 @@ Json ramJson(const ProjectResult& run) {
             {"variables", variables}};
 }
 
+Json scaleJson(SizeScale scale) {
+    return {{"numerator", scale.Numerator}, {"denominator", scale.Denominator}};
+}
+
+std::string logStateName(LogState state) {
+    switch (state) {
+    case LogState::Missing:
+        return "missing";
+    case LogState::NoFigure:
+        return "no-figure";
+    case LogState::Stated:
+        break;
+    }
+    return "stated";
+}
+
 Json buildJson(const ProjectResult& run) {
     const RomTotals t = TotalsOf(run);
+    const DeviceSizeUnits units = SizeUnitsOf(run.DeviceName);
     Json log = nullptr;
-    if (!run.SizeUnit.empty()) {
-        log = {{"unit", utf8(run.SizeUnit)},
+    if (run.Capacity) {
+        log = {{"unit", std::string(units.Compiler)},
+               {"statedUnit", utf8(run.LogSizeUnit)},
+               {"scale", scaleJson(units.FromCompiler)},
                {"used", optionalJson(t.Compiler)},
-               {"free", run.Capacity ? Json(run.Capacity->Free) : Json(nullptr)},
-               {"capacity", optionalJson(t.Capacity)},
-               {"percentUsed",
-                run.Capacity ? oneDecimalJson(run.Capacity->PercentUsed()) : Json(nullptr)},
+               {"free", Json(run.Capacity->Free)},
+               {"capacity", Json(run.Capacity->Used + run.Capacity->Free)},
+               {"usedShown", optionalJson(t.CompilerShown)},
+               {"capacityShown", optionalJson(t.Capacity)},
+               {"percentUsed", oneDecimalJson(*FillPercent(run))},
                {"listed", t.ListedInLogUnit}};
     }
     const auto note = SizeUnitNote(run);
     return {{"project", utf8(run.ProjectName)},
             {"device", utf8(run.DeviceName)},
-            {"sizeUnit", utf8(ShownSizeUnit(run))},
+            {"sizeUnit", std::string(units.Shown)},
+            {"sizeScale",
+             {{"listingUnit", std::string(units.Listed)},
+              {"numerator", units.FromListing.Numerator},
+              {"denominator", units.FromListing.Denominator}}},
             {"sizeNote", note ? Json(utf8(*note)) : Json(nullptr)},
             {"total",
              {{"listing", t.Listing},
@@ -170,6 +224,8 @@ Json buildJson(const ProjectResult& run) {
               {"withoutUnit", t.WithoutUnit},
               {"items", run.Analysis.Items.size()},
               {"itemsWithoutUnit", t.ItemsWithoutUnit}}},
+            {"logState", logStateName(run.Log)},
+            {"romFigure", utf8(FillText(run))},
             {"log", log}};
 }
 
@@ -180,6 +236,7 @@ Json budgetsJson(const std::vector<BudgetCheck>& budgets) {
                         {"subject", utf8(b.Subject)},
                         {"value", b.Value},
                         {"limit", b.Limit},
+                        {"figure", b.Figure.empty() ? Json(nullptr) : Json(utf8(b.Figure))},
                         {"status", BudgetStatusName(b.Status)},
                         {"text", utf8(BudgetText(b))}});
     return list;
@@ -211,7 +268,34 @@ std::string mdBudgets(const std::vector<BudgetCheck>& budgets) {
     return md;
 }
 
+// The text format goes to terminals and build logs as it is, so nothing in a
+// name may act there. Control bytes (all below 0x20 but the line feed, 0x7F,
+// and the five bytes Windows-1252 leaves undefined, which would become C1
+// controls) become "?": no terminal escape. A line that would start, after
+// blanks, with "::" or "##" (a workflow command of a CI runner) gets a "'"
+// in front of them, which shifts that one row by a column.
+void neutralizeText(std::string& bytes) {
+    for (char& c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b < 0x20 && c != '\n') || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F ||
+            b == 0x90 || b == 0x9D)
+            c = '?';
+    }
+    for (std::size_t line = 0; line < bytes.size();) {
+        const std::size_t start = bytes.find_first_not_of(" \xa0", line);
+        if (start != std::string::npos && start + 1 < bytes.size() &&
+            ((bytes[start] == ':' && bytes[start + 1] == ':') ||
+             (bytes[start] == '#' && bytes[start + 1] == '#')))
+            bytes.insert(start, 1, '\'');
+        const std::size_t end = bytes.find('\n', line);
+        if (end == std::string::npos)
+            break;
+        line = end + 1;
+    }
+}
+
 std::string encodeText(std::string& bytes, TextEncoding encoding) {
+    neutralizeText(bytes);
     if (encoding == TextEncoding::Utf8) {
         // Only what follows the first byte beyond ASCII needs converting.
         const auto high = std::find_if(bytes.begin(), bytes.end(), [](char c) {
@@ -268,10 +352,39 @@ std::string textReport(const ProjectResult& run, const ReportTables& tables,
     return encodeText(text, options.Encoding);
 }
 
+std::string csvBudgets(const std::vector<BudgetCheck>& budgets) {
+    std::string csv;
+    for (const BudgetCheck& b : budgets)
+        csv += csvLine({"budget", b.Option, "", std::to_string(b.Value), b.Subject,
+                        BudgetStatusName(b.Status)});
+    return csv;
+}
+
+// RAM in bytes: the used figure, each unit, each variable (its unit in the
+// unit column, "(register)" for a register).
+std::string csvRam(const ProjectResult& run) {
+    std::string csv;
+    if (const auto used = RamUsed(run))
+        csv += csvLine({"ram", "used", "", std::to_string(*used), "", ""});
+    if (!run.Ram.HasSection)
+        return csv;
+    for (const RamUnit& unit : run.Ram.Units)
+        csv += csvLine({"ram-unit", unit.Name, "", std::to_string(unit.Size), "", ""});
+    for (const RamVariable& v : run.Ram.Variables)
+        csv += csvLine({"ram-variable", v.Name, v.AddressText, std::to_string(v.Size),
+                        v.Register ? std::string("(register)") : v.Unit, ""});
+    return csv;
+}
+
 std::string csvReport(const ProjectResult& run, const ReportTables& tables,
                       const ReportOptions& options) {
     const RomTotals t = TotalsOf(run);
     std::string csv = csvLine({"kind", "name", "address", "size", "unit", "type"});
+    csv += csvLine({"size-unit", UnitWords(ShownSizeUnit(run)), "", "", "", ""});
+    if (options.Memory != MemoryTables::Rom)
+        csv += csvRam(run);
+    if (options.Memory == MemoryTables::Ram)
+        return csv + csvBudgets(options.Budgets);
     for (const ResultRow* row : unitRows(tables))
         csv += csvLine({"unit", row->Name, "", IntToStr(row->Size), "", ""});
     csv += csvLine({"no-unit", noUnit, "", std::to_string(t.WithoutUnit), "", ""});
@@ -280,14 +393,12 @@ std::string csvReport(const ProjectResult& run, const ReportTables& tables,
     for (const ResultRow& row : tables.Items.Rows)
         csv += csvLine(
             {"item", row.Name, row.AddressText, IntToStr(row.Size), row.Unit, typeText(row.Type)});
-    if (run.Capacity) {
-        csv += csvLine({"capacity", "used", "", std::to_string(run.Capacity->Used), "", ""});
-        csv += csvLine({"capacity", "free", "", std::to_string(run.Capacity->Free), "", ""});
+    if (t.Capacity) {
+        csv += csvLine({"capacity", "used", "", std::to_string(*t.CompilerShown), "", ""});
+        csv += csvLine(
+            {"capacity", "free", "", std::to_string(*t.Capacity - *t.CompilerShown), "", ""});
     }
-    for (const BudgetCheck& b : options.Budgets)
-        csv += csvLine({"budget", b.Option, "", std::to_string(b.Value), b.Subject,
-                        BudgetStatusName(b.Status)});
-    return csv;
+    return csv + csvBudgets(options.Budgets);
 }
 
 std::string jsonReport(const ProjectResult& run, const ReportTables& tables,
@@ -330,12 +441,16 @@ std::string mdRam(const ProjectResult& run) {
 
 std::string markdownReport(const ProjectResult& run, const ReportTables& tables,
                            const ReportOptions& options) {
+    // The summary first: what a reader of a pull request looks for.
     std::string md;
+    for (const std::string& fact : buildFacts(run))
+        md += mdCell(fact) + "  \n";
+    md += mdBudgets(options.Budgets);
     if (options.Memory != MemoryTables::Ram) {
         const RomTotals t = TotalsOf(run);
         const TextTable items = TableCells(tables.Items);
-        md = "### " + mdCell(ModuleReportTitle(run.ProjectName)) +
-             "\n\n| Name | Size |\n|:---|---:|\n";
+        md += "\n### " + mdCell(ModuleReportTitle(run.ProjectName)) +
+              "\n\n| Name | Size |\n|:---|---:|\n";
         for (const ResultRow* row : unitRows(tables))
             md += mdRow({row->Name, IntToStr(row->Size)});
         md += mdRow({noUnit, std::to_string(t.WithoutUnit)});
@@ -347,11 +462,7 @@ std::string markdownReport(const ProjectResult& run, const ReportTables& tables,
             md += mdRow(items[r]);
     }
     if (options.Memory != MemoryTables::Rom)
-        md += (md.empty() ? "" : "\n") + mdRam(run);
-    md += "\n";
-    for (const std::string& fact : buildFacts(run))
-        md += mdCell(fact) + "  \n";
-    md += mdBudgets(options.Budgets);
+        md += "\n" + mdRam(run);
     return md;
 }
 
@@ -540,9 +651,11 @@ std::string textDiff(const ProjectResult& before, const ProjectResult& after,
     return encodeText(text, options.Encoding);
 }
 
-std::string csvDiff(const ProjectDiff& diff, const ReportOptions& options, const DiffView& view) {
+std::string csvDiff(const ProjectResult& after, const ProjectDiff& diff,
+                    const ReportOptions& options, const DiffView& view) {
     std::string csv =
         csvLine({"kind", "name", "unit", "type", "old", "new", "change", "percent", "status"});
+    csv += csvLine({"size-unit", UnitWords(ShownSizeUnit(after)), "", "", "", "", "", "", ""});
     auto row = [&](const std::string& kind, const DiffEntry& e) {
         std::vector<std::string> cells = itemDiffCells(e);
         cells.insert(cells.begin(), kind);
@@ -720,6 +833,7 @@ std::string BudgetText(const BudgetCheck& check) {
                                     (over ? ", more than " : ", at most ") +
                                     std::to_string(check.Limit)
                               : check.Subject + " " + std::to_string(check.Value) +
+                                    (check.Figure.empty() ? "" : " (" + check.Figure + ")") +
                                     (over ? " exceeds " : " within ") + std::to_string(check.Limit);
     if (!check.LimitNote.empty())
         text += " (" + check.LimitNote + ")";
@@ -788,7 +902,7 @@ std::string FormatDiff(const ProjectResult& before, const ProjectResult& after,
     case ReportFormat::Text:
         return textDiff(before, after, diff, options, view);
     case ReportFormat::Csv:
-        return csvDiff(diff, options, view);
+        return csvDiff(after, diff, options, view);
     case ReportFormat::Json:
         return jsonDiff(before, after, diff, options, view);
     case ReportFormat::Markdown:

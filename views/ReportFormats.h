@@ -2,8 +2,8 @@
 
 // The result of a run as reports for build pipelines: the window's two text
 // reports, CSV, JSON, Markdown and HTML, and the comparison with an earlier
-// build. Every size is in the unit ShownSizeUnit names; the log's own figures
-// stand beside them in the log's unit.
+// build. Every size is in the one unit ShownSizeUnit names; the compiler's own
+// figure stands beside them in its own unit, named truly.
 
 #include "project/Project.h"
 #include "project/ProjectDiff.h"
@@ -20,7 +20,7 @@ enum class ReportFormat { Text, Csv, Json, Markdown, Html };
 enum class TextEncoding { Utf8, Windows1252 };
 
 // docs/json-schema.json describes this version of the JSON output.
-inline constexpr int ReportSchemaVersion = 2;
+inline constexpr int ReportSchemaVersion = 3;
 
 // A GitHub comment holds at most 65,536 characters; the Markdown diff stays below.
 inline constexpr std::size_t MarkdownLimit = 65000;
@@ -45,6 +45,7 @@ struct BudgetCheck {
     std::int64_t Value = 0;
     std::int64_t Limit = 0; // in the report's unit
     std::string LimitNote;  // how a share became Limit: "90% of the capacity 49152"
+    std::string Figure;     // which figure Value is, where it could be one of several
     BudgetStatus Status = BudgetStatus::Met;
 };
 // "met", "warned" or "exceeded".

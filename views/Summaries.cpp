@@ -40,49 +40,45 @@ std::string UnitWords(const std::string& sizeUnit) {
 }
 
 std::string ShownSizeUnit(const ProjectResult& result) {
-    const std::string logUnit = result.SizeUnit.empty() ? std::string("UNKNOWN") : result.SizeUnit;
-    switch (ConversionOf(result.DeviceName)) {
-    case RomTotals::Conversion::None:
-        break;
-    case RomTotals::Conversion::ScaledForDisplay:
-        return logUnit + " x3/2";
-    case RomTotals::Conversion::WordsInListing:
-        return "WORDS";
-    }
-    return logUnit;
+    return result.SizeUnit.empty() ? ShownSizeUnitLabel(result.DeviceName) : result.SizeUnit;
 }
 
 std::optional<std::string> SizeUnitNote(const ProjectResult& result) {
-    const std::string logUnit = result.SizeUnit.empty() ? std::string("units") : result.SizeUnit;
-    switch (ConversionOf(result.DeviceName)) {
-    case RomTotals::Conversion::None:
-        break;
-    case RomTotals::Conversion::ScaledForDisplay:
-        return "the listing's sizes times 3/2, as the window shows them for this device's "
-               "24-bit instruction words; the log counts " +
-               logUnit + " without that scaling";
-    case RomTotals::Conversion::WordsInListing:
-        return "the listing counts 16-bit words on this device; the log counts " + logUnit +
-               ", two per word";
-    }
-    return std::nullopt;
+    const DeviceSizeUnits units = SizeUnitsOf(result.DeviceName);
+    if (units.FromListing.IsOne() && units.FromCompiler.IsOne())
+        return std::nullopt;
+    if (units.FromListing.Numerator == 3 && units.FromListing.Denominator == 2)
+        return "the listing and the log count " + std::string(units.Listed) +
+               ", 2 per 24-bit instruction word: sizes and the ROM figure are those times 3/2";
+    return "the listing's location tables count 2-byte " + std::string(units.Listed) +
+           ": sizes are those times " + std::to_string(units.FromListing.Numerator) +
+           "; the log counts " + std::string(units.Compiler);
 }
 
 std::optional<double> FillPercent(const ProjectResult& result) {
-    if (!result.Capacity)
+    const RomTotals t = TotalsOf(result);
+    if (!t.Capacity)
         return std::nullopt;
-    return result.Capacity->PercentUsed();
+    return *t.Capacity == 0
+               ? 0.0
+               : 100.0 * static_cast<double>(*t.CompilerShown) / static_cast<double>(*t.Capacity);
 }
 
-std::optional<std::string> FillText(const ProjectResult& result) {
-    if (!result.Capacity)
-        return std::nullopt;
-    const RomCapacity& c = *result.Capacity;
-    return "ROM: " + GroupDigits(c.Used) + " of " + GroupDigits(c.Used + c.Free) + " " +
-           UnitWords(result.SizeUnit) + " used (" + OneDecimal(c.PercentUsed()) + " %)";
+std::string FillText(const ProjectResult& result) {
+    const RomTotals t = TotalsOf(result);
+    if (!t.Capacity) {
+        const std::string log = result.LogPath.empty()
+                                    ? std::string("the log")
+                                    : "the log \"" + ExtractFileName(result.LogPath) + "\"";
+        return "no ROM figure: " + log +
+               (result.Log == LogState::Missing ? " is missing" : " states none");
+    }
+    return "ROM: " + GroupDigits(*t.CompilerShown) + " of " + GroupDigits(*t.Capacity) + " " +
+           UnitWords(ShownSizeUnit(result)) + " used (" + OneDecimal(*FillPercent(result)) + " %)";
 }
 
-std::string TotalsText(const ProjectResult& result) {
+namespace {
+std::string totalsText(const ProjectResult& result) {
     const RomTotals t = TotalsOf(result);
     std::string text = "Listing " + GroupDigits(t.Listing) + dot + "in units " +
                        GroupDigits(t.InUnits) + dot + "without unit " + GroupDigits(t.WithoutUnit) +
@@ -90,30 +86,23 @@ std::string TotalsText(const ProjectResult& result) {
                        (t.ItemsWithoutUnit == 1 ? " item)" : " items)");
     if (!t.Compiler)
         return text;
-    const std::string unit = UnitWords(result.SizeUnit);
-    text += dot + "compiler " + GroupDigits(*t.Compiler);
-    std::string listed;
-    switch (t.Converted) {
-    case RomTotals::Conversion::None:
-        break;
-    case RomTotals::Conversion::ScaledForDisplay:
-        listed = GroupDigits(t.ListedInLogUnit) + " listed before the 3/2 scaling";
-        break;
-    case RomTotals::Conversion::WordsInListing:
-        listed = GroupDigits(t.ListedInLogUnit) + " listed (words counted twice)";
-        break;
-    }
-    if (*t.Compiler == t.ListedInLogUnit) {
-        if (!listed.empty())
-            text += " " + unit + " = " + listed;
-    } else if (*t.Compiler > t.ListedInLogUnit) {
-        text += " " + unit + " = " +
-                (listed.empty() ? GroupDigits(t.ListedInLogUnit) + " listed" : listed) + " + " +
+    // The compiler's figure in its own unit, beside what the listing lists in it.
+    text += dot + "compiler " + GroupDigits(*t.Compiler) + " " +
+            std::string(SizeUnitsOf(result.DeviceName).Compiler);
+    if (*t.Compiler > t.ListedInLogUnit)
+        text += " = " + GroupDigits(t.ListedInLogUnit) + " listed + " +
                 GroupDigits(*t.Compiler - t.ListedInLogUnit) + " outside any routine or constant";
-    } else {
-        text += " " + unit + ", " + GroupDigits(t.ListedInLogUnit - *t.Compiler) + " less than " +
-                (listed.empty() ? "listed" : listed);
-    }
+    else if (*t.Compiler < t.ListedInLogUnit)
+        text += ", " + GroupDigits(t.ListedInLogUnit - *t.Compiler) + " less than the " +
+                GroupDigits(t.ListedInLogUnit) + " listed";
+    return text;
+}
+} // namespace
+
+std::string TotalsText(const ProjectResult& result) {
+    std::string text = totalsText(result);
+    if (result.NulLine)
+        text += dot + "cut short by a NUL byte on line " + GroupDigits(result.NulLine);
     return text;
 }
 
@@ -128,8 +117,8 @@ std::string ChangeText(const ProjectResult& before, const ProjectResult& after,
         changed = changed || e.Change() != 0 || !e.Old || !e.New;
     if (!changed && !AnyItemChanged(before, after))
         return "no change since " + against;
-    std::string text =
-        signedGrouped(diff.TotalChange()) + " " + UnitWords(after.SizeUnit) + " since " + against;
+    std::string text = signedGrouped(diff.TotalChange()) + " " + UnitWords(ShownSizeUnit(after)) +
+                       " since " + against;
     std::string units;
     std::size_t shown = 0;
     for (const DiffEntry& e : diff.Units) {

@@ -18,25 +18,27 @@ std::string SignedText(std::int64_t value);
 // One decimal, as the reports give percentages.
 std::string OneDecimal(double value);
 
-// The log's unit as words in a sentence: "BYTES" -> "bytes".
+// A unit label as words in a sentence: "BYTES" -> "bytes".
 std::string UnitWords(const std::string& sizeUnit);
 
-// The unit of the sizes the grids show, named apart from the log's unit where
-// they are not in it: the log's unit ("BYTES", "PROGRAM WORDS"), "<unit> x3/2"
-// where the sizes are scaled for display, "WORDS" where the listing counts
-// words; "UNKNOWN" without a log.
+// The one unit of every size shown (SizeUnitsOf), as the "All sizes in: "
+// label writes it: "BYTES" or "WORDS".
 std::string ShownSizeUnit(const ProjectResult& result);
-// Why the shown sizes are not in the log's unit, or nothing when they are.
+// How the shown sizes came from the compiler's units, or nothing where they
+// are the listing's and the log's own.
 std::optional<std::string> SizeUnitNote(const ProjectResult& result);
 
-// "ROM: 222 of 32,768 bytes used (0.7 %)", or nothing when the log states
-// no free figure.
-std::optional<std::string> FillText(const ProjectResult& result);
-// The share of the device used, 0 to 100; nothing without a free figure.
+// "ROM: 25,647 of 262,656 bytes used (9.8 %)" in the shown unit, or, when the
+// log states no figures, 'no ROM figure: the log "..." is missing' / "...
+// states none".
+std::string FillText(const ProjectResult& result);
+// The share of the device used, 0 to 100; nothing without the log's figures.
 std::optional<double> FillPercent(const ProjectResult& result);
 
-// "Listing 222 · in units 204 · without unit 18 (1 item) · compiler 222",
-// with the compiler's figure reconciled in the log's unit.
+// "Listing 222 · in units 204 · without unit 18 (1 item) · compiler 684
+// program-address units = 148 listed + 536 outside any routine or constant":
+// the compiler's figure in its own unit, reconciled with the listing's;
+// then where a NUL byte cut the listing short, if one did.
 std::string TotalsText(const ProjectResult& result);
 
 // "+86 bytes since the previous build: Motor +64, Sensors +22", "no change",

@@ -33,6 +33,7 @@ void TStringList::Add(std::string_view item) {
 }
 
 void TStringList::Clear() {
+    nulLine_ = 0;
     text_.clear();
     text_.shrink_to_fit();
     spans_.clear();
@@ -176,12 +177,19 @@ std::size_t TStringList::split(std::string_view text, const std::function<void()
 }
 
 void TStringList::SetText(std::string text, const std::function<void()>& pump) {
-    if (std::size_t nul = text.find('\0'); nul != std::string::npos)
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string::npos)
         text.resize(nul);
     if (text.size() > UINT32_MAX)
         throw EInOutError(8, "Insufficient memory"); // beyond what 32-bit spans address
     split(text, pump);
     text_ = std::move(text);
+    nulLine_ = 0;
+    if (nul != std::string::npos) {
+        // A NUL at a line's start cuts the line it starts; one within a line, that line.
+        const bool atLineStart = nul == 0 || text_.back() == '\n' || text_.back() == '\r';
+        nulLine_ = spans_.size() + (atLineStart ? 1 : 0);
+    }
 }
 
 void AdviseLargeBuffer(void* data, std::size_t bytes) {

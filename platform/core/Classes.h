@@ -55,6 +55,9 @@ public:
     // empty line. The text's characters are kept as they are, in one piece.
     // pump, when given, runs now and then during a long split.
     void SetText(std::string text, const std::function<void()>& pump = {});
+    // The line (from 1) on which a NUL ended the text SetText was given, or 0
+    // when none did: what followed it is not in the list.
+    std::size_t NulLine() const { return nulLine_; }
 
     std::vector<std::string> Items() const;
     bool operator==(const TStringList& other) const;
@@ -69,6 +72,7 @@ private:
 
     std::string text_;
     std::vector<Span> spans_;
+    std::size_t nulLine_ = 0;
 };
 
 // Splits text into lines by the rules of TStringList::SetText.

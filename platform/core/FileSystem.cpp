@@ -13,6 +13,11 @@ FileFacts FileFactsOfOpenFile(const os::File& file) {
     return os::FactsOfFile(file);
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+    const std::optional<os::FileIdentity> first = os::IdentityOf(a);
+    return first && first == os::IdentityOf(b);
+}
+
 void RequireReadableFile(const FileFacts& facts, const std::string& path) {
     switch (facts.Kind) {
     case FileKind::Missing:

@@ -19,6 +19,9 @@ FileFacts FileFactsOfPath(const std::string& path);
 // What an open file refers to.
 FileFacts FileFactsOfOpenFile(const os::File& file);
 
+// Whether a and b name one existing file, however each is spelled or linked.
+bool SameFile(const std::string& a, const std::string& b);
+
 // Raises EInOutError unless facts show a regular file of at most
 // MaxReadableFileSize bytes: the file error of a missing one, "File access
 // denied" for a folder, FIFO, device or socket, and RaiseFileTooLarge.

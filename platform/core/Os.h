@@ -94,6 +94,18 @@ int OpenForReading(const std::string& path, Writers writers, File& file);
 // Reads up to size bytes; got is 0 at the end. Returns 0 or an errno value.
 int Read(const File& file, char* data, std::size_t size, std::size_t& got);
 
+// What tells one file from every other however it is named (a symbolic or
+// hard link, another spelling of its path): its device or volume and its
+// number there.
+struct FileIdentity {
+    std::uint64_t Device = 0;
+    std::uint64_t Number = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the file path names, following links; nothing when there
+// is none to be had (no such file, a device path on Windows).
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
 // Whether writing to path would be refused for its own sake: a read-only
 // file (also for the superuser, whom POSIX access checks never refuse).
 bool IsReadOnly(const std::string& path);

@@ -109,6 +109,14 @@ int Read(const File& file, char* data, std::size_t size, std::size_t& got) {
     }
 }
 
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino)};
+}
+
 bool IsReadOnly(const std::string& path) {
     struct stat st {};
     return ::access(path.c_str(), W_OK) != 0 ||

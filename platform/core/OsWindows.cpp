@@ -285,6 +285,22 @@ int Read(const File& file, char* data, std::size_t size, std::size_t& got) {
     return 0;
 }
 
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    const std::wstring wide = widen(path);
+    if (isDevicePath(wide))
+        return std::nullopt;
+    const HANDLE handle = openToLook(wide);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+    ::CloseHandle(handle);
+    if (!known)
+        return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
 bool IsReadOnly(const std::string& path) {
     const DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&

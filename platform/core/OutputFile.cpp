@@ -1,9 +1,22 @@
 #include "OutputFile.h"
 
+#include "FileSystem.h"
 #include "IniFiles.h"
 #include "Os.h"
 
 #include <cerrno>
+
+namespace {
+// A read-only file is refused as the shell's ">" refuses it: the rename of
+// the atomic write would replace it all the same.
+bool replaceRegularFile(const std::string& path, std::string_view content) {
+    if (FileFactsOfPath(path).Kind == FileKind::Regular && os::IsReadOnly(path)) {
+        errno = EACCES;
+        return false;
+    }
+    return WriteFileAtomically(path, std::string(content));
+}
+} // namespace
 
 #ifdef _WIN32
 // Windows has no FIFOs or descriptor names to write in place; a device name
@@ -14,7 +27,7 @@ OutputTarget OutputTargetOf(const std::string&, int& descriptor) {
 }
 
 bool WriteOutputFile(const std::string& path, std::string_view content) {
-    return WriteFileAtomically(path, std::string(content));
+    return replaceRegularFile(path, content);
 }
 #else
 #include <climits>
@@ -89,7 +102,7 @@ bool WriteOutputFile(const std::string& path, std::string_view content) {
     int descriptor = -1;
     switch (OutputTargetOf(path, descriptor)) {
     case OutputTarget::NewOrRegularFile:
-        return WriteFileAtomically(path, std::string(content));
+        return replaceRegularFile(path, content);
     case OutputTarget::Descriptor:
         return os::WriteAll(descriptor, content);
     case OutputTarget::Stream: {

@@ -2,11 +2,13 @@
 
 #include "Os.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -362,12 +364,85 @@ std::size_t FindText(std::string_view text, std::string_view part, std::size_t f
     return text.find(part, from);
 }
 
+namespace {
+// Code points of 0x80 to 0x9F; the five unassigned bytes map to themselves.
+constexpr char16_t high1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// The length of the valid UTF-8 sequence of two or more bytes at text[i],
+// with its code point; 0 when there is none.
+std::size_t utf8Sequence(std::string_view text, std::size_t i, unsigned& code) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    const unsigned lead = at(0);
+    std::size_t length = 0;
+    unsigned low = 0x80, top = 0xBF; // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        top = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        top = lead == 0xF4 ? 0x8F : 0xBF;
+    }
+    if (length == 0 || i + length > text.size() || at(1) < low || at(1) > top)
+        return 0;
+    code = lead & (0xFF >> (length + 1));
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((at(k) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (at(k) & 0x3F);
+    }
+    return length;
+}
+} // namespace
+
+std::string MixedToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned code = 0;
+        std::size_t length = utf8Sequence(text, i, code);
+        if (length == 0)
+            length = 1;
+        if (length == 1 && static_cast<unsigned char>(text[i]) >= 0x80)
+            out += Windows1252ToUtf8(text.substr(i, 1));
+        else
+            out.append(text.substr(i, length));
+        i += length;
+    }
+    return out;
+}
+
+std::optional<std::string> Utf8ToWindows1252(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned code = static_cast<unsigned char>(text[i]);
+        std::size_t length = 1;
+        if (code >= 0x80 && (length = utf8Sequence(text, i, code)) == 0)
+            return std::nullopt;
+        i += length;
+        if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
+            out += static_cast<char>(code);
+            continue;
+        }
+        const auto found =
+            std::find_if(std::begin(high1252), std::end(high1252),
+                         [code](char16_t c) { return static_cast<unsigned>(c) == code; });
+        if (found == std::end(high1252))
+            return std::nullopt;
+        out += static_cast<char>(0x80 + (found - std::begin(high1252)));
+    }
+    return out;
+}
+
 std::string Windows1252ToUtf8(std::string_view text) {
-    // Code points of 0x80 to 0x9F; the five unassigned bytes map to themselves.
-    static const char16_t high[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    const char16_t* const high = high1252;
     std::string out;
     out.reserve(text.size() + text.size() / 16);
     std::size_t i = 0;

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <optional>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -124,6 +125,13 @@ std::string GetCurrentDir();
 
 // Our bytes are Windows-1252 characters; UTF-8 for the formats that need it.
 std::string Windows1252ToUtf8(std::string_view text);
+// Text of mixed origin (our bytes beside paths and command-line arguments,
+// which are UTF-8) as UTF-8: what is valid UTF-8 already stays, every other
+// byte is read as Windows-1252.
+std::string MixedToUtf8(std::string_view text);
+// UTF-8 as our bytes; nothing when it is no valid UTF-8 or holds a character
+// Windows-1252 has not.
+std::optional<std::string> Utf8ToWindows1252(std::string_view text);
 
 template <typename Found> void ForEachOf(std::string_view text, char a, char b, Found&& found) {
     std::size_t at = 0;

@@ -184,6 +184,14 @@ TEST(LocationStage, DeviceRule) {
         {"P33", 715827882, 1073741823},
         {"P24F", 715827883, -1},
         {"P18F4520", 715827883, 715827883},
+        // dsPIC30 counts program-address units as PIC24 and dsPIC33 do.
+        {"P30F4013", 5, 7},
+        {"P30F", 715827883, -1},
+        // AVR tables count 2-byte words: shown as bytes, with the same overflow.
+        {"ATmega328P", 24, 48},
+        {"ATmega16", 1073741823, 2147483646},
+        {"ATtiny85", 1073741824, -1},
+        {"P16F887", 715827883, 715827883},
         {"xP24", 5, 5},
         {"p24fj", 5, 5},
         {"", 5, 5},

@@ -31,6 +31,27 @@ TEST(SplitLines, LineEndsAndNul) {
         EXPECT_EQ(SplitLines(c.text), c.lines) << testing::PrintToString(c.text);
 }
 
+// The line a NUL ended the text on, for those who must say so; 0 for none.
+TEST(StringList, NulLineNamesTheLineANulEndedTheTextOn) {
+    using namespace std::string_literals;
+    const struct {
+        std::string text;
+        std::size_t line;
+    } cases[] = {
+        {"a\nb\n", 0},      {"ab\0cd\nef"s, 1}, {"\0abc"s, 1},
+        {"a\r\n\0b\n"s, 2}, {"a\nbc\0"s, 2},    {"a\r\0\n"s, 2},
+    };
+    for (const auto& c : cases) {
+        TStringList list;
+        list.SetText(c.text);
+        EXPECT_EQ(list.NulLine(), c.line) << testing::PrintToString(c.text);
+    }
+    TStringList list;
+    list.SetText("\0"s);
+    list.SetText("a");
+    EXPECT_EQ(list.NulLine(), 0u) << "each text anew";
+}
+
 TEST(StringList, LoadFromFileAndItsErrors) {
     ScratchDir dir;
     WriteFile(dir.File("x.lst"), "one\r\ntwo\rthree\n");

@@ -111,6 +111,34 @@ TEST(HtmlReport, IsOneFileThatFetchesNothing) {
     }
 }
 
+// The comparison's treemap colours each routine and constant by its own
+// change: grown red, shrunk green, unchanged neutral, whatever its unit did.
+TEST(HtmlReport, ComparisonTreemapColoursEachItemByItsChange) {
+    ScratchDir dir;
+    for (const char* ext : {".mcpds", ".lst", ".log"}) {
+        std::string text = ReadFile(source + "/examples/Conveyor/Conveyor" + ext);
+        for (const auto& [was, now] : {std::pair{"[10]    _Motor_Start", "[30]    _Motor_Start"},
+                                       std::pair{"[6]    _Sensors_Init", "[2]    _Sensors_Init"}})
+            if (const std::size_t at = text.find(was); at != std::string::npos)
+                text.replace(at, std::string(was).size(), now);
+        WriteFile(dir.File(std::string("Conveyor") + ext), text);
+    }
+    const std::string page =
+        report({dir.File("Conveyor.mcpds"), "--baseline", sample, "--format", "html"});
+    auto fillOf = [&](const std::string& title) {
+        const std::size_t at = page.find("<title>" + title);
+        EXPECT_NE(at, std::string::npos) << title;
+        const std::size_t fill = page.rfind("fill=\"", at);
+        return page.substr(fill + 6, page.find('"', fill + 6) - fill - 6);
+    };
+    EXPECT_EQ(fillOf("Motor_Start (routine, Motor)"), "#e58a80");
+    EXPECT_EQ(fillOf("Sensors_Init (routine, Sensors)"), "#7cc48f");
+    // Motor grew, but these did not.
+    EXPECT_EQ(fillOf("Motor_Stop (routine, Motor)"), "#eef0f4");
+    EXPECT_EQ(fillOf("Motor_Ramp (constant, Motor)"), "#eef0f4");
+    EXPECT_EQ(fillOf("Sensors_Read (routine, Sensors)"), "#eef0f4");
+}
+
 #ifdef ZELMORA_WITH_BROWSER
 TEST(HtmlReport, LoadsInABrowserWithTablesTreemapAndSorting) {
     if (chromium().empty())

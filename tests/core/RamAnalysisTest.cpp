@@ -121,21 +121,22 @@ TEST(RamFixtures, EveryByteBelongsToOneUnit) {
         Units units;
     } cases[] = {
         // Locals of Valve and Pump overlay one byte; _flow is used by both.
+        // Largest first, then by name.
         {"midrange/Pump.zcp",
-         {{"Pump", 26}, {"(shared)", 3}, {"(no unit)", 1}, {"Valve", 3}, {"__Lib_Delays", 1}}},
+         {{"Pump", 26}, {"(shared)", 3}, {"Valve", 3}, {"(no unit)", 1}, {"__Lib_Delays", 1}}},
         // The library local loses the two bytes it shares with R6 and R7; two
         // Heater locals on one byte count it once for Heater.
         {"pic18/Oven.zcp",
-         {{"__Lib_Math", 6}, {"Heater", 9}, {"Display", 14}, {"Oven", 8}, {"(shared)", 2}}},
+         {{"Display", 14}, {"Heater", 9}, {"Oven", 8}, {"__Lib_Math", 6}, {"(shared)", 2}}},
         // The debug reserve; a byte of bits only; a bit on a byte variable.
         {"p33/Belt.zcp",
-         {{"(reserved)", 80}, {"Belt", 10}, {"(shared)", 4}, {"Motor", 2}, {"Sensors", 18}}},
+         {{"(reserved)", 80}, {"Sensors", 18}, {"Belt", 10}, {"(shared)", 4}, {"Motor", 2}}},
         {"p24/Logger.zcp", {{"Logger", 12}, {"__Lib_UART", 8}, {"(no unit)", 4}}},
         // Bits of two units on one byte, and padding that nothing covers.
-        {"pic32/Meter.zcp", {{"Meter", 16}, {"(shared)", 37}, {"Uart", 4}}},
+        {"pic32/Meter.zcp", {{"(shared)", 37}, {"Meter", 16}, {"Uart", 4}}},
         {"avr/Clock.zcp", {{"Clock", 12}, {"Keys", 5}}},
         {"arm/Panel.zcp",
-         {{"Panel", 20}, {"Lcd", 68}, {"__Lib_Sprintf", 32}, {"(shared)", 4}, {"(no unit)", 1}}},
+         {{"Lcd", 68}, {"__Lib_Sprintf", 32}, {"Panel", 20}, {"(shared)", 4}, {"(no unit)", 1}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.project);
@@ -416,4 +417,43 @@ TEST(RamLog, FirstLineThatStatesOne) {
     EXPECT_EQ(ram->Used, 8u);
     EXPECT_EQ(ram->Free, 2040u);
     EXPECT_FALSE(FindLogRam(TStringList{"Used ROM (bytes): 1", "hint"}).has_value());
+}
+
+// An empty Variables section ends where the next section's header stands, in
+// the place of its first row: that header is no row, and the RAM is 0.
+TEST(RamAnalysis, EmptyVariablesSectionHoldsNoBytes) {
+    TStringList lines = listing({}, {"0x0200 [2] _main"}, {});
+    lines.Add("//** Constants locations ** ");
+    lines.Add("//ADDRESS    SIZE    CONSTANT");
+    lines.Add("//------");
+    lines.Add("0x0400 [4] _table");
+    const RamResult ram = ramOf(lines, "P16F887", ".c");
+    EXPECT_TRUE(ram.HasSection);
+    EXPECT_EQ(ram.Used, 0u);
+    EXPECT_TRUE(ram.Variables.empty());
+}
+
+// A variable nothing places takes the unit whose variables its bytes overlay,
+// so that no unit lists variables whose bytes it does not count; over
+// several units' it is shared. The units come largest first.
+TEST(RamAnalysis, UnplacedVariablesTakeTheUnitTheyOverlay) {
+    const TStringList lines =
+        listing({"_Motor_Run:", ";Motor.c,3 :: void Motor_Run() {",
+                 "_Pump_Go:", ";Pump.c,3 :: void Pump_Go() {"},
+                {"0x0200 [2] _Motor_Run", "0x0210 [2] _Pump_Go"},
+                {"0x0040 [2] Motor_Run_a_L0", "0x0040 [2] _tmp1", "0x0044 [1] Motor_Run_b_L0",
+                 "0x0044 [2] Pump_Go_c_L0", "0x0044 [1] _tmp2", "0x0048 [3] _alone",
+                 "0x0050 [8] Pump_Go_buf_L0"});
+    const RamResult ram = ramOf(lines, "P16F887", ".c");
+    const RamVariable* tmp1 = variable(ram, "_tmp1");
+    const RamVariable* tmp2 = variable(ram, "_tmp2");
+    const RamVariable* alone = variable(ram, "_alone");
+    ASSERT_TRUE(tmp1 && tmp2 && alone);
+    EXPECT_EQ(tmp1->Unit, "Motor");
+    EXPECT_EQ(tmp1->Rule, RamRule::Overlay);
+    EXPECT_EQ(tmp2->Unit, SharedUnit);
+    EXPECT_EQ(alone->Unit, NoUnit);
+    // Pump: 8 + its second byte at 0x45; Motor: 2; shared: 0x44; no unit: 3.
+    EXPECT_EQ(unitsOf(ram), (std::vector<std::pair<std::string, std::uint64_t>>{
+                                {"Pump", 9}, {"(no unit)", 3}, {"Motor", 2}, {"(shared)", 1}}));
 }

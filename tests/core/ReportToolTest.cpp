@@ -1,4 +1,5 @@
 #include "report/ReportTool.h"
+#include "platform/core/SysUtils.h"
 #include "project/Project.h"
 #include "testkit/JsonSchema.h"
 #include "testkit/Scratch.h"
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -167,12 +169,17 @@ TEST(ReportTool, EveryFormatOfTheSampleProject) {
         expectGolden(c.golden, o.out);
     }
     const auto json = runJson({sample});
-    EXPECT_EQ(json["schema"], 2);
+    EXPECT_EQ(json["schema"], 3);
     EXPECT_EQ(json["kind"], "report");
     EXPECT_EQ(json["build"]["total"]["listing"], 222);
     EXPECT_EQ(json["build"]["total"]["inUnits"], 204);
     EXPECT_EQ(json["items"].size(), 14u);
     EXPECT_EQ(json["build"]["log"]["used"], 684);
+    EXPECT_EQ(json["build"]["log"]["unit"], "program-address units");
+    EXPECT_EQ(json["build"]["log"]["usedShown"], 1026);
+    EXPECT_EQ(json["build"]["sizeUnit"], "bytes");
+    EXPECT_EQ(json["build"]["sizeScale"]["numerator"], 3);
+    EXPECT_EQ(json["build"]["sizeScale"]["denominator"], 2);
 }
 
 TEST(ReportTool, DefaultTextIsTheWindowsTwoReports) {
@@ -181,7 +188,7 @@ TEST(ReportTool, DefaultTextIsTheWindowsTwoReports) {
         text.rfind("Units of project \"Conveyor\"\n------------------\nName          Size\n", 0),
         0u);
     EXPECT_TRUE(contains(text, "\nRoutines/Constants of project \"Conveyor\", unit \"All__\"\n"));
-    EXPECT_TRUE(contains(text, "\nAll sizes in: BYTES x3/2 ("));
+    EXPECT_TRUE(contains(text, "\nAll sizes in: BYTES ("));
 }
 
 TEST(ReportTool, BaselineComparisonInEveryFormat) {
@@ -214,21 +221,31 @@ TEST(ReportTool, BudgetsAndTheirExitStatus) {
         int status;
         std::string message; // a part of standard error
     } cases[] = {
-        {{"--max-total", "222"}, 0, ""},
-        {{"--max-total", "221"}, 1, "budget exceeded: total 222 exceeds 221"},
+        // The ROM used the fill line prints: the compiler's 684 program-address
+        // units, 1,026 bytes.
+        {{"--max-total", "1026"}, 0, ""},
+        {{"--max-total", "1025"},
+         1,
+         "budget exceeded: total 1026 (ROM used as the compiler states it) exceeds 1025"},
         {{"--max-unit", "Motor=69", "--max-unit", "Sensors=100"}, 0, ""},
         {{"--max-unit", "Motor=68"}, 1, "unit \"Motor\" 69 exceeds 68"},
         {{"--max-total", "1", "--max-unit", "Conveyor=1"}, 1, "unit \"Conveyor\" 78 exceeds 1"},
-        // Shares of the capacity, 32,768 log bytes, 49,152 as shown (x3/2).
-        {{"--max-total", "1%"}, 0, ""}, // 491
-        {{"--max-total", "0.45%"}, 1, "total 222 exceeds 221 (0.45% of the capacity 49152)"},
-        {{"--max-total", "0.4%"}, 1, "total 222 exceeds 196 (0.4% of the capacity 49152)"},
-        {{"--max-total", "0.5%"}, 0, ""},
+        // Shares of the capacity, 32,768 program-address units, 49,152 bytes;
+        // the fill line prints 2.1 %.
+        {{"--max-total", "2.1%"}, 0, ""}, // 1032
+        {{"--max-total", "2.08%"},
+         1,
+         "total 1026 (ROM used as the compiler states it) exceeds 1022 (2.08% of the capacity "
+         "49152)"},
+        {{"--max-total", "2%"}, 1, "exceeds 983 (2% of the capacity 49152)"},
         {{"--max-unit", "Motor=0.1%"}, 1, "unit \"Motor\" 69 exceeds 49"},
         // Warnings are printed and pass.
-        {{"--warn-total", "200"}, 0, "budget warning: total 222 exceeds 200 (--warn-total 200)"},
-        {{"--warn-unit", "Motor=1", "--max-total", "300"}, 0, "budget warning: unit \"Motor\""},
-        {{"--warn-total", "100", "--max-total", "200"}, 1, "budget exceeded: total 222"},
+        {{"--warn-total", "200"},
+         0,
+         "budget warning: total 1026 (ROM used as the compiler states it) exceeds 200 "
+         "(--warn-total 200)"},
+        {{"--warn-unit", "Motor=1", "--max-total", "2000"}, 0, "budget warning: unit \"Motor\""},
+        {{"--warn-total", "100", "--max-total", "200"}, 1, "budget exceeded: total 1026"},
         {{"--max-unit", "(no unit)=17"}, 1, "unit \"(no unit)\" 18 exceeds 17"},
         {{"--max-unit", "All__=204"}, 0, ""},
     };
@@ -264,10 +281,12 @@ TEST(ReportTool, BudgetsAndTheirExitStatus) {
 
 // Each budget is named in the report itself as met, warned or exceeded.
 TEST(ReportTool, EveryReportNamesItsBudgets) {
-    const std::vector<std::string> budgets = {"--max-total", "300",        "--warn-unit",
+    const std::vector<std::string> budgets = {"--max-total", "2000",       "--warn-unit",
                                               "Motor=60",    "--max-unit", "Sensors=20"};
     const std::string text = run(with({sample}, budgets)).out;
-    EXPECT_TRUE(contains(text, "  met       total 222 within 300 (--max-total 300)\n"));
+    EXPECT_TRUE(contains(text,
+                         "  met       total 1026 (ROM used as the compiler states it) within 2000 "
+                         "(--max-total 2000)\n"));
     EXPECT_TRUE(
         contains(text, "  warned    unit \"Motor\" 69 exceeds 60 (--warn-unit Motor=60)\n"));
     EXPECT_TRUE(
@@ -275,6 +294,7 @@ TEST(ReportTool, EveryReportNamesItsBudgets) {
     const auto json = runJson(with({sample}, budgets));
     ASSERT_EQ(json["budgets"].size(), 3u);
     EXPECT_EQ(json["budgets"][0]["status"], "met");
+    EXPECT_EQ(json["budgets"][0]["figure"], "ROM used as the compiler states it");
     EXPECT_EQ(json["budgets"][1]["status"], "exceeded");
     EXPECT_EQ(json["budgets"][2]["status"], "warned");
     for (const char* format : {"markdown", "csv", "html"}) {
@@ -530,23 +550,25 @@ TEST(ReportTool, OutputWritesStreamsInPlaceAndReplacesFilesAtomically) {
     EXPECT_EQ(ReadFile(dir.File("old.csv")), "old");
 }
 
-// Fault 1: the routines and constants without a unit count in the total the
-// budgets see, and a "(no unit)" row states them.
 #endif
 
+// Fault 1: the routines and constants without a unit count in the total the
+// budgets see, and a "(no unit)" row states them.
 TEST(ReportTool, ItemsWithoutAUnitCountInTheTotal) {
     ScratchDir dir;
     const std::string grown = sampleCopy(dir, "grown", [](std::string& lst) {
         const std::string was = "[12]    _ADC1_Get_Sample";
         lst.replace(lst.find(was), was.size(), "[400]    _ADC1_Get_Sample");
     });
+    // Without the log's figure the total budget checks the listing's total.
+    std::filesystem::remove(ChangeFileExt(grown, ".log"));
     Outcome o = run({grown, "--baseline", sample, "--max-growth", "0", "--max-total", "204"});
     EXPECT_EQ(o.status, 1);
     EXPECT_TRUE(contains(
         o.out, "Total of project \"Conveyor\" against \"Conveyor\": 222 -> 804 (+582, +262.2%)"))
         << o.out;
     EXPECT_TRUE(contains(o.out, "\n(no unit)     18    600   +582     +3233.3%   \n")) << o.out;
-    EXPECT_TRUE(contains(o.err, "total 804 exceeds 204")) << o.err;
+    EXPECT_TRUE(contains(o.err, "total 804 (the listing's total) exceeds 204")) << o.err;
     EXPECT_TRUE(contains(o.err, "total grew by 582, more than 0")) << o.err;
     const auto diff = runJson({grown, "--baseline", sample});
     EXPECT_EQ(diff["withoutUnit"]["change"], 582);
@@ -561,33 +583,103 @@ TEST(ReportTool, ItemsWithoutAUnitCountInTheTotal) {
         contains(csv, "no-unit,(no unit),,18,,\r\nunits,All__,,204,,\r\ntotal,Listing,,222,,"));
 }
 
-// Fault 2: sizes scaled for display on P24/P33 devices are named apart from
-// the log's bytes, and the log's own figures stand beside them.
-TEST(ReportTool, ScaledSizesAreNotCalledTheLogsBytes) {
+// One true unit per device for every size: bytes but on PIC10/12/16, the
+// listing's AVR words and program-address units converted, the compiler's own
+// figure beside them in its own unit, named truly.
+TEST(ReportTool, OneTrueSizeUnitPerDevice) {
     const auto json = runJson({sample});
-    EXPECT_EQ(json["build"]["sizeUnit"], "BYTES x3/2");
-    EXPECT_EQ(json["build"]["log"]["unit"], "BYTES");
+    EXPECT_EQ(json["build"]["sizeUnit"], "bytes");
+    EXPECT_EQ(json["build"]["sizeScale"]["listingUnit"], "program-address units");
+    EXPECT_EQ(json["build"]["log"]["unit"], "program-address units");
+    EXPECT_EQ(json["build"]["log"]["statedUnit"], "BYTES");
     EXPECT_EQ(json["build"]["log"]["listed"], 148);
     EXPECT_EQ(json["build"]["log"]["capacity"], 32768);
+    EXPECT_EQ(json["build"]["log"]["capacityShown"], 49152);
     const std::string text = run({sample}).out;
-    EXPECT_FALSE(contains(text, "All sizes in: BYTES\n"));
-    EXPECT_TRUE(contains(text, "compiler 684 bytes = 148 listed before the 3/2 scaling"));
+    EXPECT_TRUE(contains(text, "\nAll sizes in: BYTES ("));
+    EXPECT_TRUE(contains(text, "compiler 684 program-address units = 148 listed + 536 outside"));
+    EXPECT_TRUE(contains(text, "\nROM: 1,026 of 49,152 bytes used (2.1 %)\n"));
 
-    // Devices whose listing counts words, and devices without a conversion.
     ScratchDir dir;
-    Build words;
-    words.device = "ATmega328";
-    words.routines = {{"Main", "Main", 100}};
-    words.used = 300;
-    words.free = 32468;
-    const auto atJson = runJson({writeBuild(dir.File("at"), "At", words)});
-    EXPECT_EQ(atJson["build"]["sizeUnit"], "WORDS");
-    EXPECT_EQ(atJson["build"]["log"]["listed"], 200);
-    Build plain = words;
-    plain.device = "P18F4520";
-    const auto plainJson = runJson({writeBuild(dir.File("plain"), "Plain", plain)});
-    EXPECT_EQ(plainJson["build"]["sizeUnit"], "BYTES");
-    EXPECT_TRUE(plainJson["build"]["sizeNote"].is_null());
+    const struct {
+        std::string device;
+        unsigned listed, used, free;
+        std::string unit, listing, fill;
+    } cases[] = {
+        // AVR tables count 2-byte words, its log bytes.
+        {"ATmega328", 100, 300, 32468, "bytes", "200", "ROM: 300 of 32,768 bytes used (0.9 %)"},
+        {"P18F4520", 100, 300, 32468, "bytes", "100", "ROM: 300 of 32,768 bytes used (0.9 %)"},
+        {"P16F887", 100, 300, 7892, "words", "100", "ROM: 300 of 8,192 words used (3.7 %)"},
+        // dsPIC30 as PIC24 and dsPIC33: 3 bytes per 2 program-address units.
+        {"P30F4011", 100, 300, 32468, "bytes", "150", "ROM: 450 of 49,152 bytes used (0.9 %)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        Build b;
+        b.device = c.device;
+        b.routines = {{"Main", "Main", c.listed}};
+        b.used = c.used;
+        b.free = c.free;
+        const std::string project = writeBuild(dir.File(c.device), "P", b);
+        const auto j = runJson({project});
+        EXPECT_EQ(j["build"]["sizeUnit"], c.unit);
+        EXPECT_EQ(j["build"]["total"]["listing"], std::stoi(c.listing));
+        EXPECT_EQ(j["build"]["romFigure"], c.fill);
+        const std::string csv = run({project, "--format", "csv"}).out;
+        EXPECT_TRUE(contains(csv, "\r\nsize-unit," + c.unit + ",,,,\r\n")) << csv;
+        EXPECT_TRUE(contains(csv, "\r\nunit,Main,," + c.listing + ",,\r\n")) << csv;
+        for (const char* format : {"text", "markdown", "html"})
+            EXPECT_TRUE(contains(run({project, "--format", format}).out, c.fill)) << format;
+    }
+}
+
+// A total budget fails exactly when the ROM used the report prints exceeds it:
+// the compiler's figure in the shown unit, the listing's total without it.
+TEST(ReportTool, TotalBudgetsCheckThePrintedRomUsed) {
+    ScratchDir dir;
+    Build avr;
+    avr.device = "ATmega8";
+    avr.routines = {{"Main", "Main", 3500}}; // 7,000 bytes listed
+    avr.used = 7016;
+    avr.free = 1176;
+    const std::string project = writeBuild(dir.File("avr"), "P", avr);
+    const struct {
+        std::string budget;
+        int status;
+    } cases[] = {{"7000", 1}, {"7016", 0}, {"7015", 1}, {"85.7%", 0}, {"85.6%", 1}, {"85%", 1}};
+    for (const auto& c : cases) {
+        Outcome o = run({project, "--max-total", c.budget});
+        EXPECT_EQ(o.status, c.status) << c.budget << o.err;
+        EXPECT_TRUE(contains(o.out, "ROM: 7,016 of 8,192 bytes used (85.6 %)"));
+        EXPECT_TRUE(contains(o.out, "total 7016 (ROM used as the compiler states it)")) << o.out;
+    }
+    // Without the log's figures the listing's total stands in, and says so.
+    std::filesystem::remove(dir.File("avr/P.log"));
+    Outcome o = run({project, "--max-total", "6999"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(contains(o.out, "total 7000 (the listing's total) exceeds 6999")) << o.out;
+}
+
+// A log that is missing or states no figure is said, never silent: a warning
+// of the report tool, the fill line of every format, no "UNKNOWN" result.
+TEST(ReportTool, AMissingRomFigureIsSaid) {
+    ScratchDir dir;
+    Build b;
+    b.routines = {{"Main", "Main", 10}};
+    const std::string project = writeBuild(dir.File("nofree"), "P", b);
+    Outcome none = run({project});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.err, "zelmora-report: warning: no ROM figure: the log \"P.log\" states none\n");
+    std::filesystem::remove(dir.File("nofree/P.log"));
+    for (const char* format : {"text", "csv", "json", "markdown", "html"}) {
+        Outcome o = run({project, "--format", format});
+        EXPECT_EQ(o.status, 0) << format;
+        EXPECT_EQ(o.err, "zelmora-report: warning: no ROM figure: the log \"P.log\" is missing\n");
+        EXPECT_FALSE(contains(o.out, "UNKNOWN")) << format;
+        if (std::string(format) != "csv") {
+            EXPECT_TRUE(contains(o.out, "no ROM figure: the log")) << format;
+        }
+    }
 }
 
 // Fault 3: a listing or log in the project file's place, or a project file
@@ -625,15 +717,14 @@ TEST(ReportTool, BuildsOfAnotherDeviceOrUnitAreNotCompared) {
     ScratchDir dir;
     Build bytes;
     bytes.routines = {{"Main", "Main", 100}};
-    Build words = bytes;
-    words.logUnit = "program words";
     Build other = bytes;
     other.device = "P18F2550";
+    Build words = bytes;
+    words.device = "P16F887";
     const std::string project = writeBuild(dir.File("bytes"), "P", bytes);
     for (const auto& [baseline, reason] :
          {std::pair{writeBuild(dir.File("words"), "P", words),
-                    "the baseline is for P18F4520 in PROGRAM WORDS, this build for P18F4520 in "
-                    "BYTES"},
+                    "the baseline is for P16F887 in WORDS, this build for P18F4520 in BYTES"},
           std::pair{writeBuild(dir.File("other"), "P", other),
                     "the baseline is for P18F2550 in BYTES, this build for P18F4520 in BYTES"}}) {
         Outcome refused = run({project, "--baseline", baseline});
@@ -647,6 +738,43 @@ TEST(ReportTool, BuildsOfAnotherDeviceOrUnitAreNotCompared) {
         const auto json = runJson({project, "--baseline", baseline, "--allow-device-change"});
         EXPECT_EQ(json["comparable"], false);
         EXPECT_EQ(json["incomparableReason"], reason);
+    }
+}
+
+// The plain Markdown report starts with its summary, before any routine row.
+TEST(ReportTool, MarkdownSummaryComesFirst) {
+    const std::string md = run({sample, "--format", "markdown", "--memory", "both"}).out;
+    const std::size_t fill = md.find("ROM: 1,026 of 49,152 bytes used (2.1 %)  \n");
+    const std::size_t ram = md.find("RAM: 8 of 2,048 bytes used (0.4 %)  \n");
+    ASSERT_NE(fill, std::string::npos) << md;
+    ASSERT_NE(ram, std::string::npos) << md;
+    EXPECT_EQ(md.rfind("Device: P33FJ32MC202  \n", 0), 0u) << md;
+    EXPECT_LT(std::max(fill, ram), md.find("### Units of project"));
+    EXPECT_LT(std::max(fill, ram), md.find("### RAM of project"));
+}
+
+// The shown unit comes from the device: a baseline of the same device is
+// compared whatever its log says, and also without a log.
+TEST(ReportTool, ABaselineWithoutItsLogIsCompared) {
+    ScratchDir dir;
+    Build now;
+    now.device = "P16F887";
+    now.routines = {{"Main", "Main", 120}};
+    now.used = 130;
+    now.free = 8062;
+    Build old = now;
+    old.routines = {{"Main", "Main", 100}};
+    old.logUnit = "bytes"; // a log that names another unit changes nothing
+    const std::string project = writeBuild(dir.File("now"), "P", now);
+    writeBuild(dir.File("old"), "P", old);
+    for (const std::string& baseline : {dir.File("old/P.zpj"), dir.File("old/P.lst")}) {
+        Outcome o = run({project, "--baseline", baseline});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_TRUE(contains(o.out, ": 100 -> 120 (+20, +20.0%)")) << o.out;
+        std::filesystem::remove(dir.File("old/P.log"));
+        o = run({project, "--baseline", baseline});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_TRUE(contains(o.out, ": 100 -> 120 (+20, +20.0%)")) << o.out;
     }
 }
 
@@ -811,9 +939,9 @@ TEST(ReportTool, NumbersAreDecimal) {
         int status;
         std::string err;
     } cases[] = {
-        {{"--max-total", "0250"}, 0, ""},                      // 250, not octal 168
-        {{"--max-total", "0221"}, 1, "total 222 exceeds 221"}, // 221, not octal 145
-        {{"--max-total", "0800"}, 0, ""},
+        {{"--max-total", "01030"}, 0, ""}, // 1030, not octal 536
+        {{"--max-total", "01025"}, 1, "exceeds 1025"},
+        {{"--max-total", "02000"}, 0, ""},
         {{"--max-total", "0x100"}, 2, "got \"0x100\""},
         {{"--max-total", "1e3"}, 2, "got \"1e3\""},
         {{"--max-total", "+300"}, 2, "got \"+300\""},
@@ -844,7 +972,7 @@ TEST(ReportTool, JsonIsOneDocumentedContract) {
     const auto diff = runJson({newBuild, "--baseline", oldBuild});
     for (const char* side : {"baseline", "build"}) {
         EXPECT_EQ(diff[side]["device"], "P16F887") << side;
-        EXPECT_EQ(diff[side]["sizeUnit"], "PROGRAM WORDS") << side;
+        EXPECT_EQ(diff[side]["sizeUnit"], "words") << side;
         EXPECT_TRUE(diff[side]["log"]["capacity"].is_number()) << side;
     }
     EXPECT_EQ(diff["baseline"]["log"]["capacity"], 26 + 8166);
@@ -1009,7 +1137,10 @@ TEST(ReportTool, RamBudgetsAndTheirExitStatus) {
         {{"--warn-ram-unit", "(no unit)=3"}, 0, "budget warning: RAM of unit \"(no unit)\" 4"},
         {{"--max-ram-unit", "Motr=1"},
          2,
-         "--max-ram-unit names no unit with RAM in the project: \"Motr\"; did you mean \"Motor\"?"},
+         "--max-ram-unit names no unit of the project: \"Motr\"; did you mean \"Motor\"?"},
+        // Units of the project and pseudo-units that hold no RAM are met at 0.
+        {{"--max-ram-unit", "Sensors=0", "--max-ram-unit", "(shared)=0"}, 0, ""},
+        {{"--max-ram-unit", "__Lib_Delays=0", "--max-ram-unit", "(reserved)=0"}, 0, ""},
         {{"--max-ram-unit", "Motor"}, 2, "--max-ram-unit needs NAME=BYTES, got \"Motor\""},
         {{"--max-ram", "8k"}, 2, "--max-ram needs a decimal whole number or a share"},
         {{"--max-ram-unit", "Motor=1", "--max-ram-unit", "Motor=2"},
@@ -1086,6 +1217,18 @@ TEST(ReportTool, MemoryChoosesRomOrRamTables) {
           "| (no unit) | 4 |", "RAM: 8 of 2,048 bytes used (0.4 %)  \n"},
          {"Routines/Constants"}},
         {{"--format", "markdown"}, {"RAM: 8 of 2,048 bytes used (0.4 %)  \n"}, {"### RAM"}},
+        // CSV with the RAM's units and variables; the HTML report has the RAM
+        // fill and the units table, largest first.
+        {{"--format", "csv", "--memory", "ram"},
+         {"\r\nram,used,,8,,\r\nram-unit,(no unit),,4,,\r\nram-unit,Conveyor,,2,,\r\n",
+          "\r\nram-variable,FARG_Motor_Start_speed,0x0804,2,Motor,\r\n"},
+         {"\r\nunit,", "\r\nitem,"}},
+        {{"--format", "csv", "--memory", "both"}, {"\r\nram-unit,Motor,,2,,", "\r\nitem,"}, {}},
+        {{"--format", "csv"}, {"\r\nitem,"}, {"ram"}},
+        {{"--format", "html"},
+         {"<p>RAM: 8 of 2,048 bytes used (0.4 %)</p>", "<h2>RAM units</h2>",
+          "<tr><td>(no unit)</td><td class=\"n\" data-v=\"4\">4</td></tr>\n<tr><td>Conveyor</td>"},
+         {}},
     };
     for (const auto& c : cases) {
         Outcome o = run(with({sample}, c.options));
@@ -1100,8 +1243,9 @@ TEST(ReportTool, MemoryChoosesRomOrRamTables) {
              {{"--memory", "ram", "--unit", "Motor"}, "--unit orders or selects the ROM tables"},
              {{"--memory", "ram", "--items-by", "size"}, "--items-by orders or selects"},
              {{"--memory", "both", "--format", "json"},
-              "--memory applies to the text and Markdown"},
-             {{"--memory", "ram", "--format", "csv"}, "--memory applies to the text and Markdown"},
+              "--memory applies to the text, CSV and Markdown"},
+             {{"--memory", "ram", "--format", "html"},
+              "--memory applies to the text, CSV and Markdown"},
              {{"--memory", "ram", "--baseline", sample}, "--memory does not apply to a comparison"},
              {{"--memory", "flash"}, "--memory"},
          }) {
@@ -1151,4 +1295,226 @@ TEST(ReportTool, BaselineComparesRam) {
     Outcome over = run(with(diff, {"--max-ram", "7"}));
     EXPECT_EQ(over.status, 1);
     EXPECT_TRUE(contains(over.err, "RAM 8 exceeds 7"));
+}
+
+// --output never names one of the run's own inputs, by whatever name (a link,
+// a hard link, another spelling of the path): refused before anything is read
+// or written. A read-only file is refused as the shell's ">" refuses it.
+TEST(ReportTool, OutputNeverReplacesAnInputOrAReadOnlyFile) {
+    ScratchDir dir;
+    const std::string project = sampleCopy(dir, "now", [](std::string&) {});
+    const std::string old = sampleCopy(dir, "old", [](std::string&) {});
+    const std::string now = dir.File("now");
+    std::filesystem::create_hard_link(now + "/Conveyor.log", dir.File("hard.txt"));
+    const std::string oldListing = dir.File("old") + "/Conveyor.lst";
+    const struct {
+        std::vector<std::string> args;
+        std::string output;
+        std::string input; // what the message calls it, and its path
+    } cases[] = {
+        {{project}, project, "project file \"" + project + "\""},
+        {{project}, now + "/Conveyor.lst", "listing \"" + now + "/Conveyor.lst\""},
+        {{project}, dir.File("hard.txt"), "log \"" + now + "/Conveyor.log\""},
+        {{project}, now + "/../now/Conveyor.lst", "listing"},
+        {{project, "--baseline", old}, old, "baseline's project file"},
+        {{project, "--baseline", old}, dir.File("old") + "/Conveyor.log", "baseline's log"},
+        {{project, "--baseline", oldListing}, oldListing, "baseline's listing"},
+    };
+    for (const auto& c : cases) {
+        const std::string before = ReadFile(c.output);
+        Outcome o = run(with(c.args, {"--format", "csv", "--output", c.output}));
+        EXPECT_EQ(o.status, 2) << c.output;
+        EXPECT_EQ(o.err.rfind("zelmora-report: --output \"" + c.output + "\" is the " + c.input, 0),
+                  0u)
+            << o.err;
+        EXPECT_EQ(ReadFile(c.output), before) << c.output;
+    }
+#ifndef _WIN32
+    ASSERT_EQ(::symlink((now + "/Conveyor.lst").c_str(), dir.File("link.csv").c_str()), 0);
+    EXPECT_EQ(run({project, "--output", dir.File("link.csv")}).status, 2);
+    EXPECT_TRUE(contains(ReadFile(now + "/Conveyor.lst"), "Routines locations"));
+#endif
+
+    const std::string readOnly = dir.File("readonly.csv");
+    WriteFile(readOnly, "kept");
+    namespace fs = std::filesystem;
+    fs::permissions(readOnly,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    Outcome o = run({project, "--format", "csv", "--output", readOnly});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.err, "zelmora-report: Unable to write to " + readOnly + "\n");
+    EXPECT_EQ(ReadFile(readOnly), "kept");
+    fs::permissions(readOnly, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(run({project, "--format", "csv", "--output", readOnly}).status, 0);
+}
+
+#ifndef _WIN32
+// A report that cannot be written to standard output whole fails as an
+// --output file that cannot be written does: a full disk, a closed output.
+TEST(ReportTool, StandardOutputThatCannotBeWrittenFails) {
+    ScratchDir dir;
+    const std::string errors = dir.File("err.txt");
+    // The program run with standard output on fd (closed for -1).
+    auto program = [&](int fd) {
+        std::fflush(stdout);
+        const int savedOut = ::dup(1);
+        const int savedErr = ::dup(2);
+        const int errFd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(errFd, 2);
+        ::close(errFd);
+        if (fd >= 0)
+            ::dup2(fd, 1);
+        else
+            ::close(1);
+        const int status = ReportToolMain({sample, "--format", "html"});
+        ::dup2(savedOut, 1);
+        ::dup2(savedErr, 2);
+        ::close(savedOut);
+        ::close(savedErr);
+        return Outcome{status, "", ReadFile(errors)};
+    };
+    const int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    for (const int fd : {full, -1}) {
+        const Outcome o = program(fd);
+        EXPECT_EQ(o.status, 3) << fd;
+        EXPECT_EQ(o.err, "zelmora-report: Unable to write to standard output\n");
+    }
+    ::close(full);
+    const int null = ::open("/dev/null", O_WRONLY);
+    const Outcome o = program(null);
+    ::close(null);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+}
+#endif
+
+// Names are data in every format: no spreadsheet formula in CSV (numbers
+// such as a change of -6 stay numbers), no terminal escape or CI workflow
+// command in the text, no mention in Markdown.
+TEST(ReportTool, HostileNamesStayData) {
+    ScratchDir dir;
+    Build b;
+    b.routines = {{"=HYPERLINK(1)", "", 2},
+                  {"@owner", "", 2},
+                  {"-x", "", 2},
+                  {"\x1b]0;title\x07!", "", 2},
+                  {"::error::boom", "", 2},
+                  {"##vso[task.complete]", "", 2},
+                  {"tab\there", "", 2},
+                  {"ok", "", 2}};
+    const std::string project = writeBuild(dir.File("names"), "Names", b);
+
+    const std::string csv = run({project, "--format", "csv"}).out;
+    for (const char* cell : {"\"'=HYPERLINK(1)\"", "\"'@owner\"", "\"'-x\""})
+        EXPECT_TRUE(contains(csv, std::string(",") + cell + ",")) << cell << "\n" << csv;
+    EXPECT_TRUE(contains(csv, "\r\nitem,ok,")) << csv;
+
+    for (const char* encoding : {"utf-8", "cp1252"}) {
+        const std::string text = run({project, "--encoding", encoding}).out;
+        EXPECT_EQ(text.find_first_of("\x1b\x07\t\x7f\r"), std::string::npos) << text;
+        EXPECT_TRUE(contains(text, "\n?]0;title?! ")) << text;
+        EXPECT_TRUE(contains(text, "\n'::error::boom ")) << text;
+        EXPECT_TRUE(contains(text, "\n'##vso[task.complete] ")) << text;
+        for (std::size_t line = 0; line < text.size(); line = text.find('\n', line) + 1) {
+            const std::size_t start = text.find_first_not_of(' ', line);
+            EXPECT_NE(text.substr(start, 2), "::") << text.substr(line, 40);
+            EXPECT_NE(text.substr(start, 2), "##") << text.substr(line, 40);
+            if (text.find('\n', line) == std::string::npos)
+                break;
+        }
+    }
+
+    const std::string md = run({project, "--format", "markdown"}).out;
+    EXPECT_TRUE(contains(md, "| @&#8203;owner |")) << md;
+    EXPECT_FALSE(contains(md, "@owner"));
+
+    const std::string shrunk = sampleCopy(dir, "shrunk", [](std::string& lst) {
+        const std::string was = "[12]    _ADC1_Get_Sample";
+        lst.replace(lst.find(was), was.size(), "[6]    _ADC1_Get_Sample");
+    });
+    const std::string diff = run({shrunk, "--baseline", sample, "--format", "csv"}).out;
+    EXPECT_TRUE(contains(diff, "\r\nitem,ADC1_Get_Sample,,R,18,9,-9,-50.0,\r\n")) << diff;
+}
+
+// A NUL byte ends what is read of a listing, as the window reads it: the
+// tool says on which line, the totals line says it, and no budget passes or
+// warns on such a listing or baseline.
+TEST(ReportTool, ANulByteInAListingIsSaidAndFailsEveryBudget) {
+    ScratchDir dir;
+    std::size_t line = 0;
+    const std::string cut = sampleCopy(dir, "cut", [&](std::string& lst) {
+        const std::size_t at = lst.find("//** Constants locations **");
+        lst.insert(at, 1, '\0');
+        line = static_cast<std::size_t>(std::count(lst.begin(), lst.begin() + at, '\n')) + 1;
+    });
+    const std::string listing = "\"" + dir.File("cut") + "/Conveyor.lst\"";
+    const std::string where = " is cut short by a NUL byte on line " + std::to_string(line);
+
+    Outcome o = run({cut});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "zelmora-report: warning: listing " + listing + where +
+                         "; what follows it is not counted\n");
+    EXPECT_TRUE(contains(o.out, "cut short by a NUL byte on line " + std::to_string(line) + "\n"))
+        << o.out;
+
+    for (const std::vector<std::string>& budget :
+         std::vector<std::vector<std::string>>{{"--max-total", "100000"},
+                                               {"--warn-total", "100%"},
+                                               {"--max-unit", "Motor=1000"},
+                                               {"--warn-ram", "1000"},
+                                               {"--baseline", sample, "--max-growth", "1000"}}) {
+        o = run(with({cut}, budget));
+        EXPECT_EQ(o.status, 3) << budget[0];
+        EXPECT_EQ(o.err, "zelmora-report: listing " + listing + where +
+                             "; no budget is checked on what is left of it\n");
+        EXPECT_EQ(o.out, "");
+    }
+    o = run({sample, "--baseline", cut, "--warn-growth", "1000"});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.err, "zelmora-report: the baseline's listing " + listing + where +
+                         "; no budget is checked on what is left of it\n");
+}
+
+// Arguments are UTF-8 and are echoed as such; a unit named in them is found
+// by its Windows-1252 bytes. A share is read exactly, not rounded.
+TEST(ReportTool, Utf8ArgumentsAndExactShares) {
+    ScratchDir dir;
+    Build b;
+    b.routines = {{"Run", "M\xfcller", 60}, {"Stop", "Other", 40}};
+    b.used = 100;
+    b.free = 100;
+    const std::string project = writeBuild(dir.File("shares"), "Shares", b);
+
+    EXPECT_EQ(run({project, "--unit", "M\xc3\xbcll"}).err,
+              "zelmora-report: the project has no unit named \"M\xc3\xbcll\"; did you mean "
+              "\"M\xc3\xbcller\"?\n");
+    Outcome o = run({project, "--unit", "M\xc3\xbcller", "--max-unit", "M\xc3\xbcller=50"});
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(o.err, "zelmora-report: budget exceeded: unit \"M\xc3\xbcller\" 60 exceeds 50 "
+                     "(--max-unit M\xc3\xbcller=50)\n");
+    EXPECT_TRUE(contains(o.out, "unit \"M\xc3\xbcller\"")) << o.out;
+    const std::string badFormat = run({project, "--format", "\x1b[2J\xfc"}).err;
+    EXPECT_TRUE(contains(badFormat, "?[2J\xc3\xbc")) << badFormat; // no escape, no bad UTF-8
+    EXPECT_EQ(badFormat.find('\x1b'), std::string::npos);
+    const std::string gone = dir.File("\xc3\xa9t\xc3\xa9.zpj");
+    EXPECT_EQ(run({gone}).err, "zelmora-report: Project file \"" + gone + "\": File not found\n");
+
+    const struct {
+        std::string share;
+        int status;
+    } shares[] = {
+        {"100.0000000000000000001%", 2},
+        {"100.00001%", 2},
+        {"0100.000%", 0},
+        {"50%", 0},
+        {"49.99999999999999999999%", 1}, // of 200: 99, below the total of 100
+        {"49.5000000000000000000000000000001%", 1},
+    };
+    for (const auto& c : shares)
+        EXPECT_EQ(run({project, "--max-total", c.share}).status, c.status) << c.share;
+    const std::string justBelow = run({project, "--max-total", "49.99999999999999999999%"}).err;
+    EXPECT_TRUE(contains(justBelow, "total 100 ") && contains(justBelow, " exceeds 99 "))
+        << justBelow;
 }

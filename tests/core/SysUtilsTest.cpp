@@ -209,3 +209,24 @@ TEST(SysUtils, FindTextAgreesWithFind) {
             << text << " | " << part << " | " << from;
     }
 }
+
+// Messages mix our Windows-1252 bytes with UTF-8 paths and arguments: each
+// part comes out as UTF-8. Arguments go the other way where they can.
+TEST(SysUtils, MixedTextAndUtf8Arguments) {
+    const struct {
+        std::string mixed, utf8;
+    } mixed[] = {
+        {"plain", "plain"},
+        {"M\xfcller", "M\xc3\xbcller"},                       // our bytes
+        {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},           // UTF-8 as it is
+        {"\xe2\x82\xac \x80", "\xe2\x82\xac \xe2\x82\xac"},   // both in one text
+        {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xe2\x82\xac"},     // no surrogates in UTF-8
+        {"\xf0\x9f\x98\x80\xc3", "\xf0\x9f\x98\x80\xc3\x83"}, // a cut sequence
+    };
+    for (const auto& c : mixed)
+        EXPECT_EQ(MixedToUtf8(c.mixed), c.utf8) << testing::PrintToString(c.mixed);
+
+    EXPECT_EQ(Utf8ToWindows1252("M\xc3\xbcller \xe2\x82\xac"), "M\xfcller \x80");
+    EXPECT_EQ(Utf8ToWindows1252("\xe6\x97\xa5"), std::nullopt); // no such character
+    EXPECT_EQ(Utf8ToWindows1252("M\xfcller"), std::nullopt);    // no UTF-8
+}

@@ -2,6 +2,7 @@
 // the device is, totals, changes since another build, the treemap, RAM, the
 // watch, and how the windows sit on the screen.
 
+#include "platform/core/SysUtils.h"
 #include "platform/widgets/FileWatch.h"
 #include "platform/widgets/qt/QtNative.h"
 #include "project/Project.h"
@@ -10,6 +11,9 @@
 #include "views/ReportFormats.h"
 
 #include <QFontInfo>
+#include <nlohmann/json.hpp>
+
+#include <QApplication>
 #include <QHeaderView>
 #include <QScreen>
 #include <QStyleOptionViewItem>
@@ -130,12 +134,13 @@ TEST_F(MainWindowTest, SampleShowsFillTotalsAndRam) {
     Start(SampleProject());
     TForm1& f = *form;
     EXPECT_FALSE(f.FillLabel->isHidden());
-    EXPECT_EQ(f.FillLabel->Caption(), "ROM: 684 of 32,768 bytes used (2.1 %)");
+    // The compiler's 684 program-address units are 1,026 bytes, as the sizes are.
+    EXPECT_EQ(f.FillLabel->Caption(), "ROM: 1,026 of 49,152 bytes used (2.1 %)");
     EXPECT_NEAR(f.FillBar->Fraction(), 684.0 / 32768, 0.001);
     EXPECT_FALSE(f.FillBar->Warning());
     EXPECT_EQ(f.TotalsLabel->Caption(),
-              "Listing 222 \xb7 in units 204 \xb7 without unit 18 (1 item) \xb7 compiler 684 bytes "
-              "= 148 listed before the 3/2 scaling + 536 outside any routine or constant");
+              "Listing 222 \xb7 in units 204 \xb7 without unit 18 (1 item) \xb7 compiler 684 "
+              "program-address units = 148 listed + 536 outside any routine or constant");
     EXPECT_EQ(f.Label10->Caption(), "204") << "All__ keeps its meaning";
     EXPECT_EQ(f.ChangeLabel->Caption(), "") << "nothing to compare after the first reload";
     EXPECT_FALSE(f.ChangesButton->isEnabled());
@@ -154,18 +159,25 @@ TEST_F(MainWindowTest, SampleShowsFillTotalsAndRam) {
     EXPECT_TRUE(shows("SR "));
 }
 
-TEST_F(MainWindowTest, FullDeviceShowsTheWarningColourAndNoFreeFigureHidesTheFill) {
+TEST_F(MainWindowTest, FullDeviceShowsTheWarningColourAndAMissingFigureIsSaid) {
     ScratchDir dir;
     const std::string project = CopySampleProject(dir.Path());
     WriteFile(dir.File("Conveyor.log"),
               "hint: 0\t1144\tUsed ROM (bytes): 30000 (92%)  Free ROM (bytes): 2768 (8%)\r\n");
     Start(project);
     EXPECT_TRUE(form->FillBar->Warning());
-    EXPECT_EQ(form->FillLabel->Caption(), "ROM: 30,000 of 32,768 bytes used (91.6 %)");
+    EXPECT_EQ(form->FillLabel->Caption(), "ROM: 45,000 of 49,152 bytes used (91.6 %)");
+    // A log without the figures, and no log: the fill line says so, no bar.
     WriteFile(dir.File("Conveyor.log"), "hint: 0\t1144\tUsed ROM (bytes): 684\r\n");
     driver::Click(*form->ReloadButton);
-    EXPECT_TRUE(form->FillLabel->isHidden());
+    EXPECT_FALSE(form->FillLabel->isHidden());
+    EXPECT_EQ(form->FillLabel->Caption(), "no ROM figure: the log \"Conveyor.log\" states none");
     EXPECT_TRUE(form->FillBar->isHidden());
+    ::unlink(dir.File("Conveyor.log").c_str());
+    driver::Click(*form->ReloadButton);
+    EXPECT_EQ(form->FillLabel->Caption(), "no ROM figure: the log \"Conveyor.log\" is missing");
+    EXPECT_TRUE(form->FillBar->isHidden());
+    EXPECT_TRUE(dialogs->messages.empty());
 }
 
 TEST_F(MainWindowTest, ChangeLineAndReportMatchTheReportTool) {
@@ -183,17 +195,80 @@ TEST_F(MainWindowTest, ChangeLineAndReportMatchTheReportTool) {
     driver::Click(*form->ChangesButton);
     EXPECT_EQ(viewer->Caption(), "Changes of project \"Conveyor\" against \"Conveyor\"");
 
-    // What zelmora-report --baseline --encoding cp1252 prints.
+    // What zelmora-report --baseline --encoding cp1252 --hide-unchanged
+    // prints: the unchanged rows folded into a count.
     std::ostringstream out, err;
-    EXPECT_EQ(
-        RunReportTool({project, "--baseline", old + "/Conveyor.mcpds", "--encoding", "cp1252"}, out,
-                      err),
-        0)
+    EXPECT_EQ(RunReportTool({project, "--baseline", old + "/Conveyor.mcpds", "--encoding", "cp1252",
+                             "--hide-unchanged"},
+                            out, err),
+              0)
         << err.str();
     EXPECT_EQ(memoLines(*viewer), linesOf(out.str()));
+    const std::vector<std::string> shown = memoLines(*viewer);
+    EXPECT_TRUE(std::find(shown.begin(), shown.end(),
+                          "Routines/constants left out: 13 unchanged") != shown.end());
+    EXPECT_TRUE(std::none_of(shown.begin(), shown.end(), [](const std::string& line) {
+        return line.starts_with("Motor_Stop ");
+    })) << "an unchanged routine is folded";
 
     driver::Click(*form->ReloadButton);
     EXPECT_EQ(form->ChangeLabel->Caption(), "no change since the previous build");
+}
+
+// One project of each family whose sizes convert: the window names the same
+// unit, the same sizes and the same fill and totals lines as every report.
+TEST_F(MainWindowTest, WindowAndReportsShowOneUnitSizesAndFill) {
+    const struct {
+        std::string project;
+        std::string unit, main, fill;
+    } cases[] = {
+        {"avr/Pager.zcp", "BYTES", "80", "ROM: 148 of 32,768 bytes used (0.5 %)"},
+        {"dspic30/Meter.zcp", "BYTES", "45", "ROM: 120 of 49,152 bytes used (0.2 %)"},
+        {"dspic33/Drive.zcp", "BYTES", "60", "ROM: 25,647 of 262,656 bytes used (9.8 %)"},
+        {"pic16/Heater.zcp", "WORDS", "30", "ROM: 60 of 8,192 words used (0.7 %)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.project);
+        const std::string project =
+            std::string(ZELMORA_SOURCE_DIR) + "/tests/fixtures/units/" + c.project;
+        Start(project);
+        TForm1& f = *form;
+        EXPECT_EQ(f.Label9->Caption(), c.unit);
+        EXPECT_EQ(f.FillLabel->Caption(), c.fill);
+        f.SelectUnit("All__");
+        std::string main;
+        for (int r = 1; r < f.StringGrid1->RowCount(); ++r)
+            if (f.StringGrid1->Cell(0, r) == "main")
+                main = f.StringGrid1->Cell(2, r);
+        EXPECT_EQ(main, c.main);
+
+        std::ostringstream out, err;
+        ASSERT_EQ(RunReportTool({project, "--format", "json"}, out, err), 0) << err.str();
+        const nlohmann::json json = nlohmann::json::parse(out.str());
+        EXPECT_EQ(json["build"]["romFigure"], c.fill);
+        EXPECT_EQ(UpperCase(json["build"]["sizeUnit"].get<std::string>()), c.unit);
+        for (const auto& unit : json["units"]) {
+            bool found = false;
+            for (int r = 1; r < f.ModuleStringGrid->RowCount(); ++r)
+                found = found ||
+                        (f.ModuleStringGrid->Cell(0, r) == unit["name"] &&
+                         f.ModuleStringGrid->Cell(1, r) == std::to_string(unit["size"].get<int>()));
+            EXPECT_TRUE(found) << unit.dump();
+        }
+        for (const char* format : {"text", "markdown", "html"}) {
+            std::ostringstream report, e;
+            ASSERT_EQ(RunReportTool({project, "--format", format}, report, e), 0) << e.str();
+            EXPECT_NE(report.str().find(c.fill), std::string::npos) << format;
+            if (std::string(format) != "html") {
+                EXPECT_NE(report.str().find("All sizes in: " + c.unit), std::string::npos);
+                // The totals line as the window shows it, the text in UTF-8.
+                EXPECT_NE(report.str().find(Windows1252ToUtf8(f.TotalsLabel->Caption())),
+                          std::string::npos)
+                    << format;
+            }
+        }
+        windows.reset();
+    }
 }
 
 TEST_F(MainWindowTest, CompareWithAChosenBuildIsKeptAcrossStarts) {
@@ -253,6 +328,35 @@ TEST_F(MainWindowTest, CompareWithAChosenBuildIsKeptAcrossStarts) {
     dialogs->messages.clear();
     Start(project);
     EXPECT_TRUE(dialogs->messages.empty()) << "dropped for good";
+
+    // A project file's message ends without a full stop: one comes before the rest.
+    dialogs->chosenFiles.push_back(old + "/Conveyor.mcpds");
+    driver::Click(*form->CompareButton);
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_NE(dialogs->messages[0].text.find(
+                  "\": File not found. It is dropped; the changes are against the previous build."),
+              std::string::npos)
+        << dialogs->messages[0].text;
+}
+
+// A NUL byte ends what the window reads of a listing, as it always did; the
+// totals line says on which line.
+TEST_F(MainWindowTest, ANulByteInTheListingIsSaidInTheTotalsLine) {
+    ScratchDir dir;
+    const std::string project = CopySampleProject(dir.Path());
+    std::string listing = ReadFile(dir.File("Conveyor.lst"));
+    const std::size_t at = listing.find("//** Constants locations **");
+    const auto line =
+        std::count(listing.begin(), listing.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1;
+    listing.insert(at, 1, '\0');
+    WriteFile(dir.File("Conveyor.lst"), listing);
+    Start(project);
+    const std::string totals = form->TotalsLabel->Caption();
+    EXPECT_NE(totals.find(" \xb7 cut short by a NUL byte on line " + std::to_string(line)),
+              std::string::npos)
+        << totals;
+    EXPECT_EQ(form->Label7->Caption(), "9 routines/constants") << "the constants are cut off";
+    ExpectIdle(*form);
 }
 
 TEST_F(MainWindowTest, AnotherDeviceIsNotCompared) {

@@ -196,17 +196,19 @@ TEST_F(MainWindowTest, UnreadableListingCouldNotBeOpened) {
     EXPECT_EQ(form->Label9->Caption(), "") << "the log is not read after a failed load";
 }
 
-TEST_F(MainWindowTest, LogUnitStaysWhenTheLogVanishes) {
+// The unit every size is shown in comes from the device, whatever the log
+// calls its figures, and stays without a log.
+TEST_F(MainWindowTest, SizeUnitIsTheDevicesWhateverTheLogSays) {
     ScratchDir dir;
     const std::string project = CopySampleProject(dir.Path());
     Start(project);
     EXPECT_EQ(form->Label9->Caption(), "BYTES");
     WriteFile(dir.File("Conveyor.log"), "USED ROM (program words)\n");
     driver::Click(*form->ReloadButton);
-    EXPECT_EQ(form->Label9->Caption(), "PROGRAM WORDS");
+    EXPECT_EQ(form->Label9->Caption(), "BYTES");
     ::unlink(dir.File("Conveyor.log").c_str());
     driver::Click(*form->ReloadButton);
-    EXPECT_EQ(form->Label9->Caption(), "PROGRAM WORDS");
+    EXPECT_EQ(form->Label9->Caption(), "BYTES");
     EXPECT_TRUE(dialogs->messages.empty());
 }
 
