@@ -24,7 +24,7 @@ TEST_F(MainWindowTest, OnEverySideTheSampleFillsTheGridsAndTheLabels) {
     EXPECT_EQ(f.Label10->Caption(), "204");
     EXPECT_EQ(f.Label9->Caption(), "BYTES");
     EXPECT_EQ(f.Label6->Caption(), "14 Routines / Constants");
-    EXPECT_EQ(f.FillLabel->Caption(), "ROM: 684 of 32,768 bytes used (2.1 %)");
+    EXPECT_EQ(f.FillLabel->Caption(), "ROM: 1,026 of 49,152 bytes used (2.1 %)");
     EXPECT_FALSE(f.FillBar->isHidden());
     ExpectIdle(f);
 
