@@ -52,15 +52,6 @@ std::optional<std::uint64_t> anyNumber(std::string_view s) {
     return decimalNumber(s);
 }
 
-std::string hexAddress(std::uint64_t address) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    const std::size_t width = address > 0xFFFF ? 8 : 4;
-    for (; address > 0 || text.size() < width; address >>= 4)
-        text.insert(text.begin(), digits[address & 15]);
-    return "0x" + text;
-}
-
 std::string upper(std::string_view s) {
     std::string u(s);
     for (char& c : u)
@@ -510,7 +501,7 @@ private:
     std::uint32_t newRegion(const Record& first, std::string_view label) {
         CallNode node;
         node.Name =
-            label.empty() ? "(code at " + hexAddress(first.address) + ")" : std::string(label);
+            label.empty() ? "(code at " + HexAddressText(first.address) + ")" : std::string(label);
         node.Address = first.address;
         a_.Nodes.push_back(std::move(node));
         return static_cast<std::uint32_t>(a_.Nodes.size() - 1);
@@ -1224,6 +1215,15 @@ private:
 };
 
 } // namespace
+
+std::string HexAddressText(std::uint64_t address) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    const std::size_t width = address > 0xFFFF ? 8 : 4;
+    for (; address > 0 || text.size() < width; address >>= 4)
+        text.insert(text.begin(), digits[address & 15]);
+    return "0x" + text;
+}
 
 std::string_view NoLineKindName(NoLineKind kind) {
     switch (kind) {

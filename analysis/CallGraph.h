@@ -127,6 +127,8 @@ struct CallAnalysis {
 };
 
 std::string_view NoLineKindName(NoLineKind kind);
+// "0x0008", "0x9D000100": at least four digits, eight past 0xFFFF.
+std::string HexAddressText(std::uint64_t address);
 std::string_view EntryKindName(EntryKind kind);
 // The device's hardware return stack in levels: baseline PIC10/12/16 2,
 // classic mid-range 8, enhanced mid-range (PIC12F1xxx, PIC16F1xxx) 16,
