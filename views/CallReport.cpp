@@ -244,3 +244,30 @@ TextTable SourceLineTable(const ProjectResult& run, std::optional<std::size_t> c
         {"(all code and data lines)", "", number(ShownCallSize(run, a.ListedLines)), ""});
     return table;
 }
+
+RoutineRows::RoutineRows(const ProjectResult& run, const std::string& selection) {
+    if (!run.Calls)
+        return;
+    for (std::uint32_t n = 0; n < run.Calls->Nodes.size(); ++n)
+        if (const auto& k = run.Calls->Nodes[n].Item; k && *k < run.Analysis.Items.size()) {
+            const ROMItem& item = run.Analysis.Items[*k];
+            nodes_.try_emplace(DisplayName(item, selection) + '\0' + item.Address, n);
+        }
+}
+
+std::optional<std::uint32_t> RoutineRows::NodeOf(const ResultRow& row) const {
+    if (row.Type != 'R')
+        return std::nullopt;
+    const auto found = nodes_.find(row.Name + '\0' + row.AddressText);
+    return found == nodes_.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::string RoutineCallsText(const ProjectResult& run, std::uint32_t node) {
+    const CallAnalysis& a = *run.Calls;
+    const std::vector<std::string> callers = namesOf(run, a.Nodes[node].Callers);
+    const std::vector<std::string> callees = namesOf(run, a.Callees(node));
+    return std::string(a.Reachable[node] ? "" : "Never called. ") +
+           "Callers: " + (callers.empty() ? "none" : joined(callers, ", ")) +
+           ". Callees: " + (callees.empty() ? "none" : joined(callees, ", ")) +
+           ". Retained: " + number(ShownCallSize(run, a.Retained[node])) + ".";
+}

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The graph's sizes are in the listing's units; this is the one place they
@@ -52,3 +53,16 @@ std::vector<std::string> WhyLines(const ProjectResult& run, std::uint32_t node);
 // The count biggest source lines (all for nullopt): File, Line, Size, Text;
 // then the four kinds without a line and the listing's sum as rows.
 TextTable SourceLineTable(const ProjectResult& run, std::optional<std::size_t> count);
+
+// The node of an item row: by its name under the selection and its address.
+class RoutineRows {
+public:
+    RoutineRows(const ProjectResult& run, const std::string& selection);
+    std::optional<std::uint32_t> NodeOf(const ResultRow& row) const;
+
+private:
+    std::unordered_map<std::string, std::uint32_t> nodes_;
+};
+
+// "Callers: interrupt, main · Callees: Count · retained 4", for a row.
+std::string RoutineCallsText(const ProjectResult& run, std::uint32_t node);

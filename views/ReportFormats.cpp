@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
-#include <unordered_map>
 
 using Json = nlohmann::ordered_json;
 
@@ -386,15 +385,8 @@ std::string jsonReport(const ProjectResult& run, const ReportTables& tables,
     Json units = Json::array();
     for (const ResultRow* row : unitRows(tables))
         units.push_back({{"name", utf8(row->Name)}, {"size", row->Size}});
-    // A routine row's node: by its name under the selection and its address.
     const bool calls = options.Calls && run.Calls;
-    std::unordered_map<std::string, std::uint32_t> nodeOf;
-    if (calls)
-        for (std::uint32_t n = 0; n < run.Calls->Nodes.size(); ++n)
-            if (const auto& k = run.Calls->Nodes[n].Item; k && *k < run.Analysis.Items.size()) {
-                const ROMItem& item = run.Analysis.Items[*k];
-                nodeOf.try_emplace(DisplayName(item, tables.Selection) + '\0' + item.Address, n);
-            }
+    const RoutineRows routines(run, calls ? tables.Selection : std::string());
     Json items = Json::array();
     for (const ResultRow& row : tables.Items.Rows) {
         Json item = {{"name", utf8(row.Name)},
@@ -403,16 +395,13 @@ std::string jsonReport(const ProjectResult& run, const ReportTables& tables,
                      {"size", row.Size},
                      {"unit", utf8(row.Unit)},
                      {"type", typeText(row.Type)}};
-        if (calls && row.Type == 'R')
-            if (auto found = nodeOf.find(row.Name + '\0' + row.AddressText);
-                found != nodeOf.end()) {
-                const CallAnalysis& a = *run.Calls;
-                const std::uint32_t n = found->second;
-                item["retained"] = ShownCallSize(run, a.Retained[n]);
-                item["reachable"] = static_cast<bool>(a.Reachable[n]);
-                item["callers"] = namesJson(run, a.Nodes[n].Callers);
-                item["callees"] = namesJson(run, a.Callees(n));
-            }
+        if (const auto node = calls ? routines.NodeOf(row) : std::nullopt) {
+            const CallAnalysis& a = *run.Calls;
+            item["retained"] = ShownCallSize(run, a.Retained[*node]);
+            item["reachable"] = static_cast<bool>(a.Reachable[*node]);
+            item["callers"] = namesJson(run, a.Nodes[*node].Callers);
+            item["callees"] = namesJson(run, a.Callees(*node));
+        }
         items.push_back(std::move(item));
     }
     Json report = {
@@ -915,7 +904,7 @@ std::string FormatReport(const ProjectResult& run, const ReportTables& tables,
     case ReportFormat::Markdown:
         return markdownReport(run, tables, options);
     case ReportFormat::Html:
-        return HtmlReport(run, tables, options.Budgets);
+        return HtmlReport(run, tables, options.Budgets, options.Calls);
     }
     return {};
 }

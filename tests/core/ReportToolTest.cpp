@@ -1215,6 +1215,12 @@ TEST(ReportTool, CallsInEveryFormat) {
           "8 levels",
           "Never called (1 routine, 1): Spare 1"})
         EXPECT_TRUE(contains(text.out, part)) << part << "\n" << text.out;
+    const Outcome page = run({pump, "--calls", "--format", "html"});
+    EXPECT_TRUE(contains(page.out, "<tr data-calls=\"Callers: interrupt, main. Callees: Count. "
+                                   "Retained: 4.\"><td>Tick</td>"))
+        << page.out;
+    EXPECT_TRUE(contains(page.out, "<h2>Calls</h2>"));
+    EXPECT_FALSE(contains(run({pump, "--format", "html"}).out, "data-calls=\""));
     const Outcome md = run({pump, "--calls", "--format", "markdown"});
     EXPECT_TRUE(contains(md.out, "| main | main | at least 2 | main -\\> Tick -\\> Count |"))
         << md.out;
