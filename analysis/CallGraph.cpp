@@ -271,6 +271,55 @@ std::uint64_t numericTarget(DeviceFamily family, std::uint64_t n) {
     return family == DeviceFamily::Avr ? n * 2 : n;
 }
 
+// "0xADDR\t0xHEX[ \t]*REST": data when REST starts with ";" or a digit, or on
+// ARM and PIC32 follows a second tab (literal pools).
+struct CodeLine {
+    std::uint64_t address = 0, value = 0;
+    std::uint32_t size = 0;
+    std::size_t rest = 0;
+    bool data = false;
+    const char* fault = nullptr; // what is malformed
+};
+
+CodeLine parseCodeLine(DeviceFamily family, std::string_view line) {
+    CodeLine c;
+    std::size_t p = 2;
+    while (p < line.size() && HexDigitValue(line[p]) >= 0)
+        ++p;
+    const auto address = hexNumber(line.substr(2, p - 2));
+    if (!address) {
+        c.fault = "address";
+        return c;
+    }
+    c.address = *address;
+    const std::size_t afterAddress = p;
+    while (p < line.size() && isBlank(line[p]))
+        ++p;
+    if (p == afterAddress || line.substr(p, 2) != "0x") {
+        c.fault = "no opcode after the address";
+        return c;
+    }
+    p += 2;
+    const std::size_t digits = p;
+    while (p < line.size() && HexDigitValue(line[p]) >= 0)
+        ++p;
+    const auto value = hexNumber(line.substr(digits, p - digits));
+    if (!value || (p < line.size() && !isBlank(line[p]) && line[p] != ';')) {
+        c.fault = "opcode";
+        return c;
+    }
+    c.value = *value;
+    c.size = lineSize(family, p - digits);
+    std::size_t tabs = 0;
+    while (p < line.size() && isBlank(line[p]))
+        tabs += line[p++] == '\t';
+    c.rest = p;
+    const std::string_view rest = line.substr(p);
+    const bool pool = (family == DeviceFamily::Arm || family == DeviceFamily::Pic32) && tabs >= 2;
+    c.data = rest.empty() || rest.front() == ';' || isDigit(rest.front()) || pool;
+    return c;
+}
+
 struct SourceKey {
     std::string_view file;
     std::uint32_t line;
@@ -452,42 +501,18 @@ private:
     void readCodeLine(std::size_t i, std::string_view line) {
         Record r;
         r.line = static_cast<std::uint32_t>(i);
-        std::size_t p = 2;
-        while (p < line.size() && HexDigitValue(line[p]) >= 0)
-            ++p;
-        const auto address = hexNumber(line.substr(2, p - 2));
-        if (!address)
-            badLine(i, line, "address");
-        r.address = *address;
-        if (p >= line.size() || !isBlank(line[p]))
-            badLine(i, line, "no opcode after the address");
-        while (p < line.size() && isBlank(line[p]))
-            ++p;
-        if (line.substr(p, 2) != "0x")
-            badLine(i, line, "no opcode after the address");
-        p += 2;
-        const std::size_t digits = p;
-        while (p < line.size() && HexDigitValue(line[p]) >= 0)
-            ++p;
-        const auto value = hexNumber(line.substr(digits, p - digits));
-        if (!value)
-            badLine(i, line, "opcode");
-        r.value = *value;
-        r.size = lineSize(family(), p - digits);
-        if (p < line.size() && !isBlank(line[p]) && line[p] != ';')
-            badLine(i, line, "opcode");
-        std::size_t tabs = 0;
-        while (p < line.size() && isBlank(line[p]))
-            tabs += line[p++] == '\t';
-        r.rest = static_cast<std::uint32_t>(p);
-        const std::string_view rest = line.substr(p);
-        const bool pool =
-            (family() == DeviceFamily::Arm || family() == DeviceFamily::Pic32) && tabs >= 2;
-        if (rest.empty() || rest.front() == ';' || isDigit(rest.front()) || pool) {
+        const CodeLine c = parseCodeLine(family(), line);
+        if (c.fault)
+            badLine(i, line, c.fault);
+        r.address = c.address;
+        r.value = c.value;
+        r.size = c.size;
+        r.rest = static_cast<std::uint32_t>(c.rest);
+        if (c.data) {
             r.kind = LineKind::Data;
         } else {
             r.kind = LineKind::Code;
-            const Instruction in = decode(family(), rest);
+            const Instruction in = decode(family(), line.substr(c.rest));
             r.op = in.op;
             if (in.op == Op::Call)
                 if (const auto n = decimalNumber(in.target))
@@ -1351,6 +1376,46 @@ std::vector<std::vector<std::uint32_t>> CallAnalysis::ChainsTo(std::uint32_t nod
     std::stable_sort(chains.begin(), chains.end(),
                      [](const auto& x, const auto& y) { return x.size() < y.size(); });
     return chains;
+}
+
+std::vector<RoutineLine> RoutineListing(const TStringList& lines, const CallAnalysis& calls,
+                                        std::uint32_t node) {
+    std::vector<RoutineLine> out;
+    const CallNode& n = calls.Nodes[node];
+    const std::size_t count = static_cast<std::size_t>(lines.Count());
+    if (n.FirstLine >= count)
+        return out;
+    // From its label, with the source lines above its first code, to its end.
+    std::size_t first = n.FirstLine;
+    while (first > 0 && first + MaxChainShown > n.FirstLine) {
+        const std::string_view above = lines[first - 1];
+        if (above.starts_with("0x") || above.starts_with("; end of "))
+            break;
+        --first;
+        if (!above.starts_with(";") && TrimmedView(above).ends_with(':') &&
+            !TrimmedView(above).starts_with("L_"))
+            break; // its own label
+    }
+    std::size_t last = n.LastLine;
+    while (last + 1 < count && last < n.LastLine + 4 && !lines[last].starts_with("; end of ") &&
+           !lines[last + 1].starts_with("0x"))
+        ++last;
+    std::optional<std::size_t> reference;
+    for (std::size_t i = first; i <= last; ++i) {
+        const std::string_view line = lines[i];
+        out.push_back({i, std::nullopt});
+        std::string_view file, text;
+        std::uint32_t number = 0;
+        if (line.starts_with(";") && parseReference(line, file, number, text)) {
+            reference = out.size() - 1;
+            out.back().Size = 0;
+        } else if (line.starts_with("0x") && reference) {
+            const CodeLine c = parseCodeLine(calls.Family, line);
+            if (!c.fault && !c.data)
+                *out[*reference].Size += c.size;
+        }
+    }
+    return out;
 }
 
 CallAnalysis AnalyzeCalls(const TStringList& lines, std::string_view deviceName,

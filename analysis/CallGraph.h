@@ -140,3 +140,13 @@ std::optional<std::uint32_t> HardwareStackOf(std::string_view deviceName);
 // code line raises Exception naming the line.
 CallAnalysis AnalyzeCalls(const TStringList& lines, std::string_view deviceName,
                           const std::vector<ROMItem>& items);
+
+// A routine's own listing lines, from its label to its end; each source
+// reference carries the size of the code under it in this routine (listing
+// units), the other lines none.
+struct RoutineLine {
+    std::size_t Line = 0; // 0-based
+    std::optional<std::uint64_t> Size;
+};
+std::vector<RoutineLine> RoutineListing(const TStringList& lines, const CallAnalysis& calls,
+                                        std::uint32_t node);

@@ -6,7 +6,9 @@
 #include "platform/widgets/Forms.h"
 #include "shell/main.h"
 #include "viewer/ContentScreen.h"
+#include "viewer/RoutineForm.h"
 #include "viewer/TreemapForm.h"
+#include "views/CallReport.h"
 #include "views/RamReport.h"
 #include "views/ReportFormats.h"
 #include "views/Summaries.h"
@@ -61,6 +63,12 @@ void TForm1::ShowBuildFeedback() {
     ChangesButton->setEnabled(before && !IncomparableReason(*before, now));
     TreemapButton->setEnabled(now.Analysis.HasRoutines);
     CompareButton->setEnabled(true);
+    CallsButton->setEnabled(now.Calls != nullptr);
+    const StackSummary stack = StackSummaryOf(now);
+    StackLabel->SetCaption(now.Analysis.HasRoutines ? stack.Text : "");
+    StackLabel->setStyleSheet(stack.Over ? "color: #c0392b" : "");
+    if (routineForm_)
+        routineForm_->close(); // its routine belongs to the build before
     if (TreemapForm && TreemapForm->isVisible())
         TreemapForm->SetData(TreemapGroupsOf(now.Analysis.Items, now.Analysis.Modules),
                              UnitWords(now.SizeUnit));
@@ -88,6 +96,26 @@ void TForm1::ChangesButtonClick() {
 void TForm1::RamButtonClick() {
     const ProjectResult& now = project_.Current();
     ShowLines("RAM of project \"" + project_.ProjectName() + "\"", RamReportLines(now), 750);
+}
+
+void TForm1::CallsButtonClick() {
+    const ProjectResult& now = project_.Current();
+    ShowText("Calls of project \"" + now.ProjectName + "\"", CallsReportText(now), 750);
+}
+
+void TForm1::StringGrid1DblClick() {
+    const ProjectResult& now = project_.Current();
+    const int row = StringGrid1->Row();
+    if (busy_ || !now.Calls || row < 1 || static_cast<std::size_t>(row) > itemRows_.Rows.size())
+        return;
+    const auto node = RoutineRows(now, selectedUnit_).NodeOf(itemRows_.Rows[row - 1]);
+    if (!node)
+        return; // a constant
+    if (!routineForm_)
+        routineForm_ = std::make_unique<TRoutineForm>();
+    routineForm_->ShowRoutine(now, project_.ListLines(), *node);
+    routineForm_->show();
+    KeepOnScreen(routineForm_.get(), this);
 }
 
 void TForm1::CompareButtonClick() {

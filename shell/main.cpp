@@ -5,6 +5,7 @@
 #include "platform/widgets/Forms.h"
 #include "project/ProjectFiles.h"
 #include "viewer/ContentScreen.h"
+#include "viewer/RoutineForm.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -187,6 +188,7 @@ void TForm1::ProcessButtonClick() {
     // RAM with every build, so that each change report can compare it too.
     // Clock checked at every call: the phases between its line loops are long.
     project_.AnalyzeRam(TMessagePump(20, 1));
+    project_.AnalyzeCalls();
     Application.ProcessMessages();
     ShowResults();
     ShowBuildFeedback();

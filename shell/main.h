@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+class TRoutineForm;
+
 // The watch check box's own section of the settings file.
 inline constexpr const char* WatchSection = "Watch";
 
@@ -57,6 +59,10 @@ public:
     TButton* CompareButton;
     TButton* RamButton;
     TCheckBox* WatchCheckBox;
+    // Who calls whom: the deepest call chains and the worst case against the
+    // hardware stack; a double-click or Enter on a routine opens its window.
+    TButton* CallsButton;
+    TLabel* StackLabel;
 
     // Handlers.
     void FormCreate();
@@ -75,6 +81,8 @@ public:
     void CompareButtonClick();
     void RamButtonClick();
     void WatchCheckBoxClick();
+    void CallsButtonClick();
+    void StringGrid1DblClick();
     // A click on a column header: that column's order, as its radio button gives it.
     void HeaderClick(TRadioGroup& group, int column);
     // The listing changed and kept still: a reload that opens no message box.
@@ -96,6 +104,8 @@ public:
     // The build the change line compares with: a chosen one, else the previous.
     const ProjectResult* Baseline() const;
     const std::string& WatchProblem() const { return watchProblem_; }
+    // The routine window, once a routine was opened.
+    TRoutineForm* RoutineWindow() const { return routineForm_.get(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -134,6 +144,7 @@ private:
     Project::Load lastLoad_ = Project::Load::Loaded;
     bool watchPending_ = false; // the listing settled while a reload ran
     std::string watchProblem_;  // what the last automatic reload could not do
+    std::unique_ptr<TRoutineForm> routineForm_;
 };
 
 extern TForm1* Form1;

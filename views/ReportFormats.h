@@ -66,7 +66,7 @@ struct ReportOptions {
     // and in JSON each routine's callers, callees and retained size.
     bool Calls = false;
     // The biggest source lines, this many.
-    std::optional<std::size_t> SourceLines;
+    std::optional<std::size_t> SourceLines = std::nullopt;
 };
 
 // One routine of the call graph on its own: text or Markdown.

@@ -127,6 +127,11 @@ void TStringGrid::Sync() {
 }
 
 void TStringGrid::keyPressEvent(QKeyEvent* event) {
+    if (OnDblClick && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        currentIndex().isValid()) {
+        Guard(OnDblClick);
+        return;
+    }
     inKey_ = true;
     QTableView::keyPressEvent(event);
     inKey_ = false;
@@ -144,6 +149,13 @@ void TStringGrid::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && pressedOnCell_ && currentIndex().isValid())
         click();
     pressedOnCell_ = false;
+}
+
+void TStringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTableView::mouseDoubleClickEvent(event);
+    if (OnDblClick && event->button() == Qt::LeftButton &&
+        indexAt(event->position().toPoint()).isValid())
+        Guard(OnDblClick);
 }
 
 void TStringGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

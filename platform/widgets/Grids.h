@@ -73,6 +73,8 @@ public:
 
     // The user selected a row with the mouse or moved the current row by keyboard.
     std::function<void()> OnClick;
+    // The user double-clicked a row or pressed Enter on the current one.
+    std::function<void()> OnDblClick;
     // The user clicked a column's header; header clicks are off without it.
     std::function<void(int column)> OnHeaderClick;
 
@@ -83,6 +85,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:

@@ -1,0 +1,74 @@
+#include "testkit/MainWindowFixture.h"
+#include "viewer/RoutineForm.h"
+
+#include <QTest>
+
+namespace {
+int rowOf(const TStringGrid& grid, const std::string& name) {
+    for (int r = 1; r < grid.RowCount(); ++r)
+        if (grid.Cell(0, r) == name)
+            return r;
+    return -1;
+}
+
+void doubleClickRow(TStringGrid& grid, int row) {
+    grid.Sync();
+    const QRect cell = grid.visualRect(grid.model()->index(row - grid.FixedRows(), 0));
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+std::vector<std::string> cells(const TStringGrid& grid) {
+    std::vector<std::string> names;
+    for (int r = 1; r < grid.RowCount(); ++r)
+        names.push_back(grid.Cell(0, r));
+    return names;
+}
+} // namespace
+
+TEST_F(MainWindowTest, RoutineWindowFromTheItemGridWalksToACaller) {
+    Start(SampleProject());
+    TForm1& f = *form;
+    EXPECT_EQ(f.StackLabel->Caption(), "Call depth: 2 levels (software stack)");
+    EXPECT_TRUE(f.CallsButton->isEnabled());
+
+    const int row = rowOf(*f.StringGrid1, "PWM1_Set_Duty");
+    ASSERT_GT(row, 0);
+    doubleClickRow(*f.StringGrid1, row);
+    TRoutineForm* routine = f.RoutineWindow();
+    ASSERT_NE(routine, nullptr);
+    EXPECT_TRUE(routine->isVisible());
+    EXPECT_EQ(routine->Caption(), "Routine: PWM1_Set_Duty");
+    EXPECT_EQ(cells(*routine->CallersGrid),
+              (std::vector<std::string>{"Motor_Start", "Motor_Stop"}));
+    EXPECT_EQ(cells(*routine->CalleesGrid), (std::vector<std::string>{"(none)"}));
+    // The source line with the code under it, x3/2 as the grid shows sizes.
+    bool sized = false;
+    for (int i = 0; i < routine->ListingMemo->Lines.Count(); ++i)
+        sized = sized || routine->ListingMemo->Lines[static_cast<std::size_t>(i)] ==
+                             "     6  ;Motor.c,22 :: \t\tOC1RS = duty;";
+    EXPECT_TRUE(sized);
+    EXPECT_EQ(routine->SizeLabel->Caption(), "Own size 6, retained 6 (what removing it saves)");
+
+    // Enter on a caller goes there; a double-click on its callee comes back.
+    routine->CallersGrid->setFocus();
+    routine->CallersGrid->SetRow(1);
+    QTest::keyClick(routine->CallersGrid, Qt::Key_Return);
+    EXPECT_EQ(routine->Caption(), "Routine: Motor_Start");
+    EXPECT_EQ(cells(*routine->CallersGrid), (std::vector<std::string>{"main"}));
+    doubleClickRow(*routine->CalleesGrid, 1);
+    EXPECT_EQ(routine->Caption(), "Routine: PWM1_Set_Duty");
+
+    // Never called: the interrupt the sample's vector table does not list.
+    doubleClickRow(*f.StringGrid1, rowOf(*f.StringGrid1, "Timer1_ISR"));
+    EXPECT_EQ(routine->SizeLabel->Caption(),
+              "Own size 9, retained 9 (what removing it saves); never called");
+
+    // A constant opens nothing.
+    routine->close();
+    doubleClickRow(*f.StringGrid1, rowOf(*f.StringGrid1, "StepTable"));
+    EXPECT_FALSE(routine->isVisible());
+
+    QTest::mouseClick(f.CallsButton, Qt::LeftButton);
+    EXPECT_EQ(viewer->Caption(), "Calls of project \"Conveyor\"");
+    EXPECT_TRUE(viewer->isVisible());
+}
