@@ -320,17 +320,6 @@ CodeLine parseCodeLine(DeviceFamily family, std::string_view line) {
     return c;
 }
 
-struct SourceKey {
-    std::string_view file;
-    std::uint32_t line;
-    bool operator==(const SourceKey&) const = default;
-};
-struct SourceKeyHash {
-    std::size_t operator()(const SourceKey& k) const {
-        return std::hash<std::string_view>()(k.file) * 31 + k.line;
-    }
-};
-
 // ";FILE,LINE :: TEXT" (a blank may follow the comma).
 bool parseReference(std::string_view line, std::string_view& file, std::uint32_t& number,
                     std::string_view& text) {
@@ -447,19 +436,28 @@ private:
         std::sort(ranges_.begin(), ranges_.end(), [&](std::uint32_t x, std::uint32_t y) {
             return a_.Nodes[x].Address < a_.Nodes[y].Address;
         });
+        std::uint64_t furthest = 0;
+        for (std::uint32_t n : ranges_)
+            reach_.push_back(furthest = std::max(furthest, endOf(n)));
     }
 
+    std::uint64_t endOf(std::uint32_t n) const {
+        return a_.Nodes[n].Address + a_.Nodes[n].Size * addressesPerUnit(family());
+    }
+
+    // The listed routine whose range holds address: the latest start at or
+    // below it whose range reaches it (ranges may overlap; reach_ is the
+    // furthest end up to each start, so the walk back stops at once where
+    // no earlier range can reach).
     std::optional<std::uint32_t> listedAt(std::uint64_t address) const {
         auto it = std::upper_bound(
             ranges_.begin(), ranges_.end(), address,
             [&](std::uint64_t a, std::uint32_t n) { return a < a_.Nodes[n].Address; });
-        while (it != ranges_.begin()) {
-            --it;
-            const CallNode& n = a_.Nodes[*it];
-            if (address < n.Address + n.Size * addressesPerUnit(family()))
-                return *it;
-            if (address - n.Address > (1u << 24))
+        for (auto k = static_cast<std::size_t>(it - ranges_.begin()); k-- > 0;) {
+            if (reach_[k] <= address)
                 break;
+            if (address < endOf(ranges_[k]))
+                return ranges_[k];
         }
         return std::nullopt;
     }
@@ -540,8 +538,16 @@ private:
         std::optional<std::uint32_t> block; // the listed routine whose label block this is
         std::string_view blockLabel;        // a block's label the table does not list
         std::optional<std::uint32_t> region;
-        std::optional<std::size_t> reference; // into a_.Lines
-        std::unordered_map<SourceKey, std::size_t, SourceKeyHash> sources;
+        constexpr std::size_t none = SIZE_MAX;
+        std::size_t reference = none; // into a_.Lines
+        struct Source {
+            std::uint32_t file, line, listingLine;
+            std::uint64_t size;
+        };
+        std::vector<Source> found; // each source line, by its first reference
+        std::unordered_map<std::string_view, std::size_t> fileIds;
+        std::vector<std::string_view> files;
+        std::size_t lastFile = 0;
         std::vector<std::size_t> pendingLabels; // labels waiting for their first code line
         int splitAfter = 0;                     // lines until the region ends
         for (Record& r : records_) {
@@ -551,11 +557,11 @@ private:
                 const std::string_view name =
                     TrimmedView(line).substr(0, TrimmedView(line).size() - 1);
                 if (!isLocalLabel(name)) {
-                    auto found = byName_.find(std::string(name));
+                    auto found = byName_.find(name);
                     if (found != byName_.end() && found->second < listed_) {
                         block = found->second;
                         blockLabel = {};
-                        reference.reset();
+                        reference = none;
                     } else if (!block) {
                         blockLabel = name;
                     }
@@ -568,16 +574,21 @@ private:
                 block.reset();
                 blockLabel = {};
                 region.reset();
-                reference.reset();
+                reference = none;
                 break;
             case LineKind::Reference: {
                 std::string_view file, text;
                 std::uint32_t number = 0;
                 parseReference(line, file, number, text);
-                auto [it, added] = sources.try_emplace(SourceKey{file, number}, a_.Lines.size());
-                if (added)
-                    a_.Lines.push_back({std::string(file), number, std::string(text), 0});
-                reference = it->second;
+                if (files.empty() || file != files[lastFile]) {
+                    auto [f, newFile] = fileIds.try_emplace(file, files.size());
+                    if (newFile)
+                        files.push_back(file);
+                    lastFile = f->second;
+                }
+                // Each reference apart; the same line's are merged below.
+                reference = found.size();
+                found.push_back({static_cast<std::uint32_t>(lastFile), number, r.line, 0});
                 break;
             }
             case LineKind::Code:
@@ -606,8 +617,8 @@ private:
                     a_.NoLine[static_cast<std::size_t>(NoLineKind::Constant)] += r.size;
                 } else if (data) {
                     a_.NoLine[static_cast<std::size_t>(NoLineKind::DataInRoutine)] += r.size;
-                } else if (reference && block == owner) {
-                    a_.Lines[*reference].Size += r.size;
+                } else if (reference != none && block == owner) {
+                    found[reference].size += r.size;
                 } else {
                     a_.NoLine[static_cast<std::size_t>(NoLineKind::BeforeFirstReference)] += r.size;
                 }
@@ -639,15 +650,47 @@ private:
                 const std::string_view t = TrimmedView(lines_[r.line]);
                 labels_[t.substr(0, t.size() - 1)].push_back({r.owner, r.address});
             }
-        std::sort(a_.Lines.begin(), a_.Lines.end(),
-                  [](const SourceLineSize& x, const SourceLineSize& y) {
-                      if (x.Size != y.Size)
-                          return x.Size > y.Size;
-                      return std::tie(x.File, x.Line) < std::tie(y.File, y.Line);
-                  });
-        a_.Lines.erase(std::find_if(a_.Lines.begin(), a_.Lines.end(),
-                                    [](const SourceLineSize& s) { return s.Size == 0; }),
-                       a_.Lines.end());
+        // Biggest first, then by file name and line; the texts only for the
+        // lines that take code.
+        std::vector<std::uint32_t> fileRank(files.size());
+        {
+            std::vector<std::uint32_t> order(files.size());
+            for (std::uint32_t k = 0; k < order.size(); ++k)
+                order[k] = k;
+            std::sort(order.begin(), order.end(),
+                      [&](std::uint32_t x, std::uint32_t y) { return files[x] < files[y]; });
+            for (std::uint32_t k = 0; k < order.size(); ++k)
+                fileRank[order[k]] = k;
+        }
+        // One entry per source line, with the text of its first reference.
+        std::sort(found.begin(), found.end(), [](const Source& x, const Source& y) {
+            return std::tie(x.file, x.line, x.listingLine) <
+                   std::tie(y.file, y.line, y.listingLine);
+        });
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < found.size(); ++k) {
+            if (kept > 0 && found[kept - 1].file == found[k].file &&
+                found[kept - 1].line == found[k].line)
+                found[kept - 1].size += found[k].size;
+            else
+                found[kept++] = found[k];
+        }
+        found.resize(kept);
+        found.erase(
+            std::remove_if(found.begin(), found.end(), [](const Source& x) { return x.size == 0; }),
+            found.end());
+        std::sort(found.begin(), found.end(), [&](const Source& x, const Source& y) {
+            if (x.size != y.size)
+                return x.size > y.size;
+            return std::tie(fileRank[x.file], x.line) < std::tie(fileRank[y.file], y.line);
+        });
+        a_.Lines.reserve(found.size());
+        for (const Source& x : found) {
+            std::string_view file, text;
+            std::uint32_t number = 0;
+            parseReference(lines_[x.listingLine], file, number, text);
+            a_.Lines.push_back({std::string(file), number, std::string(text), x.size});
+        }
         // Regions in address order, for a numeric target inside one.
         for (std::uint32_t n = static_cast<std::uint32_t>(listed_); n < a_.Nodes.size(); ++n)
             regions_.push_back(n);
@@ -687,7 +730,7 @@ private:
                     return p;
             return found->second.front();
         }
-        if (auto found = byName_.find(std::string(name)); found != byName_.end())
+        if (auto found = byName_.find(name); found != byName_.end())
             return Place{found->second, a_.Nodes[found->second].Address};
         return std::nullopt;
     }
@@ -843,10 +886,13 @@ private:
     }
 
     void taken(std::string_view token, std::optional<std::uint32_t> from) {
-        const std::string_view name = symbolOf(token);
-        if (name.empty() || isDigit(name.front()) || isLocalLabel(name))
+        if (token.empty() || isDigit(token.front()) || isRegisterName(family(), token))
             return;
-        auto found = byName_.find(std::string(name));
+        const std::string_view name = symbolOf(token);
+        if (name.empty() || isDigit(name.front()) || isLocalLabel(name) || name.front() == '[' ||
+            name.front() == '-')
+            return;
+        auto found = byName_.find(name);
         if (found == byName_.end() || (from && found->second == *from))
             return;
         if (from)
@@ -1226,13 +1272,14 @@ private:
     CallAnalysis a_;
     std::size_t listed_ = 0;
     std::vector<std::uint32_t> ranges_, regions_;
-    std::unordered_map<std::string, std::uint32_t> byName_;
+    std::vector<std::uint64_t> reach_; // per entry of ranges_
     struct ViewHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const {
             return std::hash<std::string_view>()(s);
         }
     };
+    std::unordered_map<std::string, std::uint32_t, ViewHash, std::equal_to<>> byName_;
     std::unordered_map<std::string_view, std::vector<Place>, ViewHash, std::equal_to<>> labels_;
     std::vector<Record> records_;
     std::vector<std::uint64_t> callTargets_;
@@ -1400,7 +1447,7 @@ std::vector<RoutineLine> RoutineListing(const TStringList& lines, const CallAnal
     while (last + 1 < count && last < n.LastLine + 4 && !lines[last].starts_with("; end of ") &&
            !lines[last + 1].starts_with("0x"))
         ++last;
-    std::optional<std::size_t> reference;
+    std::size_t reference = SIZE_MAX;
     for (std::size_t i = first; i <= last; ++i) {
         const std::string_view line = lines[i];
         out.push_back({i, std::nullopt});
@@ -1409,10 +1456,10 @@ std::vector<RoutineLine> RoutineListing(const TStringList& lines, const CallAnal
         if (line.starts_with(";") && parseReference(line, file, number, text)) {
             reference = out.size() - 1;
             out.back().Size = 0;
-        } else if (line.starts_with("0x") && reference) {
+        } else if (line.starts_with("0x") && reference != SIZE_MAX) {
             const CodeLine c = parseCodeLine(calls.Family, line);
             if (!c.fault && !c.data)
-                *out[*reference].Size += c.size;
+                *out[reference].Size += c.size;
         }
     }
     return out;

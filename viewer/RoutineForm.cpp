@@ -31,6 +31,8 @@ void TRoutineForm::ShowRoutine(const ProjectResult& run, const TStringList& line
         size.insert(0, size.size() < 6 ? 6 - size.size() : 0, ' ');
         memo.Add(size + "  " + std::string(lines[l.Line]));
     }
+    if (memo.Count() == 0)
+        memo.Add("(the listing shows no code of it: a library routine)");
     memo.EndUpdate();
 
     callers_ = a.Nodes[node].Callers;

@@ -8,6 +8,9 @@
 
 namespace {
 
+// An indirect call site is named in the text up to this many times.
+constexpr std::size_t maxSitesNamed = 20;
+
 std::string number(std::uint64_t value) {
     return std::to_string(value);
 }
@@ -158,21 +161,27 @@ std::vector<std::string> CallFacts(const ProjectResult& run) {
         facts.push_back("Recursion: " + cycleText(run, cycle));
     if (!a.Indirect.empty()) {
         std::vector<std::string> sites;
-        for (const IndirectSite& site : a.Indirect)
-            sites.push_back(CallName(run, site.Node) + " at " + HexAddressText(site.Address));
+        for (std::size_t k = 0; k < a.Indirect.size() && k < maxSitesNamed; ++k)
+            sites.push_back(CallName(run, a.Indirect[k].Node) + " at " +
+                            HexAddressText(a.Indirect[k].Address));
+        if (a.Indirect.size() > maxSitesNamed)
+            sites.push_back("and " + number(a.Indirect.size() - maxSitesNamed) + " more");
         facts.push_back("Indirect calls (" + number(a.Indirect.size()) +
                         ", depths and retained sizes are lower bounds): " + joined(sites, ", "));
     }
     std::uint64_t never = 0;
-    std::vector<std::string> names;
-    for (std::uint32_t n : a.Unreachable) {
+    std::vector<std::uint32_t> unreachable = a.Unreachable;
+    std::stable_sort(unreachable.begin(), unreachable.end(), [&](std::uint32_t x, std::uint32_t y) {
+        return a.Nodes[x].Size > a.Nodes[y].Size;
+    });
+    for (std::uint32_t n : unreachable)
         never += a.Nodes[n].Size;
-        names.push_back(CallName(run, n) + " " + number(ShownCallSize(run, a.Nodes[n].Size)));
-    }
-    facts.push_back("Never called (" + number(a.Unreachable.size()) +
-                    (a.Unreachable.size() == 1 ? " routine, " : " routines, ") +
-                    number(ShownCallSize(run, never)) + ")" +
-                    (names.empty() ? "" : ": " + joined(names, ", ")));
+    facts.push_back("Never called (" + number(unreachable.size()) +
+                    (unreachable.size() == 1 ? " routine, " : " routines, ") +
+                    number(ShownCallSize(run, never)) + ")" + (unreachable.empty() ? "" : ":"));
+    for (std::uint32_t n : unreachable)
+        facts.push_back("  " + CallName(run, n) + "  " +
+                        number(ShownCallSize(run, a.Nodes[n].Size)));
     return facts;
 }
 

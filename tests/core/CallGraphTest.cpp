@@ -306,3 +306,38 @@ TEST(CallGraph, DominatorPropertiesOnGeneratedGraphs) {
         expectSumsAndTree(a, true);
     }
 }
+
+TEST(CallGraph, ALocalCallAddsALevelAndJumpsAddNone) {
+    // Lib calls a label inside itself; Stub only jumps on to Lib.
+    TStringList lines{"_Lib:",
+                      ";Lib.c,1 :: x",
+                      "0x0100\t0xD801  \tRCALL\tL_Lib_inner",
+                      "0x0102\t0x0012  \tRETURN\t0",
+                      "L_Lib_inner:",
+                      "0x0104\t0x0012  \tRETURN\t0",
+                      "; end of _Lib",
+                      "_Stub:",
+                      ";Lib.c,5 :: y",
+                      "0x0106\t0xD7FC  \tBRA\t_Lib",
+                      "; end of _Stub",
+                      "_main:",
+                      ";M.c,1 :: z",
+                      "0x0108\t0xDFFE  \tRCALL\t_Stub",
+                      "0x010A\t0xD7FF  \tBRA\t$+0",
+                      "; end of _main",
+                      "Symbol List:",
+                      "//** Routines locations **",
+                      "//",
+                      "//",
+                      "0x0100 [6] _Lib",
+                      "0x0106 [2] _Stub",
+                      "0x0108 [4] _main"};
+    const AnalysisResult rom = AnalyzeListing(lines, "P18F4520", ".c");
+    const CallAnalysis a = AnalyzeCalls(lines, "P18F4520", rom.Items);
+    EXPECT_EQ(depthText(a.Depths[*a.Find("_Lib")]), "1");
+    EXPECT_EQ(depthText(a.Depths[*a.Find("_Stub")]), "1");
+    EXPECT_EQ(depthText(*a.MainDepth()), "2");
+    EXPECT_EQ(names(a, a.MainDepth()->Chain), "_main _Stub _Lib");
+    EXPECT_TRUE(a.Cycles.empty());
+    expectSumsAndTree(a, true);
+}

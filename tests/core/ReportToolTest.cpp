@@ -1213,7 +1213,7 @@ TEST(ReportTool, CallsInEveryFormat) {
           "main       main               at least 2   main -> Tick -> Count",
           "Worst case: at least 5 levels (main 2 + 1 + interrupt 2): within the hardware stack of "
           "8 levels",
-          "Never called (1 routine, 1): Spare 1"})
+          "Never called (1 routine, 1):\n  Spare  1\n"})
         EXPECT_TRUE(contains(text.out, part)) << part << "\n" << text.out;
     const Outcome page = run({pump, "--calls", "--format", "html"});
     EXPECT_TRUE(contains(page.out, "<tr data-calls=\"Callers: interrupt, main. Callees: Count. "
