@@ -849,7 +849,14 @@ private:
             }
             if (r.owner == UINT32_MAX)
                 continue;
-            const Instruction in = decode(family(), restOf(r));
+            const std::string_view rest = restOf(r);
+            // Every routine name holds "_", the stack and PC registers are
+            // named: a line with neither can only matter for its jump.
+            if (r.op == Op::None && rest.find('_') == std::string_view::npos &&
+                rest.find("TOS") == std::string_view::npos &&
+                rest.find("PCL") == std::string_view::npos)
+                continue;
+            const Instruction in = decode(family(), rest);
             CallNode& node = a_.Nodes[r.owner];
             const Operands& o = in.operands;
             if ((family() == DeviceFamily::MidRange8 || family() == DeviceFamily::Pic18) &&

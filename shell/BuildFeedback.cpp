@@ -63,10 +63,8 @@ void TForm1::ShowBuildFeedback() {
     ChangesButton->setEnabled(before && !IncomparableReason(*before, now));
     TreemapButton->setEnabled(now.Analysis.HasRoutines);
     CompareButton->setEnabled(true);
-    CallsButton->setEnabled(now.Calls != nullptr);
-    const StackSummary stack = StackSummaryOf(now);
-    StackLabel->SetCaption(now.Analysis.HasRoutines ? stack.Text : "");
-    StackLabel->setStyleSheet(stack.Over ? "color: #c0392b" : "");
+    CallsButton->setEnabled(now.Analysis.HasRoutines);
+    ShowStack();
     if (routineForm_)
         routineForm_->close(); // its routine belongs to the build before
     if (TreemapForm && TreemapForm->isVisible())
@@ -98,16 +96,31 @@ void TForm1::RamButtonClick() {
     ShowLines("RAM of project \"" + project_.ProjectName() + "\"", RamReportLines(now), 750);
 }
 
-void TForm1::CallsButtonClick() {
+void TForm1::ShowStack() {
     const ProjectResult& now = project_.Current();
+    const StackSummary stack = now.CallsAnalysed ? StackSummaryOf(now) : StackSummary{};
+    StackLabel->SetCaption(!now.Analysis.HasRoutines ? ""
+                           : now.CallsAnalysed       ? stack.Text
+                                                     : "Call depth: Calls... works it out");
+    StackLabel->setStyleSheet(stack.Over ? "color: #c0392b" : "");
+}
+
+void TForm1::CallsButtonClick() {
+    const ProjectResult& now = project_.AnalyzeCalls();
+    ShowStack();
     ShowText("Calls of project \"" + now.ProjectName + "\"", CallsReportText(now), 750);
 }
 
 void TForm1::StringGrid1DblClick() {
-    const ProjectResult& now = project_.Current();
     const int row = StringGrid1->Row();
-    if (busy_ || !now.Calls || row < 1 || static_cast<std::size_t>(row) > itemRows_.Rows.size())
+    if (busy_ || row < 1 || static_cast<std::size_t>(row) > itemRows_.Rows.size())
         return;
+    const ProjectResult& now = project_.AnalyzeCalls();
+    ShowStack();
+    if (!now.Calls) {
+        Application.MessageBox("The calls cannot be worked out: " + now.CallsError);
+        return;
+    }
     const auto node = RoutineRows(now, selectedUnit_).NodeOf(itemRows_.Rows[row - 1]);
     if (!node)
         return; // a constant

@@ -16,6 +16,9 @@
 
 class TRoutineForm;
 
+// Up to this many listing lines a reload also works out the call graph.
+inline constexpr int CallsWithReloadLines = 200000;
+
 // The watch check box's own section of the settings file.
 inline constexpr const char* WatchSection = "Watch";
 
@@ -83,6 +86,7 @@ public:
     void WatchCheckBoxClick();
     void CallsButtonClick();
     void StringGrid1DblClick();
+    void ShowStack(); // the call depth line
     // A click on a column header: that column's order, as its radio button gives it.
     void HeaderClick(TRadioGroup& group, int column);
     // The listing changed and kept still: a reload that opens no message box.

@@ -1,3 +1,4 @@
+#include "platform/core/SysUtils.h"
 #include "testkit/MainWindowFixture.h"
 #include "viewer/RoutineForm.h"
 
@@ -71,4 +72,23 @@ TEST_F(MainWindowTest, RoutineWindowFromTheItemGridWalksToACaller) {
     QTest::mouseClick(f.CallsButton, Qt::LeftButton);
     EXPECT_EQ(viewer->Caption(), "Calls of project \"Conveyor\"");
     EXPECT_TRUE(viewer->isVisible());
+}
+
+TEST_F(MainWindowTest, AMalformedCodeLineLeavesTheRomAndSaysWhy) {
+    ScratchDir dir;
+    const std::string project = CopySampleProject(dir.Path());
+    std::string listing = ReadFile(ChangeFileExt(project, ".lst"));
+    listing.replace(listing.find("0x0224\t0x2FFFC0"), 6, "0x02Z4");
+    WriteFile(ChangeFileExt(project, ".lst"), listing);
+    Start(project);
+    TForm1& f = *form;
+    EXPECT_EQ(f.StringGrid1->RowCount(), 15); // the ROM tables stand
+    EXPECT_TRUE(f.StackLabel->Caption().starts_with("Call depth: Bad code line (no opcode after "
+                                                    "the address), listing line "))
+        << f.StackLabel->Caption();
+    doubleClickRow(*f.StringGrid1, rowOf(*f.StringGrid1, "PWM1_Set_Duty"));
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_TRUE(dialogs->messages[0].text.starts_with("The calls cannot be worked out: Bad code"));
+    EXPECT_EQ(f.RoutineWindow(), nullptr);
+    ExpectIdle(f);
 }
