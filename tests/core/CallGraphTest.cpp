@@ -346,17 +346,36 @@ TEST(CallGraph, ShuffledLinesNeverCrash) {
     // Pieces of every family's forms in any order: the analysis ends with a
     // result whose sums hold, or with an error naming a line.
     const char* const pieces[] = {
-        "_main:", "_f:", "L_x:", "; end of _main", "; end of _f", ";M.c,3 :: a", ";M.c, 0 :: ",
-        "0x0010\t0x2810  \tGOTO\t16", "0x0012\t0x2000  \tCALL\t_f+0", "0x0014\t0x0008  \tRETURN",
-        "0x0016\t0x9409  \tIJMP", "0x0018\t0x03E00008  \tJR\tR26", "0x001C\t0xE7FE  \tB\t#-4",
-        "0x0020\t0x4798  \tBLX\tR3", "0x0022\t0xD7FF  \tBRA\t$-2", "0x0024\t0x0082  \tMOVWF\tPCL+0",
-        "0x0026\t0x1234  \t;_f+0", "0x0028\t0x20000000  \t\t_f+0", "0x002C\t0x0001  \t12345",
-        "0xFFFFFFFF\t0x0008  \tRET", "0x0030\t0xE4E9  \tLDI\tR30, 73", "0x0032\t0xE0F0  \tLDI\tR31, 0",
-        "0x0034\t0x9509  \tICALL", "0x0036\t0xCFF0FFFD  \tMOVFF\t_n+0, TOSL+0", "",
-        "0x0038\t0x07FFFF  \tRCALL\t$+99999999999999999999", "0x003A\t0x0008  \tCALL\t#",
+        "_main:",
+        "_f:",
+        "L_x:",
+        "; end of _main",
+        "; end of _f",
+        ";M.c,3 :: a",
+        ";M.c, 0 :: ",
+        "0x0010\t0x2810  \tGOTO\t16",
+        "0x0012\t0x2000  \tCALL\t_f+0",
+        "0x0014\t0x0008  \tRETURN",
+        "0x0016\t0x9409  \tIJMP",
+        "0x0018\t0x03E00008  \tJR\tR26",
+        "0x001C\t0xE7FE  \tB\t#-4",
+        "0x0020\t0x4798  \tBLX\tR3",
+        "0x0022\t0xD7FF  \tBRA\t$-2",
+        "0x0024\t0x0082  \tMOVWF\tPCL+0",
+        "0x0026\t0x1234  \t;_f+0",
+        "0x0028\t0x20000000  \t\t_f+0",
+        "0x002C\t0x0001  \t12345",
+        "0xFFFFFFFF\t0x0008  \tRET",
+        "0x0030\t0xE4E9  \tLDI\tR30, 73",
+        "0x0032\t0xE0F0  \tLDI\tR31, 0",
+        "0x0034\t0x9509  \tICALL",
+        "0x0036\t0xCFF0FFFD  \tMOVFF\t_n+0, TOSL+0",
+        "",
+        "0x0038\t0x07FFFF  \tRCALL\t$+99999999999999999999",
+        "0x003A\t0x0008  \tCALL\t#",
     };
-    const char* const devices[] = {"P16F887", "P18F4520", "P24FJ64GA002", "P32MX795F512L",
-                                   "ATmega16", "STM32F407VG"};
+    const char* const devices[] = {"P16F887",       "P18F4520", "P24FJ64GA002",
+                                   "P32MX795F512L", "ATmega16", "STM32F407VG"};
     std::uint32_t seed = 99;
     auto next = [&](std::uint32_t n) {
         seed = seed * 1103515245u + 12345u;
