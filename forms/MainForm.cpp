@@ -121,8 +121,8 @@ void TForm1::LoadLayout() {
             chain.push_back(group->Button(i));
     chain.insert(chain.end(), {ModuleStringGrid, ToClipBoardButton1, ToClipBoardButton2});
     // The later controls follow the classic ones.
-    chain.insert(chain.end(),
-                 {TreemapButton, ChangesButton, CompareButton, RamButton, WatchCheckBox});
+    chain.insert(chain.end(), {TreemapButton, ChangesButton, CompareButton, RamButton, CallsButton,
+                               WatchCheckBox});
     for (std::size_t i = 0; i + 1 < chain.size(); ++i)
         setTabOrder(chain[i], chain[i + 1]);
 
@@ -136,6 +136,7 @@ void TForm1::LoadLayout() {
     StringGrid1->SetFlexibleColumns({0, 3});
     ModuleStringGrid->OnHeaderClick = [this](int column) { HeaderClick(*RadioGroup1, column); };
     StringGrid1->OnHeaderClick = [this](int column) { HeaderClick(*RadioGroup2, column); };
+    StringGrid1->OnDblClick = [this] { StringGrid1DblClick(); };
 
     FitMinimumSize();
 }
@@ -175,6 +176,7 @@ void TForm1::LoadBuildFeedbackLayout() {
         {&ChangesButton, "ChangesButton", "Changes", 250, 70, &TForm1::ChangesButtonClick},
         {&CompareButton, "CompareButton", "Compare with...", 324, 100, &TForm1::CompareButtonClick},
         {&RamButton, "RamButton", "RAM...", 428, 60, &TForm1::RamButtonClick},
+        {&CallsButton, "CallsButton", "Calls...", 492, 60, &TForm1::CallsButtonClick},
     };
     for (const Button& b : buttons) {
         TButton* button = named(new TButton(this), b.name);
@@ -184,6 +186,10 @@ void TForm1::LoadBuildFeedbackLayout() {
         Place(button, b.left, 440, b.width, 25, bottomLeft);
         *b.button = button;
     }
+
+    StackLabel = named(new TLabel(this), "StackLabel");
+    StackLabel->setFixedWidth(300);
+    Place(StackLabel, 632, 398, 300, 13, bottomLeft);
 
     TotalsLabel = named(new TLabel(this), "TotalsLabel");
     TotalsLabel->setFixedWidth(850);

@@ -167,6 +167,19 @@ const ProjectResult& Project::AnalyzeRam(const std::function<void()>& pump) {
     return current_;
 }
 
+const ProjectResult& Project::AnalyzeCalls() {
+    if (current_.CallsAnalysed || !currentComplete_)
+        return current_;
+    try {
+        current_.Calls = std::make_shared<const CallAnalysis>(
+            ::AnalyzeCalls(lines_, deviceName_, current_.Analysis.Items));
+    } catch (const Exception& error) {
+        current_.CallsError = error.what();
+    }
+    current_.CallsAnalysed = true;
+    return current_;
+}
+
 namespace {
 // Runs step, naming the file in the message of an error it raises.
 template <typename Step> void naming(const std::string& what, const std::string& path, Step step) {
@@ -177,7 +190,7 @@ template <typename Step> void naming(const std::string& what, const std::string&
     }
 }
 
-ProjectResult runLoaded(Project& project, RunRam ram) {
+ProjectResult runLoaded(Project& project, RunRam ram, RunCalls calls = RunCalls::Skip) {
     const Project::Load outcome = project.LoadListing();
     if (outcome != Project::Load::Loaded)
         throw Exception(project.LoadMessage(outcome));
@@ -186,6 +199,8 @@ ProjectResult runLoaded(Project& project, RunRam ram) {
         project.Analyze();
         if (ram == RunRam::Analyse)
             project.AnalyzeRam();
+        if (calls == RunCalls::Analyse)
+            project.AnalyzeCalls();
     });
     return project.TakeCurrent();
 }
@@ -211,10 +226,10 @@ std::vector<RunInput> RunInputs(const std::string& path, bool listingOnly) {
     return inputs;
 }
 
-ProjectResult RunProject(const std::string& projectPath, RunRam ram) {
+ProjectResult RunProject(const std::string& projectPath, RunRam ram, RunCalls calls) {
     Project project;
     naming("Project file", projectPath, [&] { project.Discover(projectPath); });
-    return runLoaded(project, ram);
+    return runLoaded(project, ram, calls);
 }
 
 ProjectResult RunListing(const std::string& listingPath, const std::string& deviceName,

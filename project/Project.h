@@ -4,6 +4,7 @@
 // discovery from the project file, loading the listing and the log, the
 // analysis, the result tables, and the result of the build before.
 
+#include "analysis/CallGraph.h"
 #include "analysis/ListingAnalysis.h"
 #include "analysis/RamAnalysis.h"
 #include "analysis/SizeUnits.h"
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -66,6 +68,11 @@ struct ProjectResult {
     // The listing's line on which a NUL byte ended what was read, or 0: the
     // rest of the listing is not in the result.
     std::size_t NulLine = 0;
+    // Who calls whom, from the same lines; a malformed code line leaves its
+    // message and no graph, never the ROM.
+    bool CallsAnalysed = false; // Calls and CallsError are known
+    std::shared_ptr<const CallAnalysis> Calls;
+    std::string CallsError;
 };
 
 // Why a completed run is no build: its listing has no routines section, or
@@ -106,6 +113,9 @@ public:
     // RAM of the current result from the same lines, once per analysis: it
     // costs a pass over the code, so only callers that show it ask.
     const ProjectResult& AnalyzeRam(const std::function<void()>& pump = {});
+    // The call graph of the current result, once per analysis, for the
+    // callers that show it.
+    const ProjectResult& AnalyzeCalls();
 
     const TStringList& ListLines() const { return lines_; }
     const ProjectResult& Current() const { return current_; }
@@ -148,6 +158,8 @@ std::vector<RunInput> RunInputs(const std::string& path, bool listingOnly);
 // "...": File not found', "Listfile "..." does not exist." / "could not be
 // opened.", 'Log file "...": ...', 'Listfile "...": Range check error'.
 enum class RunRam { Skip, Analyse };
-ProjectResult RunProject(const std::string& projectPath, RunRam ram = RunRam::Skip);
+enum class RunCalls { Skip, Analyse };
+ProjectResult RunProject(const std::string& projectPath, RunRam ram = RunRam::Skip,
+                         RunCalls calls = RunCalls::Skip);
 ProjectResult RunListing(const std::string& listingPath, const std::string& deviceName,
                          const std::string& sourceExt, RunRam ram = RunRam::Skip);

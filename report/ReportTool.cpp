@@ -8,6 +8,7 @@
 #include "project/Project.h"
 #include "project/ProjectFiles.h"
 #include "project/Totals.h"
+#include "views/CallReport.h"
 #include "views/RamReport.h"
 #include "views/ReportFormats.h"
 #include "views/Summaries.h"
@@ -35,6 +36,8 @@ struct Options {
     std::string memory = "rom";
     std::string maxTotal, warnTotal, maxGrowth, warnGrowth, top, minChange, maxRam, warnRam;
     std::vector<std::string> maxUnit, warnUnit, maxRamUnit, warnRamUnit;
+    std::string why, lines, maxDepth;
+    bool calls = false;
     bool hideUnchanged = false;
     bool showUnchanged = false;
     bool allowDeviceChange = false;
@@ -285,9 +288,9 @@ ProjectResult runChecked(const std::string& what, const std::function<ProjectRes
     }
 }
 
-ProjectResult runProject(const std::string& path, RunRam ram) {
+ProjectResult runProject(const std::string& path, RunRam ram, RunCalls calls) {
     refuseListingOrLog("PROJECTFILE", path, false);
-    ProjectResult run = runChecked("", [&] { return RunProject(path, ram); });
+    ProjectResult run = runChecked("", [&] { return RunProject(path, ram, calls); });
     if (run.DeviceName.empty() && !path.empty())
         throw UsageError{
             "the project file " + inQuotes(path) +
@@ -328,7 +331,7 @@ public:
     void Add(const std::string& option, const std::string& given, const Amount& amount,
              const std::string& subject, std::int64_t value, bool warnOnly,
              Memory memory = Memory::Rom, const std::string& figure = {}) {
-        BudgetCheck check{option + " " + given, subject, value, 0, {}, {}, BudgetStatus::Met};
+        BudgetCheck check{option + " " + given, subject, value, 0, {}, {}, BudgetStatus::Met, {}};
         check.Figure = figure;
         check.Limit = static_cast<std::int64_t>(amount.Size);
         if (amount.Percent) {
@@ -431,6 +434,24 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
     CLI::Option* minChange = app.add_option("--min-change", o.minChange,
                                             "Show only changes of at least N (Markdown: the "
                                             "rest in a collapsed block)");
+    CLI::Option* calls = app.add_flag(
+        "--calls", o.calls,
+        "Who calls whom: each entry point's deepest call chain and the worst case against the "
+        "device's hardware return stack (text, Markdown); in JSON also each routine's callers, "
+        "callees and retained size (what removing it saves)");
+    CLI::Option* why = app.add_option(
+        "--why", o.why,
+        "Print only routine NAME (text or Markdown): its chains up to every entry point, its "
+        "callers and callees, its own and retained size");
+    CLI::Option* lines =
+        app.add_option("--lines", o.lines,
+                       "Add the N biggest source lines (default 20) with the code they take, "
+                       "and the code no source line takes")
+            ->expected(0, 1);
+    CLI::Option* maxDepth = app.add_option(
+        "--max-depth", o.maxDepth,
+        "Fail when the worst-case call depth (main's, one level for an interrupt, the deepest "
+        "interrupt's) exceeds N levels, or with hw the device's hardware return stack");
     CLI::Option* allow =
         app.add_flag("--allow-device-change", o.allowDeviceChange,
                      "Compare with a baseline of another device or size unit all the same");
@@ -449,7 +470,10 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
              {"--max-growth", "N"},
              {"--warn-growth", "N"},
              {"--top", "N"},
-             {"--min-change", "N"}})
+             {"--min-change", "N"},
+             {"--why", "NAME"},
+             {"--lines", "[N]"},
+             {"--max-depth", "N|hw"}})
         app.get_option(name)->type_name(type);
     app.footer("Every number is decimal. Sizes are in the unit the report names; the log's own "
                "figures stand beside them.\nExit status: 0 done (budgets met or warned), 1 a "
@@ -497,7 +521,7 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
         for (const CLI::Option* option : {maxGrowth, warnGrowth, hide, show, top, minChange, allow})
             if (!diffMode && option->count() > 0)
                 throw UsageError{option->get_name() + " needs --baseline"};
-        for (const CLI::Option* option : {unit, itemsBy, modulesBy, memory})
+        for (const CLI::Option* option : {unit, itemsBy, modulesBy, memory, calls, why, lines})
             if (diffMode && option->count() > 0)
                 throw UsageError{option->get_name() +
                                  " does not apply to a comparison (--baseline)"};
@@ -513,6 +537,21 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
                 throw UsageError{
                     option->get_name() +
                     " orders or selects the ROM tables, which --memory ram leaves out"};
+        for (const CLI::Option* option : {calls, lines})
+            if (option->count() > 0 && o.format == "csv")
+                throw UsageError{option->get_name() +
+                                 " applies to the text, Markdown, JSON and HTML formats"};
+        if (why->count() > 0 && o.format != "text" && o.format != "markdown")
+            throw UsageError{"--why prints text or Markdown"};
+        if (why->count() > 0 && (calls->count() > 0 || lines->count() > 0))
+            throw UsageError{"--why prints one routine on its own, without " +
+                             std::string(calls->count() ? "--calls" : "--lines")};
+        std::optional<std::size_t> sourceLines;
+        if (lines->count() > 0)
+            sourceLines = o.lines.empty() ? 20 : decimalOption("--lines", o.lines);
+        std::optional<std::uint64_t> depthLimit; // nothing: the hardware stack's
+        if (maxDepth->count() > 0 && o.maxDepth != "hw")
+            depthLimit = decimalOption("--max-depth", o.maxDepth);
         if (o.hideUnchanged && o.showUnchanged)
             throw UsageError{"--hide-unchanged and --show-unchanged contradict each other"};
 
@@ -559,7 +598,13 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
         const bool needRam = diffMode || report.Format == ReportFormat::Json ||
                              report.Format == ReportFormat::Html ||
                              report.Memory != MemoryTables::Rom || ramBudgets;
-        const ProjectResult run = runProject(o.project, needRam ? RunRam::Analyse : RunRam::Skip);
+        // The call graph costs a pass over the code: only for what shows it.
+        const bool needCalls =
+            calls->count() > 0 || why->count() > 0 || lines->count() > 0 || maxDepth->count() > 0;
+        const ProjectResult run = runProject(o.project, needRam ? RunRam::Analyse : RunRam::Skip,
+                                             needCalls ? RunCalls::Analyse : RunCalls::Skip);
+        if (needCalls && !run.Calls)
+            throw Failure{"listing " + inQuotes(run.ListFileName) + ": " + run.CallsError};
         const RomTotals totals = TotalsOf(run);
 
         // Units by name as the budgets and --unit may name them.
@@ -667,10 +712,41 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
         for (const auto& [option, given, warnOnly] : growth)
             budgets.Add(option, given, {decimalOption(option, given), {}, given}, "growth",
                         diff->TotalChange(), warnOnly);
+        if (maxDepth->count() > 0) {
+            const CallAnalysis& graph = *run.Calls;
+            if (!depthLimit && !graph.HardwareStack)
+                throw UsageError{"--max-depth hw: the device " + inQuotes(run.DeviceName) +
+                                 " keeps its return addresses on a software stack; give a "
+                                 "number of levels"};
+            const std::uint64_t limit = depthLimit.value_or(graph.HardwareStack.value_or(0));
+            const CallDepth worst = graph.WorstCase();
+            budgets.Add("--max-depth", o.maxDepth, {limit, {}, o.maxDepth}, "call depth",
+                        worst.Levels, false);
+            BudgetCheck& check = budgets.Checks().back();
+            if (worst.Unbounded || worst.Unknown || worst.AtLeast)
+                check.ValueText = DepthText(worst);
+            if (!depthLimit)
+                check.LimitNote = "the hardware stack of " + std::to_string(limit) + " levels";
+            if (DepthExceeds(
+                    graph, static_cast<std::uint32_t>(std::min<std::uint64_t>(limit, UINT32_MAX))))
+                check.Status = BudgetStatus::Exceeded;
+        }
         report.Budgets = std::move(budgets.Checks());
 
+        report.Calls = calls->count() > 0;
+        report.SourceLines = sourceLines;
         std::string text;
-        if (diff) {
+        if (why->count() > 0) {
+            const auto node = FindCallNode(run, o.why);
+            if (!node) {
+                std::vector<std::string> names;
+                for (std::uint32_t n = 0; n < run.Calls->Nodes.size(); ++n)
+                    names.push_back(CallName(run, n));
+                throw UsageError{"--why: the project has no routine named " + inQuotes(o.why) +
+                                 closestNames(o.why, names)};
+            }
+            text = FormatWhy(run, *node, report);
+        } else if (diff) {
             text = FormatDiff(*before, run, *diff, report, filter);
         } else {
             const ReportTables tables =

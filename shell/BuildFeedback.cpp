@@ -8,7 +8,9 @@
 #include "project/ProjectFiles.h"
 #include "shell/main.h"
 #include "viewer/ContentScreen.h"
+#include "viewer/RoutineForm.h"
 #include "viewer/TreemapForm.h"
+#include "views/CallReport.h"
 #include "views/RamReport.h"
 #include "views/ReportFormats.h"
 #include "views/Summaries.h"
@@ -92,6 +94,10 @@ void TForm1::ShowBuildFeedback() {
     // The caption tells what a press does.
     CompareButton->setText(chosenBaseline_ ? "Stop comparing" : "Compare with...");
     CompareButton->setEnabled(true);
+    CallsButton->setEnabled(now.Analysis.HasRoutines);
+    ShowStack();
+    if (routineForm_)
+        routineForm_->close(); // its routine belongs to the build before
     if (TreemapForm && TreemapForm->isVisible())
         TreemapForm->SetData(TreemapGroupsOf(now.Analysis.Items, now.Analysis.Modules),
                              UnitWords(now.SizeUnit));
@@ -120,6 +126,41 @@ void TForm1::ChangesButtonClick() {
 void TForm1::RamButtonClick() {
     const ProjectResult& now = project_.Current();
     ShowLines("RAM of project \"" + project_.ProjectName() + "\"", RamReportLines(now), 750);
+}
+
+void TForm1::ShowStack() {
+    const ProjectResult& now = project_.Current();
+    const StackSummary stack = now.CallsAnalysed ? StackSummaryOf(now) : StackSummary{};
+    StackLabel->SetCaption(!now.Analysis.HasRoutines ? ""
+                           : now.CallsAnalysed       ? stack.Text
+                                                     : "Call depth: Calls... works it out");
+    StackLabel->SetWarning(stack.Over);
+}
+
+void TForm1::CallsButtonClick() {
+    const ProjectResult& now = project_.AnalyzeCalls();
+    ShowStack();
+    ShowText("Calls of project \"" + now.ProjectName + "\"", CallsReportText(now), 750);
+}
+
+void TForm1::StringGrid1DblClick() {
+    const int row = StringGrid1->Row();
+    if (busy_ || row < 1 || static_cast<std::size_t>(row) > itemRows_.Rows.size())
+        return;
+    const ProjectResult& now = project_.AnalyzeCalls();
+    ShowStack();
+    if (!now.Calls) {
+        Application.MessageBox("The calls cannot be worked out: " + now.CallsError);
+        return;
+    }
+    const auto node = RoutineRows(now, selectedUnit_).NodeOf(itemRows_.Rows[row - 1]);
+    if (!node)
+        return; // a constant
+    if (!routineForm_)
+        routineForm_ = std::make_unique<TRoutineForm>();
+    routineForm_->ShowRoutine(now, project_.ListLines(), *node);
+    routineForm_->show();
+    KeepOnScreen(routineForm_.get(), this);
 }
 
 void TForm1::CompareButtonClick() {

@@ -5,6 +5,7 @@
 #include "platform/widgets/Forms.h"
 #include "project/ProjectFiles.h"
 #include "viewer/ContentScreen.h"
+#include "viewer/RoutineForm.h"
 
 #include <optional>
 #include <utility>
@@ -186,6 +187,10 @@ void TForm1::ProcessButtonClick() {
     // RAM with every build, so that each change report can compare it too.
     // Clock checked at every call: the phases between its line loops are long.
     project_.AnalyzeRam(TMessagePump(20, 1));
+    // The call graph with the reload while it stays quick; on a larger
+    // listing Calls... and the routine window work it out when asked.
+    if (project_.ListLines().Count() <= CallsWithReloadLines)
+        project_.AnalyzeCalls();
     Application.ProcessMessages();
     ShowResults();
     ShowBuildFeedback();

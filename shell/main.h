@@ -14,6 +14,11 @@
 #include <optional>
 #include <string>
 
+class TRoutineForm;
+
+// Up to this many listing lines a reload also works out the call graph.
+inline constexpr int CallsWithReloadLines = 200000;
+
 // The watch check box's own section of the settings file.
 inline constexpr const char* WatchSection = "Watch";
 // The orders that a second click on their column's header turned round, each
@@ -60,6 +65,10 @@ public:
     TButton* CompareButton;
     TButton* RamButton;
     TCheckBox* WatchCheckBox;
+    // Who calls whom: the deepest call chains and the worst case against the
+    // hardware stack; a double-click or Enter on a routine opens its window.
+    TButton* CallsButton;
+    TLabel* StackLabel;
 
     // Handlers.
     void FormCreate();
@@ -78,6 +87,9 @@ public:
     void CompareButtonClick();
     void RamButtonClick();
     void WatchCheckBoxClick();
+    void CallsButtonClick();
+    void StringGrid1DblClick();
+    void ShowStack(); // the call depth line
     // A click on a column header: that column's order, as its radio button
     // gives it; a click on the chosen column's header turns that order round.
     void HeaderClick(TRadioGroup& group, int column);
@@ -102,6 +114,8 @@ public:
     // The build the change line compares with: a chosen one, else the previous.
     const ProjectResult* Baseline() const;
     const std::string& WatchProblem() const { return watchProblem_; }
+    // The routine window, once a routine was opened.
+    TRoutineForm* RoutineWindow() const { return routineForm_.get(); }
 
 protected:
     void Closing() override;
@@ -148,6 +162,7 @@ private:
     Project::Load lastLoad_ = Project::Load::Loaded;
     bool watchPending_ = false; // the listing settled while a reload ran
     std::string watchProblem_;  // what the last automatic reload could not do
+    std::unique_ptr<TRoutineForm> routineForm_;
 };
 
 extern TForm1* Form1;

@@ -4,6 +4,7 @@
 #include "layout/Treemap.h"
 #include "platform/core/SysUtils.h"
 #include "project/Totals.h"
+#include "views/CallReport.h"
 #include "views/RamReport.h"
 #include "views/Summaries.h"
 #include "views/TextReport.h"
@@ -57,6 +58,7 @@ tr.grew td.c,tr.new td.c{color:#b3261e}tr.shrank td.c,tr.removed td.c{color:#1d7
 tr.new{background:#fdf0ef}tr.removed{background:#eef8f0}
 svg text{font:11px system-ui,sans-serif;pointer-events:none}
 .note{color:#5b6475}
+tr[data-calls]{cursor:pointer}tr.calls td{background:#f7f9fc;color:#3a4356;font-size:13px}
 )";
 
 // Sorts a table by the clicked column: numbers by data-v, text by its letters.
@@ -68,6 +70,7 @@ document.querySelectorAll("table.sortable").forEach(function (table) {
       table.querySelectorAll("thead th").forEach(function (h) { h.removeAttribute("aria-sort"); });
       th.setAttribute("aria-sort", up ? "ascending" : "descending");
       var body = table.tBodies[0];
+      body.querySelectorAll("tr.calls").forEach(function (row) { row.remove(); });
       var rows = Array.prototype.slice.call(body.rows);
       var numeric = th.classList.contains("n");
       rows.sort(function (a, b) {
@@ -78,6 +81,18 @@ document.querySelectorAll("table.sortable").forEach(function (table) {
       });
       rows.forEach(function (row) { body.appendChild(row); });
     });
+  });
+});
+document.querySelectorAll("tr[data-calls]").forEach(function (row) {
+  row.addEventListener("click", function () {
+    var next = row.nextElementSibling;
+    if (next && next.className === "calls") { next.remove(); return; }
+    var shown = document.createElement("tr"), cell = document.createElement("td");
+    shown.className = "calls";
+    cell.colSpan = row.cells.length;
+    cell.textContent = row.dataset.calls;
+    shown.appendChild(cell);
+    row.after(shown);
   });
 });
 )";
@@ -300,7 +315,9 @@ std::string restNote(const DiffRows& rows) {
 } // namespace
 
 std::string HtmlReport(const ProjectResult& run, const ReportTables& tables,
-                       const std::vector<BudgetCheck>& budgets) {
+                       const std::vector<BudgetCheck>& budgets, bool calls) {
+    calls = calls && run.Calls;
+    const RoutineRows routines(run, calls ? tables.Selection : std::string());
     const RomTotals t = TotalsOf(run);
     std::string out = head("ROM of project \"" + run.ProjectName + "\"") + facts(run) +
                       budgetsHtml(budgets) + "<h2>Treemap</h2>\n" + treemap(run);
@@ -323,12 +340,29 @@ std::string HtmlReport(const ProjectResult& run, const ReportTables& tables,
                       {"Unit", false},
                       {"Type", false}}) +
            "<tbody>\n";
-    for (const ResultRow& row : tables.Items.Rows)
-        out += "<tr>" + cell(row.Name) +
+    for (const ResultRow& row : tables.Items.Rows) {
+        const auto node = calls ? routines.NodeOf(row) : std::nullopt;
+        out += (node ? "<tr data-calls=\"" + html(RoutineCallsText(run, *node)) + "\">"
+                     : std::string("<tr>")) +
+               cell(row.Name) +
                (row.Address ? numberCell(*row.Address, row.AddressText)
                             : "<td class=\"n\">" + html(row.AddressText) + "</td>") +
                numberCell(row.Size) + cell(row.Unit) + cell(typeText(row.Type)) + "</tr>\n";
+    }
     out += "</tbody>\n</table>\n";
+    if (calls) {
+        out += "<h2>Calls</h2>\n<table>\n";
+        const TextTable entries = EntryTable(run);
+        for (std::size_t r = 0; r < entries.size(); ++r) {
+            out += "<tr>";
+            for (const std::string& text : entries[r])
+                out += r == 0 ? "<th>" + html(text) + "</th>" : cell(text);
+            out += "</tr>\n";
+        }
+        out += "</table>\n";
+        for (const std::string& fact : CallFacts(run))
+            out += "<p>" + html(fact) + "</p>\n";
+    }
     return out + tail();
 }
 

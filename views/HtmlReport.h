@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+// With calls (and run.Calls) a click on a routine row shows its callers,
+// callees and retained size, and the page lists the entry points' chains.
 std::string HtmlReport(const ProjectResult& run, const ReportTables& tables,
-                       const std::vector<BudgetCheck>& budgets);
+                       const std::vector<BudgetCheck>& budgets, bool calls = false);
 
 std::string HtmlDiff(const ProjectResult& before, const ProjectResult& after,
                      const ProjectDiff& diff, const std::vector<BudgetCheck>& budgets,

@@ -3,6 +3,7 @@
 #include "analysis/ListingAnalysis.h"
 #include "platform/core/SysUtils.h"
 #include "project/Totals.h"
+#include "views/CallReport.h"
 #include "views/HtmlReport.h"
 #include "views/RamReport.h"
 #include "views/Summaries.h"
@@ -311,6 +312,89 @@ std::string encodeText(std::string& bytes, TextEncoding encoding) {
 
 // --- Reports of one build -------------------------------------------------
 
+std::string sourceLinesTitle(const ProjectResult& run) {
+    return "ROM per source line of project \"" + run.ProjectName + "\"";
+}
+
+// A Markdown table from cells, the header row first.
+std::string mdTable(const TextTable& cells, const std::string& rule) {
+    std::string md;
+    for (std::size_t r = 0; r < cells.size(); ++r)
+        md += mdRow(cells[r]) + (r == 0 ? rule : "");
+    return md;
+}
+
+Json namesJson(const ProjectResult& run, const std::vector<std::uint32_t>& nodes) {
+    Json names = Json::array();
+    for (std::uint32_t n : nodes)
+        names.push_back(utf8(CallName(run, n)));
+    return names;
+}
+
+Json depthJson(const CallDepth& d) {
+    return d.Unbounded || d.Unknown ? Json(nullptr) : Json(d.Levels);
+}
+
+Json callsJson(const ProjectResult& run) {
+    const CallAnalysis& a = *run.Calls;
+    Json entries = Json::array();
+    for (const CallEntry& e : a.Entries)
+        entries.push_back({{"name", utf8(CallName(run, e.Node))},
+                           {"kind", std::string(EntryKindName(e.Kind))},
+                           {"depth", depthJson(e.Depth)},
+                           {"chain", namesJson(run, e.Depth.Chain)},
+                           {"atLeast", e.Depth.AtLeast},
+                           {"unbounded", e.Depth.Unbounded},
+                           {"unknown", e.Depth.Unknown}});
+    const CallDepth worst = a.WorstCase();
+    const auto irq = a.DeepestInterrupt();
+    Json indirect = Json::array();
+    for (const IndirectSite& site : a.Indirect)
+        indirect.push_back(
+            {{"routine", utf8(CallName(run, site.Node))}, {"address", site.Address}});
+    Json cycles = Json::array();
+    for (const auto& cycle : a.Cycles)
+        cycles.push_back(namesJson(run, cycle));
+    Json never = Json::array();
+    for (std::uint32_t n : a.Unreachable)
+        never.push_back(
+            {{"name", utf8(CallName(run, n))}, {"size", ShownCallSize(run, a.Nodes[n].Size)}});
+    return {{"entries", entries},
+            {"worstCase",
+             {{"depth", depthJson(worst)},
+              {"main", a.MainDepth() ? depthJson(*a.MainDepth()) : Json(nullptr)},
+              {"interrupt", irq ? depthJson(*irq) : Json(nullptr)},
+              {"atLeast", worst.AtLeast},
+              {"unbounded", worst.Unbounded},
+              {"unknown", worst.Unknown},
+              {"exceedsHardwareStack",
+               a.HardwareStack ? Json(DepthExceeds(a, *a.HardwareStack)) : Json(nullptr)}}},
+            {"hardwareStack", a.HardwareStack ? Json(*a.HardwareStack) : Json(nullptr)},
+            {"indirectSites", indirect},
+            {"cycles", cycles},
+            {"unreachable", never}};
+}
+
+Json sourceLinesJson(const ProjectResult& run, std::size_t count) {
+    const CallAnalysis& a = *run.Calls;
+    Json top = Json::array();
+    for (std::size_t k = 0; k < a.Lines.size() && k < count; ++k) {
+        const SourceLineSize& l = a.Lines[k];
+        top.push_back({{"file", utf8(l.File)},
+                       {"line", l.Line},
+                       {"text", utf8(l.Text)},
+                       {"size", ShownCallSize(run, l.Size)}});
+    }
+    auto kind = [&](NoLineKind k) { return ShownCallSize(run, a.NoLine[static_cast<int>(k)]); };
+    return {{"top", top},
+            {"sourceLines", a.Lines.size()},
+            {"beforeFirstReference", kind(NoLineKind::BeforeFirstReference)},
+            {"dataInRoutines", kind(NoLineKind::DataInRoutine)},
+            {"outsideTable", kind(NoLineKind::OutsideTable)},
+            {"constants", kind(NoLineKind::Constant)},
+            {"listed", ShownCallSize(run, a.ListedLines)}};
+}
+
 // The unit rows without "All__", in the table's order.
 std::vector<const ResultRow*> unitRows(const ReportTables& tables) {
     std::vector<const ResultRow*> rows;
@@ -346,6 +430,12 @@ std::string textReport(const ProjectResult& run, const ReportTables& tables,
     }
     if (options.Memory != MemoryTables::Rom)
         text += (text.empty() ? "" : "\n") + joinLines(RamReportLines(run));
+    if (options.Calls && run.Calls)
+        text += (text.empty() ? "" : "\n") + CallsReportText(run);
+    if (options.SourceLines && run.Calls) {
+        text += text.empty() ? "" : "\n";
+        AppendTableReport(text, SourceLineTable(run, options.SourceLines), sourceLinesTitle(run));
+    }
     text += "\n" + joinLines(buildFacts(run));
     if (!options.Budgets.empty())
         text += "\n" + joinLines(budgetLines(options.Budgets));
@@ -406,18 +496,33 @@ std::string jsonReport(const ProjectResult& run, const ReportTables& tables,
     Json units = Json::array();
     for (const ResultRow* row : unitRows(tables))
         units.push_back({{"name", utf8(row->Name)}, {"size", row->Size}});
+    const bool calls = options.Calls && run.Calls;
+    const RoutineRows routines(run, calls ? tables.Selection : std::string());
     Json items = Json::array();
-    for (const ResultRow& row : tables.Items.Rows)
-        items.push_back({{"name", utf8(row.Name)},
-                         {"address", row.Address ? Json(*row.Address) : Json(nullptr)},
-                         {"addressText", utf8(row.AddressText)},
-                         {"size", row.Size},
-                         {"unit", utf8(row.Unit)},
-                         {"type", typeText(row.Type)}});
+    for (const ResultRow& row : tables.Items.Rows) {
+        Json item = {{"name", utf8(row.Name)},
+                     {"address", row.Address ? Json(*row.Address) : Json(nullptr)},
+                     {"addressText", utf8(row.AddressText)},
+                     {"size", row.Size},
+                     {"unit", utf8(row.Unit)},
+                     {"type", typeText(row.Type)}};
+        if (const auto node = calls ? routines.NodeOf(row) : std::nullopt) {
+            const CallAnalysis& a = *run.Calls;
+            item["retained"] = ShownCallSize(run, a.Retained[*node]);
+            item["reachable"] = static_cast<bool>(a.Reachable[*node]);
+            item["callers"] = namesJson(run, a.Nodes[*node].Callers);
+            item["callees"] = namesJson(run, a.Callees(*node));
+        }
+        items.push_back(std::move(item));
+    }
     Json report = {
         {"schema", ReportSchemaVersion},           {"kind", "report"},   {"build", buildJson(run)},
         {"selectedUnit", utf8(tables.Selection)},  {"units", units},     {"items", items},
         {"budgets", budgetsJson(options.Budgets)}, {"ram", ramJson(run)}};
+    if (calls)
+        report["calls"] = callsJson(run);
+    if (options.SourceLines && run.Calls)
+        report["lines"] = sourceLinesJson(run, *options.SourceLines);
     return report.dump(2) + "\n";
 }
 
@@ -463,6 +568,15 @@ std::string markdownReport(const ProjectResult& run, const ReportTables& tables,
     }
     if (options.Memory != MemoryTables::Rom)
         md += "\n" + mdRam(run);
+    if (options.Calls && run.Calls) {
+        md += "\n### " + mdCell("Calls of project \"" + run.ProjectName + "\"") + "\n\n" +
+              mdTable(EntryTable(run), "|:---|:---|:---|:---|\n");
+        for (const std::string& fact : CallFacts(run))
+            md += mdCell(fact) + "  \n";
+    }
+    if (options.SourceLines && run.Calls)
+        md += "\n### " + mdCell(sourceLinesTitle(run)) + "\n\n" +
+              mdTable(SourceLineTable(run, options.SourceLines), "|:---|---:|---:|:---|\n");
     return md;
 }
 
@@ -814,6 +928,18 @@ std::string markdownDiff(const ProjectResult& before, const ProjectResult& after
 
 } // namespace
 
+std::string FormatWhy(const ProjectResult& run, std::uint32_t node, const ReportOptions& options) {
+    const std::vector<std::string> lines = WhyLines(run, node);
+    if (options.Format == ReportFormat::Markdown) {
+        std::string md = "### " + mdCell(lines.front()) + "\n\n";
+        for (std::size_t k = 1; k < lines.size(); ++k)
+            md += mdCell(lines[k]) + "  \n";
+        return md;
+    }
+    std::string text = joinLines(lines);
+    return encodeText(text, options.Encoding);
+}
+
 std::string BudgetStatusName(BudgetStatus status) {
     switch (status) {
     case BudgetStatus::Met:
@@ -829,12 +955,13 @@ std::string BudgetStatusName(BudgetStatus status) {
 std::string BudgetText(const BudgetCheck& check) {
     const bool growth = check.Subject == "growth";
     const bool over = check.Status != BudgetStatus::Met;
-    std::string text = growth ? "total grew by " + std::to_string(check.Value) +
-                                    (over ? ", more than " : ", at most ") +
-                                    std::to_string(check.Limit)
-                              : check.Subject + " " + std::to_string(check.Value) +
-                                    (check.Figure.empty() ? "" : " (" + check.Figure + ")") +
-                                    (over ? " exceeds " : " within ") + std::to_string(check.Limit);
+    std::string text =
+        growth ? "total grew by " + std::to_string(check.Value) +
+                     (over ? ", more than " : ", at most ") + std::to_string(check.Limit)
+               : check.Subject + " " +
+                     (check.ValueText.empty() ? std::to_string(check.Value) : check.ValueText) +
+                     (check.Figure.empty() ? "" : " (" + check.Figure + ")") +
+                     (over ? " exceeds " : " within ") + std::to_string(check.Limit);
     if (!check.LimitNote.empty())
         text += " (" + check.LimitNote + ")";
     return text + " (" + check.Option + ")";
@@ -889,7 +1016,7 @@ std::string FormatReport(const ProjectResult& run, const ReportTables& tables,
     case ReportFormat::Markdown:
         return markdownReport(run, tables, options);
     case ReportFormat::Html:
-        return HtmlReport(run, tables, options.Budgets);
+        return HtmlReport(run, tables, options.Budgets, options.Calls);
     }
     return {};
 }

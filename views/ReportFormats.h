@@ -47,6 +47,7 @@ struct BudgetCheck {
     std::string LimitNote;  // how a share became Limit: "90% of the capacity 49152"
     std::string Figure;     // which figure Value is, where it could be one of several
     BudgetStatus Status = BudgetStatus::Met;
+    std::string ValueText; // in place of Value where no number says it: "unbounded"
 };
 // "met", "warned" or "exceeded".
 std::string BudgetStatusName(BudgetStatus status);
@@ -62,7 +63,15 @@ struct ReportOptions {
     TextEncoding Encoding = TextEncoding::Utf8;
     std::vector<BudgetCheck> Budgets;
     MemoryTables Memory = MemoryTables::Rom;
+    // From the call graph (run.Calls): the entry chains and the worst case,
+    // and in JSON each routine's callers, callees and retained size.
+    bool Calls = false;
+    // The biggest source lines, this many.
+    std::optional<std::size_t> SourceLines = std::nullopt;
 };
+
+// One routine of the call graph on its own: text or Markdown.
+std::string FormatWhy(const ProjectResult& run, std::uint32_t node, const ReportOptions& options);
 
 // Which rows of a diff are shown: the rest are left out, or in Markdown folded
 // into a <details> block.

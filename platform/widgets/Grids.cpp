@@ -28,6 +28,11 @@ void TStringGrid::NativeRowChosen(int row, bool click) {
         Guard(OnClick);
 }
 
+void TStringGrid::NativeDblClicked() {
+    if (OnDblClick)
+        Guard(OnDblClick);
+}
+
 void TStringGrid::SetFlexibleColumns(std::vector<int> columns) {
     flexible_ = std::move(columns);
     // A grid not yet shown has no width of its own: its first resize fits it.

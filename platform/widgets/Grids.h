@@ -51,12 +51,16 @@ public:
 
     // The user selected a row with the mouse or moved the current row by keyboard.
     std::function<void()> OnClick;
+    // The user double-clicked a row or pressed Enter on the current one.
+    std::function<void()> OnDblClick;
     // The user clicked a column's header; header clicks are off without it.
     std::function<void(int column)> OnHeaderClick;
 
     // The toolkit side: the user made row current (a grid row, 1 and up
     // with a fixed row); click tells whether that is a click.
     void NativeRowChosen(int row, bool click);
+    // The toolkit side: a double click on a cell, or Enter on the current row.
+    void NativeDblClicked();
     // The toolkit side: the view now shows the cells as they are (at the end
     // of a Sync), or the width its columns share changed.
     void NativeSynced();

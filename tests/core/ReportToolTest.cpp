@@ -1518,3 +1518,181 @@ TEST(ReportTool, Utf8ArgumentsAndExactShares) {
     EXPECT_TRUE(contains(justBelow, "total 100 ") && contains(justBelow, " exceeds 99 "))
         << justBelow;
 }
+
+namespace {
+std::string callsFixture(const std::string& project) {
+    return source + "/tests/fixtures/calls/" + project;
+}
+} // namespace
+
+TEST(ReportTool, CallsInEveryFormat) {
+    const std::string pump = callsFixture("midrange/Pump.zcp");
+    const auto json = runJson({pump, "--calls"});
+    const auto& calls = json["calls"];
+    EXPECT_EQ(calls["hardwareStack"], 8);
+    ASSERT_EQ(calls["entries"].size(), 3u);
+    EXPECT_EQ(calls["entries"][1]["name"], "main");
+    EXPECT_EQ(calls["entries"][1]["kind"], "main");
+    EXPECT_EQ(calls["entries"][1]["depth"], 2);
+    EXPECT_EQ(calls["entries"][1]["chain"], nlohmann::json({"main", "Tick", "Count"}));
+    EXPECT_EQ(calls["entries"][1]["atLeast"], true);
+    EXPECT_EQ(calls["entries"][2]["kind"], "interrupt");
+    EXPECT_EQ(calls["worstCase"]["depth"], 5);
+    EXPECT_EQ(calls["worstCase"]["exceedsHardwareStack"], false);
+    EXPECT_EQ(calls["indirectSites"][0]["routine"], "Lookup");
+    EXPECT_EQ(calls["unreachable"], nlohmann::json::parse(R"([{"name":"Spare","size":1}])"));
+    for (const auto& item : json["items"])
+        if (item["name"] == "Tick") {
+            EXPECT_EQ(item["retained"], 4);
+            EXPECT_EQ(item["reachable"], true);
+            EXPECT_EQ(item["callers"], nlohmann::json({"interrupt", "main"}));
+            EXPECT_EQ(item["callees"], nlohmann::json({"Count"}));
+        }
+    auto broken = json;
+    broken["calls"]["entries"][0]["kind"] = "task";
+    EXPECT_FALSE(SchemaErrors(schema(), broken).empty());
+    // Without --calls the JSON stays as it was.
+    EXPECT_FALSE(runJson({pump}).contains("calls"));
+    EXPECT_FALSE(runJson({pump})["items"][0].contains("retained"));
+
+    // Sizes in the report's unit: x3/2 on PIC24, as the items show them.
+    const auto p24 = runJson({callsFixture("p24/Logger.zcp"), "--calls"});
+    for (const auto& item : p24["items"])
+        if (item["name"] == "main") {
+            EXPECT_EQ(item["retained"], (12 + 6) * 3 / 2);
+        }
+    EXPECT_EQ(p24["calls"]["hardwareStack"], nullptr);
+
+    // A routine that calls nothing retains its own size, in the unit its item
+    // is shown in on every family: x2 on AVR, x3/2 on dsPIC30 as on PIC24.
+    ScratchDir dir;
+    for (const char* ext : {".lst", ".log"})
+        std::filesystem::copy_file(callsFixture(std::string("p24/Logger") + ext),
+                                   dir.File(std::string("Logger") + ext));
+    std::string zcp = ReadFile(callsFixture("p24/Logger.zcp"));
+    zcp.replace(zcp.find("P24FJ64GA002"), 12, "P30F4011");
+    WriteFile(dir.File("Logger.zcp"), zcp);
+    for (const std::string& project :
+         {callsFixture("avr/Clock.zcp"), dir.File("Logger.zcp"), callsFixture("p24/Logger.zcp"),
+          callsFixture("midrange/Pump.zcp"), callsFixture("arm/Panel.zcp")}) {
+        int leaves = 0;
+        const auto j = runJson({project, "--calls"});
+        for (const auto& item : j["items"])
+            if (item.contains("callees") && item["callees"].empty()) {
+                EXPECT_EQ(item["retained"], item["size"]) << project << " " << item["name"];
+                ++leaves;
+            }
+        EXPECT_GT(leaves, 0) << project;
+    }
+
+    // Every family's fixture passes the schema, unbounded depths as null.
+    for (const char* project :
+         {"pic18/Oven.zcp", "pic32/Meter.zcp", "arm/Panel.zcp", "avr/Clock.zcp"}) {
+        const auto j = runJson({callsFixture(project), "--calls", "--lines"});
+        EXPECT_FALSE(j["calls"]["entries"].empty()) << project;
+    }
+    EXPECT_EQ(runJson({callsFixture("pic18/Oven.zcp"), "--calls"})["calls"]["worstCase"]["depth"],
+              nullptr);
+
+    const Outcome text = run({pump, "--calls"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    for (const char* part :
+         {"Calls of project \"Pump\"",
+          "main       main               at least 2   main -> Tick -> Count",
+          "Worst case: at least 5 levels (main 2 + 1 + interrupt 2): within the hardware stack of "
+          "8 levels",
+          "Never called (1 routine, 1):\n  Spare  1\n"})
+        EXPECT_TRUE(contains(text.out, part)) << part << "\n" << text.out;
+    const Outcome page = run({pump, "--calls", "--format", "html"});
+    EXPECT_TRUE(contains(page.out, "<tr data-calls=\"Callers: interrupt, main. Callees: Count. "
+                                   "Retained: 4.\"><td>Tick</td>"))
+        << page.out;
+    EXPECT_TRUE(contains(page.out, "<h2>Calls</h2>"));
+    EXPECT_FALSE(contains(run({pump, "--format", "html"}).out, "data-calls=\""));
+    const Outcome md = run({pump, "--calls", "--format", "markdown"});
+    EXPECT_TRUE(contains(md.out, "| main | main | at least 2 | main -\\> Tick -\\> Count |"))
+        << md.out;
+    EXPECT_TRUE(contains(md.out, "Worst case: at least 5 levels")) << md.out;
+}
+
+TEST(ReportTool, WhyLinesAndMaxDepth) {
+    const std::string pump = callsFixture("midrange/Pump.zcp");
+    Outcome why = run({pump, "--why", "Tick"});
+    EXPECT_EQ(why.status, 0) << why.err;
+    EXPECT_EQ(why.out, "Routine Tick (unit Pump, at $000B)\n"
+                       "Own size: 2; retained: 4 (what removing it saves, at least: indirect "
+                       "calls may keep more)\n"
+                       "Reached from:\n"
+                       "  main -> Tick\n"
+                       "  interrupt -> Tick\n"
+                       "  (code at 0x0000) -> main -> Tick\n"
+                       "Callers: interrupt, main\n"
+                       "Callees: Count\n"
+                       "Depth below it: 1 (Tick -> Count)\n");
+    EXPECT_TRUE(contains(run({pump, "--why", "_Spare"}).out, "Never called: no entry point"));
+    Outcome unknown = run({pump, "--why", "Tik"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_TRUE(contains(unknown.err, "no routine named \"Tik\"; did you mean \"Tick\"?"))
+        << unknown.err;
+
+    // The biggest lines; with all of them the sizes add up to the listing's lines.
+    const Outcome lines = run({pump, "--lines", "2"});
+    EXPECT_TRUE(contains(lines.out, "Pump.c                             11     4      return "
+                                    "table[i];"))
+        << lines.out;
+    EXPECT_TRUE(contains(lines.out, "(6 more source lines)")) << lines.out;
+    EXPECT_TRUE(contains(run({pump, "--lines", "--format", "markdown"}).out,
+                         "| Pump.c | 11 | 4 | return table\\[i\\]; |"));
+    const auto j = runJson({pump, "--lines", "100"})["lines"];
+    std::uint64_t sum =
+        j["beforeFirstReference"].get<std::uint64_t>() + j["dataInRoutines"].get<std::uint64_t>() +
+        j["outsideTable"].get<std::uint64_t>() + j["constants"].get<std::uint64_t>();
+    for (const auto& l : j["top"])
+        sum += l["size"].get<std::uint64_t>();
+    EXPECT_EQ(sum, j["listed"].get<std::uint64_t>());
+    EXPECT_EQ(j["listed"], 22);
+
+    const struct {
+        std::string project, limit;
+        int status;
+        std::string err;
+    } depths[] = {
+        {"midrange/Pump.zcp", "5", 0, ""},
+        {"midrange/Pump.zcp", "4", 1, "budget exceeded: call depth at least 5 exceeds 4"},
+        {"midrange/Pump.zcp", "hw", 0, ""},
+        {"pic18/Oven.zcp", "hw", 1,
+         "call depth unbounded (recursion) exceeds 31 (the hardware stack of 31 levels)"},
+        {"p24/Logger.zcp", "hw", 2, "software stack"},
+        {"p24/Logger.zcp", "x", 2, "--max-depth needs a decimal whole number"},
+    };
+    for (const auto& c : depths) {
+        Outcome o = run({callsFixture(c.project), "--max-depth", c.limit});
+        EXPECT_EQ(o.status, c.status) << c.project << " " << c.limit << "\n" << o.err;
+        EXPECT_TRUE(contains(o.err, c.err)) << o.err;
+    }
+}
+
+TEST(ReportTool, CallOptionsRefusedWhereTheyWouldBeIgnored) {
+    ScratchDir dir;
+    const std::string pump = callsFixture("midrange/Pump.zcp");
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{pump, "--calls", "--format", "csv"},
+                                               {pump, "--why", "Tick", "--format", "json"},
+                                               {pump, "--why", "Tick", "--calls"},
+                                               {pump, "--calls", "--baseline", pump},
+                                               {pump, "--lines", "many"}}) {
+        const Outcome o = run(args);
+        EXPECT_EQ(o.status, 2) << testing::PrintToString(args) << o.err;
+    }
+    // A malformed code line fails what needs the graph, naming the line; the
+    // ROM report without it stands.
+    const std::string bad = sampleCopy(dir, "bad", [](std::string& text) {
+        const std::size_t at = text.find("0x0224\t0x2FFFC0");
+        text.replace(at, 6, "0x02Z4");
+    });
+    const Outcome failed = run({bad, "--calls"});
+    EXPECT_EQ(failed.status, 3);
+    EXPECT_TRUE(contains(failed.err, "listing line ")) << failed.err;
+    EXPECT_TRUE(contains(failed.err, "\"0x02Z4?0x2FFFC0")) << failed.err;
+    EXPECT_EQ(run({bad}).status, 0);
+}

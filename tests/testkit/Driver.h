@@ -26,6 +26,8 @@ void MouseMoveTo(TControl& control, TPoint at);
 void ClickCell(TStringGrid& grid, int col, int row);
 void ClickHeader(TStringGrid& grid, int col);
 void DragRows(TStringGrid& grid, int fromRow, int toRow);
+// A left double-click on a cell.
+void DoubleClickCell(TStringGrid& grid, int col, int row);
 
 // A key pressed and released with the control focused; TypeText types each
 // character of text as a key.

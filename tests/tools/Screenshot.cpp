@@ -1,10 +1,12 @@
 // Developer tool: starts Zelmora offscreen on a project, waits for the first
 // reload, and saves pictures of the main window, the viewer with the item
-// report, and the treemap as PNG files in a folder.
+// report, the treemap and the routine window of the first routine that has
+// a caller and a callee as PNG files in a folder.
 //   zelmora_screenshot PROJECTFILE FOLDER
 
 #include "platform/widgets/qt/QtNative.h"
 #include "shell/Startup.h"
+#include "viewer/RoutineForm.h"
 
 #include <QCoreApplication>
 #include <cstdlib>
@@ -43,5 +45,18 @@ int main(int argc, char** argv) {
                 ->grab()
                 .save(QString::fromStdString(folder + "/treemap.png")) &&
             saved;
+    for (int row = 1; form.Model().Current().Calls && row < form.StringGrid1->RowCount(); ++row) {
+        form.StringGrid1->SetRow(row);
+        form.StringGrid1DblClick();
+        TRoutineForm* routine = form.RoutineWindow();
+        if (!routine || !routine->isVisible() || routine->CallersGrid->Cell(0, 1) == "(none)" ||
+            routine->CalleesGrid->Cell(0, 1) == "(none)")
+            continue;
+        QCoreApplication::processEvents();
+        saved = NativeWidget(*routine)->grab().save(
+                    QString::fromStdString(folder + "/routine-window.png")) &&
+                saved;
+        break;
+    }
     return saved ? 0 : 1;
 }

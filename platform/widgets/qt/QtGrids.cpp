@@ -147,6 +147,12 @@ protected:
         return QTableView::viewportEvent(event);
     }
     void keyPressEvent(QKeyEvent* event) override {
+        if (grid_->OnDblClick &&
+            (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            currentIndex().isValid()) {
+            grid_->NativeDblClicked();
+            return;
+        }
         inKey_ = true;
         QTableView::keyPressEvent(event);
         inKey_ = false;
@@ -162,6 +168,11 @@ protected:
         if (event->button() == Qt::LeftButton && pressedOnCell_ && currentIndex().isValid())
             grid_->NativeRowChosen(grid_->Row(), true);
         pressedOnCell_ = false;
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        QTableView::mouseDoubleClickEvent(event);
+        if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
+            grid_->NativeDblClicked();
     }
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
         QTableView::currentChanged(current, previous);

@@ -87,6 +87,11 @@ void DragRows(TStringGrid& grid, int fromRow, int toRow) {
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, cellCenter(grid, 0, toRow));
 }
 
+void DoubleClickCell(TStringGrid& grid, int col, int row) {
+    auto* view = NativeAs<QTableView>(grid);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cellCenter(grid, col, row));
+}
+
 void Key(TControl& control, TKey key, TShiftState shift) {
     Qt::KeyboardModifiers modifiers = ShiftToQt(shift);
     int qtKey = KeyToQt(key);
