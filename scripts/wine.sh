@@ -29,7 +29,7 @@ else
     export WINEPREFIX="${WINEPREFIX:-$root/build/windows/wineprefix}"
     unset DISPLAY WAYLAND_DISPLAY
 fi
-export WINEDEBUG=-all
+export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then

@@ -377,10 +377,12 @@ void TPicture::Paint(const TControl& like, const std::function<void(TCanvas&)>& 
     auto data = std::make_unique<Data>();
     data->width = std::max<LONG>(client.right, 1);
     data->height = std::max<LONG>(client.bottom, 1);
-    HDC screen = ::GetDC(hwnd);
+    // The screen's DC, not the window's: inside the window's WM_PAINT its own
+    // DC may be the one being painted, and releasing it would end that paint.
+    HDC screen = ::GetDC(nullptr);
     data->bitmap = ::CreateCompatibleBitmap(screen, data->width, data->height);
     HDC dc = ::CreateCompatibleDC(screen);
-    ::ReleaseDC(hwnd, screen);
+    ::ReleaseDC(nullptr, screen);
     HGDIOBJ old = ::SelectObject(dc, data->bitmap);
     {
         GdiCanvas canvas(dc, hwnd, data->width, data->height);

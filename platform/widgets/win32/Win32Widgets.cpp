@@ -714,26 +714,28 @@ void TControl::setFont(const TFont& font) {
     setFontTree(*this, font, true);
 }
 
+// Measures on a DC of its own: the window's DC may be in the middle of a
+// paint, which releasing it would end.
 int TControl::TextWidth(const std::string& text) const {
     HWND hwnd = HandleOf(*this);
-    HDC dc = ::GetDC(hwnd);
+    HDC dc = ::CreateCompatibleDC(nullptr);
     HGDIOBJ old = ::SelectObject(dc, native_->font);
     const std::wstring wide = Widen(text);
     SIZE extent{};
     ::GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
     ::SelectObject(dc, old);
-    ::ReleaseDC(hwnd, dc);
+    ::DeleteDC(dc);
     return Unscale(hwnd, extent.cx);
 }
 
 int TControl::TextHeight() const {
     HWND hwnd = HandleOf(*this);
-    HDC dc = ::GetDC(hwnd);
+    HDC dc = ::CreateCompatibleDC(nullptr);
     HGDIOBJ old = ::SelectObject(dc, native_->font);
     TEXTMETRICW metrics{};
     ::GetTextMetricsW(dc, &metrics);
     ::SelectObject(dc, old);
-    ::ReleaseDC(hwnd, dc);
+    ::DeleteDC(dc);
     return Unscale(hwnd, metrics.tmHeight);
 }
 
