@@ -14,6 +14,7 @@
 #include <array>
 #include <deque>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -33,11 +34,43 @@ constexpr std::array<wchar_t, 32> high = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-// The classic faces and their metric twins on Windows: Arial is what
-// Liberation Sans copies, and Courier New is itself.
-std::map<std::string, std::wstring>& substitutes() {
-    static std::map<std::string, std::wstring> table;
+// The classic faces and the faces with the same metrics, the first one
+// installed taken: Arial is what Liberation Sans copies, Courier New what
+// Liberation Mono copies (Wine often has only the Liberation faces).
+std::map<std::string, std::vector<std::wstring>>& substitutes() {
+    static std::map<std::string, std::vector<std::wstring>> table;
     return table;
+}
+
+bool installed(const std::wstring& face) {
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    face.copy(wanted.lfFaceName, LF_FACESIZE - 1);
+    bool found = false;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    ::EnumFontFamiliesExW(
+        dc, &wanted,
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM data) -> int {
+            *reinterpret_cast<bool*>(data) = true;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&found), 0);
+    ::DeleteDC(dc);
+    return found;
+}
+
+std::wstring faceOf(const std::string& family) {
+    static std::map<std::string, std::wstring> chosen;
+    if (auto it = chosen.find(family); it != chosen.end())
+        return it->second;
+    std::wstring face = Widen(family);
+    if (auto it = substitutes().find(family); it != substitutes().end())
+        for (const std::wstring& candidate : it->second)
+            if (installed(candidate)) {
+                face = candidate;
+                break;
+            }
+    return chosen[family] = face;
 }
 
 bool screenBusy = false;
@@ -376,7 +409,8 @@ void registerClasses() {
     ::RegisterClassExW(&call);
     invoker = ::CreateWindowExW(0, invokerClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 instance(), nullptr);
-    substitutes()["MS Sans Serif"] = L"Arial";
+    substitutes()["MS Sans Serif"] = {L"Arial", L"Liberation Sans"};
+    substitutes()["Courier New"] = {L"Courier New", L"Liberation Mono"};
 }
 
 void applyFont(TNativeControl& native) {
@@ -493,8 +527,7 @@ COLORREF ToColorRef(TColor colour) {
 
 HFONT MakeHFont(HWND hwnd, const TFont& font) {
     registerClasses();
-    auto it = substitutes().find(font.Family);
-    const std::wstring face = it != substitutes().end() ? it->second : Widen(font.Family);
+    const std::wstring face = faceOf(font.Family);
     return ::CreateFontW(-Scale(hwnd, font.PixelHeight > 0 ? font.PixelHeight : 11), 0, 0, 0,
                          font.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
