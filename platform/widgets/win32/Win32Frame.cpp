@@ -209,11 +209,12 @@ public:
         return true;
     }
 
-    std::optional<std::string> OpenFile(const std::string& caption,
+    std::optional<std::string> OpenFile(const std::string& caption, const std::string& folder,
                                         const std::string& filter) override {
         std::vector<wchar_t> path(32768, L'\0');
         const std::wstring filters = fileFilter(filter);
         const std::wstring title = WidenUtf8(caption);
+        const std::wstring start = WidenUtf8(folder);
         OPENFILENAMEW ofn{};
         ofn.lStructSize = sizeof(ofn);
         ofn.hwndOwner = ::GetActiveWindow();
@@ -221,6 +222,8 @@ public:
         ofn.lpstrFile = path.data();
         ofn.nMaxFile = static_cast<DWORD>(path.size());
         ofn.lpstrTitle = title.c_str();
+        if (!start.empty())
+            ofn.lpstrInitialDir = start.c_str();
         ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
         if (!::GetOpenFileNameW(&ofn))
             return std::nullopt;

@@ -102,6 +102,7 @@ struct GridNative : TNativeControl {
                        static_cast<WPARAM>(std::max(0, grid->RowCount() - shownFixed)),
                        LVSICF_NOSCROLL);
         ::InvalidateRect(list, nullptr, FALSE);
+        grid->NativeSynced();
         const int current = grid->Row() - shownFixed;
         if (current >= 0 && current < grid->RowCount() - shownFixed) {
             LVITEMW none{};
@@ -127,7 +128,10 @@ LRESULT CALLBACK gridProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         native->inKey = false;
         return result;
     }
-    return ::CallWindowProcW(native->previous, hwnd, message, wParam, lParam);
+    const LRESULT result = ::CallWindowProcW(native->previous, hwnd, message, wParam, lParam);
+    if (message == WM_SIZE)
+        native->grid->NativeViewResized();
+    return result;
 }
 
 GridNative* gridOf(const TStringGrid& grid) {
@@ -200,4 +204,16 @@ void TStringGrid::SetRowHeight(int height) {
 
 void TStringGrid::Sync() {
     gridOf(*this)->Sync();
+}
+
+int TStringGrid::NativeCellPadding() const {
+    // The list view's text margins on both sides of a cell, and the grid line.
+    return 2 * 6 + 1;
+}
+
+int TStringGrid::NativeViewWidth() const {
+    // The client area leaves out a vertical scroll bar the list shows.
+    RECT client{};
+    ::GetClientRect(gridOf(*this)->hwnd, &client);
+    return Unscale(gridOf(*this)->hwnd, static_cast<int>(client.right - client.left));
 }

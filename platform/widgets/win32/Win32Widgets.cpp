@@ -890,8 +890,17 @@ std::string TLabel::Caption() const {
 
 void TLabel::SetCaption(const std::string& caption) {
     ::SetWindowTextW(HandleOf(*this), Widen(caption).c_str());
-    if (!hasFixedWidth())
+    if (!hasFixedWidth() && width() != CaptionWidth()) {
         resize(CaptionWidth(), height());
+        if (auto* form = dynamic_cast<TForm*>(Parent()))
+            form->Arrange(); // the controls placed after it follow
+    }
+}
+
+void TLabel::SetWarning(bool warning) {
+    warning_ = warning;
+    // Only the colour: the label keeps its font.
+    setTextColor(warning ? clWarning : TColor::Default());
 }
 
 int TLabel::CaptionWidth() const {
