@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the packages into build/ (installing what is missing first):
-#   build/zelmora-report-VERSION-windows-x64.zip  zelmora-report.exe and the README,
-#                                                 for Windows machines and CI jobs
+#   build/zelmora-report-VERSION-windows-x64.zip  zelmora.exe (the window), zelmora-report.exe
+#                                                 and the README, for Windows machines and CI jobs
 #   build/zelmora_VERSION_amd64.deb               the window and zelmora-report for
 #                                                 Debian 12: apt-get install ./zelmora_*.deb
 set -euo pipefail
@@ -13,12 +13,14 @@ staging="$root/build/package"
 rm -rf "$staging"
 mkdir -p "$staging"
 
-# zelmora-report.exe: static, so it runs on any 64-bit Windows without a DLL.
+# zelmora.exe and zelmora-report.exe: static, so they run on any 64-bit
+# Windows without a DLL.
 cmake --preset windows >/dev/null
-cmake --build --preset windows --target zelmora-report
+cmake --build --preset windows --target zelmora zelmora-report
 name="zelmora-report-$version-windows-x64"
 mkdir -p "$staging/$name"
 x86_64-w64-mingw32-strip -o "$staging/$name/zelmora-report.exe" build/windows/zelmora-report.exe
+x86_64-w64-mingw32-strip -o "$staging/$name/zelmora.exe" build/windows/zelmora.exe
 # CR LF, so that every Windows editor shows its lines.
 sed 's/$/\r/' README.md >"$staging/$name/README.md"
 rm -f "build/$name.zip"
@@ -39,10 +41,12 @@ for path in ./usr/bin/zelmora ./usr/bin/zelmora-report ./usr/share/applications/
 done
 dpkg-deb -x "build/$deb" "$staging/unpacked"
 "$staging/unpacked/usr/bin/zelmora-report" --version >/dev/null
-zip -sf "build/$name.zip" | grep -q "$name/zelmora-report.exe" || {
-    echo "$name.zip lacks zelmora-report.exe" >&2
-    exit 1
-}
+for exe in zelmora-report.exe zelmora.exe; do
+    zip -sf "build/$name.zip" | grep -q "$name/$exe" || {
+        echo "$name.zip lacks $exe" >&2
+        exit 1
+    }
+done
 
 echo "build/$name.zip"
 echo "build/$deb"

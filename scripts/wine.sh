@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine, headless, in a Wine prefix of the
 # build's own (build/windows/wineprefix), made on first use. ctest runs the
-# Windows tests through it.
+# Windows tests through it. Windows open on Wine's null graphics driver, so
+# the window tests need no X server (its screen is 1024 x 768).
 #   scripts/wine.sh PROGRAM.exe [ARGUMENTS...]
 #   scripts/wine.sh --prepare        only make the prefix
+# With ZELMORA_WINE_DISPLAY=1 the windows go to $DISPLAY instead, from a
+# prefix of their own (build/windows/wineprefix-x11), e.g. for a screenshot
+# under xvfb-run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -18,16 +22,26 @@ if [ -z "$wine" ]; then
 fi
 
 # No display and no installer dialogs for .NET or HTML support: console only.
-export WINEPREFIX="${WINEPREFIX:-$root/build/windows/wineprefix}"
-export WINEDEBUG=-all
+display="${ZELMORA_WINE_DISPLAY:-0}"
+if [ "$display" = 1 ]; then
+    export WINEPREFIX="${WINEPREFIX:-$root/build/windows/wineprefix-x11}"
+else
+    export WINEPREFIX="${WINEPREFIX:-$root/build/windows/wineprefix}"
+    unset DISPLAY WAYLAND_DISPLAY
+fi
+export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "Making the Wine prefix $WINEPREFIX"
     mkdir -p "$WINEPREFIX"
     "$wine" wineboot --init >"$WINEPREFIX/../wineboot.log" 2>&1
     # The registry is complete once the server has written it and stopped.
+    server="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
+    "$server" -w 2>/dev/null || true
+fi
+if [ "$display" != 1 ] && ! grep -q '"Graphics"="null"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+    "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
     server="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
     "$server" -w 2>/dev/null || true
 fi

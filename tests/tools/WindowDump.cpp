@@ -4,6 +4,7 @@
 // that the sides of the widget layer can be compared line by line.
 //   zelmora_window_dump PROJECTFILE OUTPUTFILE
 
+#include "platform/core/Process.h"
 #include "shell/Startup.h"
 
 #include <cstdlib>
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
     char program[] = "zelmora";
     char* args[] = {program, argv[1]};
     ZelmoraApplication app(2, args);
+    // Windows reads its own command line, which also names the output file.
+    SetCommandLine("\"zelmora\" \"" + std::string(argv[1]) + "\"");
     ZelmoraWindows windows;
     TForm1& f = windows.Main();
     if (!windows.ShowAndWaitForFirstReload(20000)) {
