@@ -4,7 +4,6 @@
 #include "support/TextRoutines.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace {
 
@@ -13,7 +12,6 @@ enum : std::uint8_t {
     HoldsSectionMark = 1,     // "//**"
     HoldsDeclarationMark = 2, // ":: ", and no tab inside
     EndsWithColon = 4,        // its last character but blanks is ":", and it may be a label
-    LongerThan16Bits = 8
 };
 
 bool contains(std::string_view s, std::string_view part) {
@@ -278,77 +276,69 @@ int TNameList::IndexOf(std::string_view name) const {
 TListingAnalyzer::TListingAnalyzer(const TStringList& lines, std::string deviceName,
                                    std::string sourceExt, std::vector<ROMItem>& items,
                                    std::vector<ModuleItem>& modules, std::uint32_t& totalSize,
-                                   std::function<void()> pump, TNameList::Lookup lookup)
+                                   std::function<void()> pump, TNameList::Lookup lookup,
+                                   const TListingMarks* marks)
     : lines_(lines), lookup_(lookup), deviceName_(std::move(deviceName)),
       sourceExt_(std::move(sourceExt)), scaled_(HasScaledSizes(deviceName_)), items_(items),
-      modules_(modules), totalSize_(totalSize), pump_(std::move(pump)) {
+      modules_(modules), totalSize_(totalSize), pump_(std::move(pump)), marks_(marks) {
     for (std::size_t m = 0; m < modules_.size(); ++m)
         moduleIndex_.try_emplace(modules_[m].Name, m);
 }
 
 namespace {
-// Marks lines first to last - 1 (see TListingAnalyzer::marks): one pass over
-// their text for the only characters that matter, ":" and "/", each taken to
-// the line that holds it.
-void markLines(const TStringList& lines, std::size_t first, std::size_t last,
-               std::vector<std::uint8_t>& marks) {
-    if (first >= last)
-        return;
-    const std::string_view text = lines.Text();
-    const std::size_t from = lines.LineStart(first);
-    std::size_t i = first;
-    auto reach = [&](std::size_t at) {
-        for (; i < last && lines.LineEnd(i) <= at; ++i)
-            if (lines.LineEnd(i) - lines.LineStart(i) > 65535)
-                marks[i] |= LongerThan16Bits;
-    };
-    auto visit = [&](std::size_t offset) {
-        const std::size_t at = from + offset;
-        reach(at);
-        if (i >= last)
-            return;
-        const std::string_view rest = text.substr(at, lines.LineEnd(i) - at);
-        // The line is at hand now: what rules it out as a label or a
-        // declaration is checked here rather than on a later visit.
-        if (rest[0] == '/') {
-            if (rest.starts_with(SectionMark))
-                marks[i] |= HoldsSectionMark;
-        } else if (rest.starts_with(":: ")) {
-            if (!contains(TrimmedView(lines[i]), "\t"))
-                marks[i] |= HoldsDeclarationMark;
-        } else if (std::all_of(rest.begin() + 1, rest.end(), IsTrimmedCharacter)) {
-            const std::string_view trimmed = TrimmedView(lines[i]);
-            if (trimmed.front() != ';' && !trimmed.starts_with("L_"))
-                marks[i] |= EndsWithColon;
-        }
-    };
-    ForEachOf(text.substr(from, lines.LineEnd(last - 1) - from), ':', '/', visit);
-    reach(text.size());
+// What one line holds for the marks. The rules of a look at each ":" and
+// "/" in it: a "/" that begins SectionMark; a ":" that begins ":: ", with no
+// tab in the trimmed line; a ":" with only blanks after it, in a line that
+// is no comment and no internal label.
+std::uint8_t marksOf(std::string_view line) {
+    std::uint8_t marks = 0;
+    if (contains(line, SectionMark))
+        marks |= HoldsSectionMark;
+    if (contains(line, ":: ") && !contains(TrimmedView(line), "\t"))
+        marks |= HoldsDeclarationMark;
+    if (lastOfTrimmed(line) == ':') {
+        const std::string_view trimmed = TrimmedView(line);
+        if (trimmed.front() != ';' && !trimmed.starts_with("L_"))
+            marks |= EndsWithColon;
+    }
+    return marks;
+}
+
+void append(std::vector<std::uint32_t>& to, const std::vector<std::uint32_t>& from,
+            std::uint32_t first) {
+    to.reserve(to.size() + from.size());
+    for (std::uint32_t line : from)
+        to.push_back(first + line);
 }
 } // namespace
 
-const std::vector<std::uint8_t>& TListingAnalyzer::marks() {
-    if (marks_)
-        return *marks_;
-    const std::size_t count = Count(lines_);
-    std::vector<std::uint8_t> marks(count, 0);
-    // A large listing is marked in two halves at once.
-    constexpr std::size_t worthTwo = 200000;
-    if (count >= worthTwo) {
-        std::thread worker([&] { markLines(lines_, count / 2, count, marks); });
-        markLines(lines_, 0, count / 2, marks);
-        worker.join();
-    } else {
-        markLines(lines_, 0, count, marks);
+void TListingMarks::Sift(std::uint32_t index, std::string_view line) {
+    const std::uint8_t marks = marksOf(line);
+    const bool longer = line.size() > Longer;
+    if (marks & HoldsSectionMark)
+        Sections.push_back(index);
+    if (longer || (marks & EndsWithColon))
+        Scans[0].push_back(index);
+    if (longer || (marks & HoldsDeclarationMark))
+        Scans[1].push_back(index);
+}
+
+std::unique_ptr<TLineSieve> TListingMarks::Fork() const {
+    return std::make_unique<TListingMarks>();
+}
+
+void TListingMarks::Join(TLineSieve& next, std::uint32_t first) {
+    auto& marks = static_cast<TListingMarks&>(next);
+    append(Sections, marks.Sections, first);
+    append(Scans[0], marks.Scans[0], first);
+    append(Scans[1], marks.Scans[1], first);
+}
+
+const TListingMarks& TListingAnalyzer::marks() {
+    if (!marks_) {
+        lines_.Sift(ownMarks_.emplace());
+        marks_ = &*ownMarks_;
     }
-    // The lines each scan must visit: its candidates and the overlong lines.
-    for (std::uint32_t line = 0; line < count; ++line) {
-        if (marks[line] & (EndsWithColon | LongerThan16Bits))
-            scanLines_[0].push_back(line);
-        if (marks[line] & (HoldsDeclarationMark | LongerThan16Bits))
-            scanLines_[1].push_back(line);
-    }
-    marks_ = std::move(marks);
     return *marks_;
 }
 
@@ -356,13 +346,7 @@ SectionBounds TListingAnalyzer::Find(std::string_view header) {
     if (pump_ || !contains(header, SectionMark))
         return FindSection(lines_, header, pump_);
     // Both sections come from one search for the mark.
-    if (!marked_) {
-        marked_.emplace();
-        for (std::uint32_t i = 0; i < marks().size(); ++i)
-            if (marks()[i] & HoldsSectionMark)
-                marked_->push_back(i);
-    }
-    return FindSection(lines_, header, *marked_);
+    return FindSection(lines_, header, marks().Sections);
 }
 
 void TListingAnalyzer::LocationStage(SectionBounds section, ItemKind kind) {
@@ -448,7 +432,7 @@ void TListingAnalyzer::AttributionScan(SectionBounds section, ItemKind kind) {
     const std::uint8_t wanted = kind == ItemKind::Routine ? EndsWithColon : HoldsDeclarationMark;
     // Without a pump only the lines the marks name can do anything.
     const std::vector<std::uint32_t>* visits =
-        pump_ ? nullptr : (marks(), &scanLines_[kind == ItemKind::Routine ? 0 : 1]);
+        pump_ ? nullptr : &marks().Scans[kind == ItemKind::Routine ? 0 : 1];
     std::size_t next = 0;
     std::size_t j = 0;
     while (j < section.First && j < count) {
@@ -468,10 +452,11 @@ void TListingAnalyzer::AttributionScan(SectionBounds section, ItemKind kind) {
         const std::string_view line = lines_[j];
         // A label ends with ":" and a declaration holds ":: "; most lines are
         // neither and need no trimming. Only a line that long can fail the check.
-        const std::uint8_t marks = marks_ ? (*marks_)[j] : 0;
-        if (marks_ ? (marks & LongerThan16Bits) != 0 : line.size() > 65535)
+        const bool longer = line.size() > 65535;
+        if (longer)
             CheckedU16(static_cast<std::int64_t>(TrimmedView(line).size()));
-        const bool candidate = marks_                      ? (marks & wanted) != 0
+        // A visited line is a candidate, unless it is there for its length.
+        const bool candidate = visits ? !longer || (marksOf(line) & wanted) != 0
                                : kind == ItemKind::Routine ? lastOfTrimmed(line) == ':'
                                                            : contains(line, ":: ");
         const std::string_view trimmed = candidate ? TrimmedView(line) : std::string_view();

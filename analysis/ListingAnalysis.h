@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,10 +102,26 @@ inline bool HasScaledSizes(std::string_view deviceName) {
     return deviceName.starts_with("P24") || deviceName.starts_with("P33");
 }
 
-
 // The name an item shows under a module selection: without the selection's
 // name in front (case-sensitive) and then without one "_".
 std::string DisplayName(const ROMItem& item, const std::string& selection);
+
+// What a run without a pump needs to know of a listing's lines to visit only
+// those that can matter: found by one pass over the text, which can be the
+// split itself (see TLineSieve), as the lines are at hand.
+class TListingMarks : public TLineSieve {
+public:
+    TListingMarks() : TLineSieve(':', '/', 65535) {}
+    void Sift(std::uint32_t index, std::string_view line) override;
+    std::unique_ptr<TLineSieve> Fork() const override;
+    void Join(TLineSieve& next, std::uint32_t first) override;
+
+    // The lines that hold SectionMark, in order.
+    std::vector<std::uint32_t> Sections;
+    // The lines the routines and the constants scan visit, in order: their
+    // candidates (a label, a declaration) and every line longer than 16 bits.
+    std::vector<std::uint32_t> Scans[2];
+};
 
 // Where the window writes its count labels during a run.
 struct AnalysisHooks {
@@ -119,7 +136,8 @@ public:
     TListingAnalyzer(const TStringList& lines, std::string deviceName, std::string sourceExt,
                      std::vector<ROMItem>& items, std::vector<ModuleItem>& modules,
                      std::uint32_t& totalSize, std::function<void()> pump = {},
-                     TNameList::Lookup lookup = TNameList::Lookup::Indexed);
+                     TNameList::Lookup lookup = TNameList::Lookup::Indexed,
+                     const TListingMarks* marks = nullptr);
 
     // The whole run. Returns false when the listing has no routines section.
     bool Run(const AnalysisHooks& hooks);
@@ -149,12 +167,12 @@ private:
     std::uint32_t& totalSize_;
     std::function<void()> pump_;
     TNameList names_;
-    // Without a pump, what each line holds, found in one pass over the text,
-    // so that the searches for the sections and the scans read no line twice.
-    const std::vector<std::uint8_t>& marks();
-    std::optional<std::vector<std::uint8_t>> marks_;
-    std::vector<std::uint32_t> scanLines_[2]; // lines the routines and constants scans visit
-    std::optional<std::vector<std::uint32_t>> marked_; // lines holding SectionMark
+    // Without a pump, the lines that matter, found in one pass over the text
+    // (while the lines were split, when the caller gives them), so that the
+    // searches for the sections and the scans read no line twice.
+    const TListingMarks& marks();
+    const TListingMarks* marks_ = nullptr;
+    std::optional<TListingMarks> ownMarks_;
     std::unordered_map<std::string, std::size_t> moduleIndex_;
     std::size_t lastModule_ = SIZE_MAX; // the module AddModuleSize last added to
 };

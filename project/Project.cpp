@@ -81,8 +81,12 @@ std::string Project::ProjectName() const {
 Project::Load Project::LoadListing(const std::function<void()>& pump) {
     if (ListFileName().empty() || !PathExists(ListFileName()))
         return Load::Missing;
-    if (!::LoadListing(ListFileName(), lines_, pump))
+    std::optional<TListingMarks> marks;
+    if (!pump)
+        marks.emplace();
+    if (!::LoadListing(ListFileName(), lines_, pump, marks ? &*marks : nullptr))
         return Load::Unreadable;
+    marks_ = std::move(marks);
     return Load::Loaded;
 }
 
@@ -122,7 +126,8 @@ bool Project::Analyze(const AnalysisHooks& hooks, std::function<void()> pump) {
     current_.LogRamFigure = logRam_;
     AnalysisResult& result = current_.Analysis;
     TListingAnalyzer analyzer(lines_, current_.DeviceName, current_.SourceExt, result.Items,
-                              result.Modules, result.TotalSize, std::move(pump));
+                              result.Modules, result.TotalSize, std::move(pump),
+                              TNameList::Lookup::Indexed, marks_ ? &*marks_ : nullptr);
     AnalysisHooks own = hooks;
     own.afterRoutines = [&](std::size_t units) {
         result.RoutineUnits = units;

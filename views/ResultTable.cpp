@@ -206,13 +206,24 @@ public:
         }
     }
 
-    // Puts the rows where the exchanges so far have taken them.
+    // Puts the rows where the exchanges so far have taken them, in place:
+    // each cycle of the permutation moves its rows once, through one spare row.
     void Apply() {
-        std::vector<ResultRow> rows;
-        rows.reserve(table_.Rows.size());
-        for (std::size_t r = 1; r < order_.size(); ++r)
-            rows.push_back(std::move(table_.Rows[order_[r]]));
-        table_.Rows = std::move(rows);
+        std::vector<ResultRow>& rows = table_.Rows;
+        for (std::size_t start = 0; start < rows.size(); ++start) {
+            if (order_[start + 1] == start)
+                continue;
+            ResultRow spare = std::move(rows[start]);
+            std::size_t at = start;
+            while (order_[at + 1] != start) {
+                const std::size_t from = order_[at + 1];
+                rows[at] = std::move(rows[from]);
+                order_[at + 1] = at; // in place now
+                at = from;
+            }
+            rows[at] = std::move(spare);
+            order_[at + 1] = at;
+        }
     }
 
 private:
