@@ -4,6 +4,7 @@
 #include "support/TextRoutines.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -144,16 +145,22 @@ bool IsDeclarationLine(std::string_view trimmed, std::string& declaredName) {
     const std::size_t at = trimmed.find(":: ");
     if (at == std::string_view::npos)
         return false;
-    std::string name(trimmed.substr(at + 3));
+    // Built in declaredName itself, whose room the next line reuses.
+    const std::string_view name = trimmed.substr(at + 3);
     const std::size_t open = pos("[", name);
     const std::size_t close = pos("]", name);
-    if (open != 0 && close != 0) {
-        if (close > open)
-            Delete(name, static_cast<std::int64_t>(open),
-                   static_cast<std::int64_t>(close - open + 1));
-        name = Trim(name);
+    if (open == 0 || close == 0) {
+        declaredName.assign(name);
+        return true;
     }
-    declaredName = std::move(name);
+    if (close > open) // without "[" to "]"
+        declaredName.assign(name.substr(0, open - 1)).append(name.substr(close));
+    else
+        declaredName.assign(name);
+    const std::string_view kept = TrimmedView(declaredName);
+    const auto from = static_cast<std::size_t>(kept.data() - declaredName.data());
+    declaredName.erase(from + kept.size());
+    declaredName.erase(0, from);
     return true;
 }
 
@@ -191,15 +198,35 @@ std::string DisplayName(const ROMItem& item, const std::string& selection) {
 }
 
 namespace {
+// The letters' fold as a table here: the name table folds every byte of every
+// name, and a call per byte costs more than the lookup. Made on first use,
+// not before the fold it copies is.
+using FoldTable = std::array<unsigned char, 256>;
+const FoldTable& foldTable() {
+    static const FoldTable table = [] {
+        FoldTable t{};
+        for (unsigned c = 0; c < 256; ++c)
+            t[c] = AnsiUpperChar(static_cast<unsigned char>(c));
+        return t;
+    }();
+    return table;
+}
+
+unsigned char fold(const FoldTable& table, char c) {
+    return table[static_cast<unsigned char>(c)];
+}
+
 std::uint32_t foldedHash(std::string_view text) {
+    const FoldTable& table = foldTable();
     std::uint64_t hash = 14695981039346656037ull; // FNV-1a over the folded bytes
     for (char c : text)
-        hash = (hash ^ AnsiUpperChar(static_cast<unsigned char>(c))) * 1099511628211ull;
+        hash = (hash ^ fold(table, c)) * 1099511628211ull;
     return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 } // namespace
 
 int TNameList::find(std::string_view name, std::uint32_t hash, std::size_t& slot) const {
+    const FoldTable& table = foldTable();
     const std::size_t mask = slots_.size() - 1;
     for (slot = hash & mask;; slot = (slot + 1) & mask) {
         const Slot& s = slots_[slot];
@@ -210,8 +237,7 @@ int TNameList::find(std::string_view name, std::uint32_t hash, std::size_t& slot
             continue;
         const char* folded = folded_.data() + e.offset;
         std::size_t i = 0;
-        while (i < name.size() && AnsiUpperChar(static_cast<unsigned char>(name[i])) ==
-                                      static_cast<unsigned char>(folded[i]))
+        while (i < name.size() && fold(table, name[i]) == static_cast<unsigned char>(folded[i]))
             ++i;
         if (i == name.size())
             return e.index;
@@ -253,11 +279,11 @@ void TNameList::Add(std::string_view name) {
         if (find(name, hash, slot) < 0) { // only a name's first entry is found
             entries_.push_back({static_cast<std::uint32_t>(folded_.size()),
                                 static_cast<std::uint32_t>(name.size()), count_});
+            const FoldTable& table = foldTable();
             const std::size_t at = folded_.size();
             folded_.resize(at + name.size());
             for (std::size_t i = 0; i < name.size(); ++i)
-                folded_[at + i] =
-                    static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(name[i])));
+                folded_[at + i] = static_cast<char>(fold(table, name[i]));
             slots_[slot] = {hash, static_cast<std::uint32_t>(entries_.size())};
         }
     }
