@@ -302,11 +302,10 @@ int TNameList::IndexOf(std::string_view name) const {
 TListingAnalyzer::TListingAnalyzer(const TStringList& lines, std::string deviceName,
                                    std::string sourceExt, std::vector<ROMItem>& items,
                                    std::vector<ModuleItem>& modules, std::uint32_t& totalSize,
-                                   std::function<void()> pump, TNameList::Lookup lookup,
-                                   const TListingMarks* marks)
+                                   std::function<void()> pump, TNameList::Lookup lookup)
     : lines_(lines), lookup_(lookup), deviceName_(std::move(deviceName)),
       sourceExt_(std::move(sourceExt)), scaled_(HasScaledSizes(deviceName_)), items_(items),
-      modules_(modules), totalSize_(totalSize), pump_(std::move(pump)), marks_(marks) {
+      modules_(modules), totalSize_(totalSize), pump_(std::move(pump)) {
     for (std::size_t m = 0; m < modules_.size(); ++m)
         moduleIndex_.try_emplace(modules_[m].Name, m);
 }

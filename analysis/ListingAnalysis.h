@@ -102,9 +102,16 @@ inline bool HasScaledSizes(std::string_view deviceName) {
     return deviceName.starts_with("P24") || deviceName.starts_with("P33");
 }
 
+
 // The name an item shows under a module selection: without the selection's
 // name in front (case-sensitive) and then without one "_".
 std::string DisplayName(const ROMItem& item, const std::string& selection);
+
+// Where the window writes its count labels during a run.
+struct AnalysisHooks {
+    std::function<void(std::size_t units)> afterRoutines;    // after the routines scan
+    std::function<void(std::size_t items)> afterAttribution; // after both scans
+};
 
 // What a run without a pump needs to know of a listing's lines to visit only
 // those that can matter: found by one pass over the text, which can be the
@@ -123,12 +130,6 @@ public:
     std::vector<std::uint32_t> Scans[2];
 };
 
-// Where the window writes its count labels during a run.
-struct AnalysisHooks {
-    std::function<void(std::size_t units)> afterRoutines;    // after the routines scan
-    std::function<void(std::size_t items)> afterAttribution; // after both scans
-};
-
 // One run over the listing, filling items, modules and the total, which the
 // caller owns and which keep what was built when an error ends the run.
 class TListingAnalyzer {
@@ -136,11 +137,13 @@ public:
     TListingAnalyzer(const TStringList& lines, std::string deviceName, std::string sourceExt,
                      std::vector<ROMItem>& items, std::vector<ModuleItem>& modules,
                      std::uint32_t& totalSize, std::function<void()> pump = {},
-                     TNameList::Lookup lookup = TNameList::Lookup::Indexed,
-                     const TListingMarks* marks = nullptr);
+                     TNameList::Lookup lookup = TNameList::Lookup::Indexed);
 
     // The whole run. Returns false when the listing has no routines section.
     bool Run(const AnalysisHooks& hooks);
+    // Marks found while the lines were split, for a run without a pump; they
+    // must outlive the run.
+    void UseMarks(const TListingMarks& marks) { marks_ = &marks; }
 
     // The stages, in the order Run takes them.
     SectionBounds Find(std::string_view header);

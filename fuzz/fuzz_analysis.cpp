@@ -48,7 +48,9 @@ std::string outcome(const TStringList& lines, const std::string& device, const s
     std::uint32_t total = 0;
     std::string text;
     try {
-        TListingAnalyzer analyzer(lines, device, ext, items, modules, total, pump, lookup, marks);
+        TListingAnalyzer analyzer(lines, device, ext, items, modules, total, pump, lookup);
+        if (marks)
+            analyzer.UseMarks(*marks);
         text = analyzer.Run({}) ? "routines\n" : "none\n";
     } catch (const Exception& error) {
         text = std::string("error ") + typeid(error).name() + " " + error.what() + "\n";

@@ -126,8 +126,9 @@ bool Project::Analyze(const AnalysisHooks& hooks, std::function<void()> pump) {
     current_.LogRamFigure = logRam_;
     AnalysisResult& result = current_.Analysis;
     TListingAnalyzer analyzer(lines_, current_.DeviceName, current_.SourceExt, result.Items,
-                              result.Modules, result.TotalSize, std::move(pump),
-                              TNameList::Lookup::Indexed, marks_ ? &*marks_ : nullptr);
+                              result.Modules, result.TotalSize, std::move(pump));
+    if (marks_)
+        analyzer.UseMarks(*marks_);
     AnalysisHooks own = hooks;
     own.afterRoutines = [&](std::size_t units) {
         result.RoutineUnits = units;
