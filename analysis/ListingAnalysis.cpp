@@ -4,7 +4,7 @@
 #include "support/TextRoutines.h"
 
 #include <algorithm>
-#include <thread>
+#include <array>
 
 namespace {
 
@@ -13,7 +13,6 @@ enum : std::uint8_t {
     HoldsSectionMark = 1,     // "//**"
     HoldsDeclarationMark = 2, // ":: ", and no tab inside
     EndsWithColon = 4,        // its last character but blanks is ":", and it may be a label
-    LongerThan16Bits = 8
 };
 
 bool contains(std::string_view s, std::string_view part) {
@@ -146,16 +145,22 @@ bool IsDeclarationLine(std::string_view trimmed, std::string& declaredName) {
     const std::size_t at = trimmed.find(":: ");
     if (at == std::string_view::npos)
         return false;
-    std::string name(trimmed.substr(at + 3));
+    // Built in declaredName itself, whose room the next line reuses.
+    const std::string_view name = trimmed.substr(at + 3);
     const std::size_t open = pos("[", name);
     const std::size_t close = pos("]", name);
-    if (open != 0 && close != 0) {
-        if (close > open)
-            Delete(name, static_cast<std::int64_t>(open),
-                   static_cast<std::int64_t>(close - open + 1));
-        name = Trim(name);
+    if (open == 0 || close == 0) {
+        declaredName.assign(name);
+        return true;
     }
-    declaredName = std::move(name);
+    if (close > open) // without "[" to "]"
+        declaredName.assign(name.substr(0, open - 1)).append(name.substr(close));
+    else
+        declaredName.assign(name);
+    const std::string_view kept = TrimmedView(declaredName);
+    const auto from = static_cast<std::size_t>(kept.data() - declaredName.data());
+    declaredName.erase(from + kept.size());
+    declaredName.erase(0, from);
     return true;
 }
 
@@ -193,15 +198,35 @@ std::string DisplayName(const ROMItem& item, const std::string& selection) {
 }
 
 namespace {
+// The letters' fold as a table here: the name table folds every byte of every
+// name, and a call per byte costs more than the lookup. Made on first use,
+// not before the fold it copies is.
+using FoldTable = std::array<unsigned char, 256>;
+const FoldTable& foldTable() {
+    static const FoldTable table = [] {
+        FoldTable t{};
+        for (unsigned c = 0; c < 256; ++c)
+            t[c] = AnsiUpperChar(static_cast<unsigned char>(c));
+        return t;
+    }();
+    return table;
+}
+
+unsigned char fold(const FoldTable& table, char c) {
+    return table[static_cast<unsigned char>(c)];
+}
+
 std::uint32_t foldedHash(std::string_view text) {
+    const FoldTable& table = foldTable();
     std::uint64_t hash = 14695981039346656037ull; // FNV-1a over the folded bytes
     for (char c : text)
-        hash = (hash ^ AnsiUpperChar(static_cast<unsigned char>(c))) * 1099511628211ull;
+        hash = (hash ^ fold(table, c)) * 1099511628211ull;
     return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 } // namespace
 
 int TNameList::find(std::string_view name, std::uint32_t hash, std::size_t& slot) const {
+    const FoldTable& table = foldTable();
     const std::size_t mask = slots_.size() - 1;
     for (slot = hash & mask;; slot = (slot + 1) & mask) {
         const Slot& s = slots_[slot];
@@ -212,8 +237,7 @@ int TNameList::find(std::string_view name, std::uint32_t hash, std::size_t& slot
             continue;
         const char* folded = folded_.data() + e.offset;
         std::size_t i = 0;
-        while (i < name.size() && AnsiUpperChar(static_cast<unsigned char>(name[i])) ==
-                                      static_cast<unsigned char>(folded[i]))
+        while (i < name.size() && fold(table, name[i]) == static_cast<unsigned char>(folded[i]))
             ++i;
         if (i == name.size())
             return e.index;
@@ -255,11 +279,11 @@ void TNameList::Add(std::string_view name) {
         if (find(name, hash, slot) < 0) { // only a name's first entry is found
             entries_.push_back({static_cast<std::uint32_t>(folded_.size()),
                                 static_cast<std::uint32_t>(name.size()), count_});
+            const FoldTable& table = foldTable();
             const std::size_t at = folded_.size();
             folded_.resize(at + name.size());
             for (std::size_t i = 0; i < name.size(); ++i)
-                folded_[at + i] =
-                    static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(name[i])));
+                folded_[at + i] = static_cast<char>(fold(table, name[i]));
             slots_[slot] = {hash, static_cast<std::uint32_t>(entries_.size())};
         }
     }
@@ -287,68 +311,59 @@ TListingAnalyzer::TListingAnalyzer(const TStringList& lines, std::string deviceN
 }
 
 namespace {
-// Marks lines first to last - 1 (see TListingAnalyzer::marks): one pass over
-// their text for the only characters that matter, ":" and "/", each taken to
-// the line that holds it.
-void markLines(const TStringList& lines, std::size_t first, std::size_t last,
-               std::vector<std::uint8_t>& marks) {
-    if (first >= last)
-        return;
-    const std::string_view text = lines.Text();
-    const std::size_t from = lines.LineStart(first);
-    std::size_t i = first;
-    auto reach = [&](std::size_t at) {
-        for (; i < last && lines.LineEnd(i) <= at; ++i)
-            if (lines.LineEnd(i) - lines.LineStart(i) > 65535)
-                marks[i] |= LongerThan16Bits;
-    };
-    auto visit = [&](std::size_t offset) {
-        const std::size_t at = from + offset;
-        reach(at);
-        if (i >= last)
-            return;
-        const std::string_view rest = text.substr(at, lines.LineEnd(i) - at);
-        // The line is at hand now: what rules it out as a label or a
-        // declaration is checked here rather than on a later visit.
-        if (rest[0] == '/') {
-            if (rest.starts_with(SectionMark))
-                marks[i] |= HoldsSectionMark;
-        } else if (rest.starts_with(":: ")) {
-            if (!contains(TrimmedView(lines[i]), "\t"))
-                marks[i] |= HoldsDeclarationMark;
-        } else if (std::all_of(rest.begin() + 1, rest.end(), IsTrimmedCharacter)) {
-            const std::string_view trimmed = TrimmedView(lines[i]);
-            if (trimmed.front() != ';' && !trimmed.starts_with("L_"))
-                marks[i] |= EndsWithColon;
-        }
-    };
-    ForEachOf(text.substr(from, lines.LineEnd(last - 1) - from), ':', '/', visit);
-    reach(text.size());
+// What one line holds for the marks. The rules of a look at each ":" and
+// "/" in it: a "/" that begins SectionMark; a ":" that begins ":: ", with no
+// tab in the trimmed line; a ":" with only blanks after it, in a line that
+// is no comment and no internal label.
+std::uint8_t marksOf(std::string_view line) {
+    std::uint8_t marks = 0;
+    if (contains(line, SectionMark))
+        marks |= HoldsSectionMark;
+    if (contains(line, ":: ") && !contains(TrimmedView(line), "\t"))
+        marks |= HoldsDeclarationMark;
+    if (lastOfTrimmed(line) == ':') {
+        const std::string_view trimmed = TrimmedView(line);
+        if (trimmed.front() != ';' && !trimmed.starts_with("L_"))
+            marks |= EndsWithColon;
+    }
+    return marks;
+}
+
+void append(std::vector<std::uint32_t>& to, const std::vector<std::uint32_t>& from,
+            std::uint32_t first) {
+    to.reserve(to.size() + from.size());
+    for (std::uint32_t line : from)
+        to.push_back(first + line);
 }
 } // namespace
 
-const std::vector<std::uint8_t>& TListingAnalyzer::marks() {
-    if (marks_)
-        return *marks_;
-    const std::size_t count = Count(lines_);
-    std::vector<std::uint8_t> marks(count, 0);
-    // A large listing is marked in two halves at once.
-    constexpr std::size_t worthTwo = 200000;
-    if (count >= worthTwo) {
-        std::thread worker([&] { markLines(lines_, count / 2, count, marks); });
-        markLines(lines_, 0, count / 2, marks);
-        worker.join();
-    } else {
-        markLines(lines_, 0, count, marks);
+void TListingMarks::Sift(std::uint32_t index, std::string_view line) {
+    const std::uint8_t marks = marksOf(line);
+    const bool longer = line.size() > Longer;
+    if (marks & HoldsSectionMark)
+        Sections.push_back(index);
+    if (longer || (marks & EndsWithColon))
+        Scans[0].push_back(index);
+    if (longer || (marks & HoldsDeclarationMark))
+        Scans[1].push_back(index);
+}
+
+std::unique_ptr<TLineSieve> TListingMarks::Fork() const {
+    return std::make_unique<TListingMarks>();
+}
+
+void TListingMarks::Join(TLineSieve& next, std::uint32_t first) {
+    auto& marks = static_cast<TListingMarks&>(next);
+    append(Sections, marks.Sections, first);
+    append(Scans[0], marks.Scans[0], first);
+    append(Scans[1], marks.Scans[1], first);
+}
+
+const TListingMarks& TListingAnalyzer::marks() {
+    if (!marks_) {
+        lines_.Sift(ownMarks_.emplace());
+        marks_ = &*ownMarks_;
     }
-    // The lines each scan must visit: its candidates and the overlong lines.
-    for (std::uint32_t line = 0; line < count; ++line) {
-        if (marks[line] & (EndsWithColon | LongerThan16Bits))
-            scanLines_[0].push_back(line);
-        if (marks[line] & (HoldsDeclarationMark | LongerThan16Bits))
-            scanLines_[1].push_back(line);
-    }
-    marks_ = std::move(marks);
     return *marks_;
 }
 
@@ -356,13 +371,7 @@ SectionBounds TListingAnalyzer::Find(std::string_view header) {
     if (pump_ || !contains(header, SectionMark))
         return FindSection(lines_, header, pump_);
     // Both sections come from one search for the mark.
-    if (!marked_) {
-        marked_.emplace();
-        for (std::uint32_t i = 0; i < marks().size(); ++i)
-            if (marks()[i] & HoldsSectionMark)
-                marked_->push_back(i);
-    }
-    return FindSection(lines_, header, *marked_);
+    return FindSection(lines_, header, marks().Sections);
 }
 
 void TListingAnalyzer::LocationStage(SectionBounds section, ItemKind kind) {
@@ -447,7 +456,7 @@ void TListingAnalyzer::AttributionScan(SectionBounds section, ItemKind kind) {
     const std::uint8_t wanted = kind == ItemKind::Routine ? EndsWithColon : HoldsDeclarationMark;
     // Without a pump only the lines the marks name can do anything.
     const std::vector<std::uint32_t>* visits =
-        pump_ ? nullptr : (marks(), &scanLines_[kind == ItemKind::Routine ? 0 : 1]);
+        pump_ ? nullptr : &marks().Scans[kind == ItemKind::Routine ? 0 : 1];
     std::size_t next = 0;
     std::size_t j = 0;
     while (j < section.First && j < count) {
@@ -467,10 +476,11 @@ void TListingAnalyzer::AttributionScan(SectionBounds section, ItemKind kind) {
         const std::string_view line = lines_[j];
         // A label ends with ":" and a declaration holds ":: "; most lines are
         // neither and need no trimming. Only a line that long can fail the check.
-        const std::uint8_t marks = marks_ ? (*marks_)[j] : 0;
-        if (marks_ ? (marks & LongerThan16Bits) != 0 : line.size() > 65535)
+        const bool longer = line.size() > 65535;
+        if (longer)
             CheckedU16(static_cast<std::int64_t>(TrimmedView(line).size()));
-        const bool candidate = marks_                      ? (marks & wanted) != 0
+        // A visited line is a candidate, unless it is there for its length.
+        const bool candidate = visits ? !longer || (marksOf(line) & wanted) != 0
                                : kind == ItemKind::Routine ? lastOfTrimmed(line) == ':'
                                                            : contains(line, ":: ");
         const std::string_view trimmed = candidate ? TrimmedView(line) : std::string_view();

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -106,6 +107,23 @@ struct AnalysisHooks {
     std::function<void(std::size_t items)> afterAttribution; // after both scans
 };
 
+// What a run without a pump needs to know of a listing's lines to visit only
+// those that can matter: found by one pass over the text, which can be the
+// split itself (see TLineSieve), as the lines are at hand.
+class TListingMarks : public TLineSieve {
+public:
+    TListingMarks() : TLineSieve(':', '/', 65535) {}
+    void Sift(std::uint32_t index, std::string_view line) override;
+    std::unique_ptr<TLineSieve> Fork() const override;
+    void Join(TLineSieve& next, std::uint32_t first) override;
+
+    // The lines that hold SectionMark, in order.
+    std::vector<std::uint32_t> Sections;
+    // The lines the routines and the constants scan visit, in order: their
+    // candidates (a label, a declaration) and every line longer than 16 bits.
+    std::vector<std::uint32_t> Scans[2];
+};
+
 // One run over the listing, filling items, modules and the total, which the
 // caller owns and which keep what was built when an error ends the run.
 class TListingAnalyzer {
@@ -117,6 +135,9 @@ public:
 
     // The whole run. Returns false when the listing has no routines section.
     bool Run(const AnalysisHooks& hooks);
+    // Marks found while the lines were split, for a run without a pump; they
+    // must outlive the run.
+    void UseMarks(const TListingMarks& marks) { marks_ = &marks; }
 
     // The stages, in the order Run takes them.
     SectionBounds Find(std::string_view header);
@@ -143,12 +164,12 @@ private:
     std::uint32_t& totalSize_;
     std::function<void()> pump_;
     TNameList names_;
-    // Without a pump, what each line holds, found in one pass over the text,
-    // so that the searches for the sections and the scans read no line twice.
-    const std::vector<std::uint8_t>& marks();
-    std::optional<std::vector<std::uint8_t>> marks_;
-    std::vector<std::uint32_t> scanLines_[2]; // lines the routines and constants scans visit
-    std::optional<std::vector<std::uint32_t>> marked_; // lines holding SectionMark
+    // Without a pump, the lines that matter, found in one pass over the text
+    // (while the lines were split, when the caller gives them), so that the
+    // searches for the sections and the scans read no line twice.
+    const TListingMarks& marks();
+    const TListingMarks* marks_ = nullptr;
+    std::optional<TListingMarks> ownMarks_;
     std::unordered_map<std::string, std::size_t> moduleIndex_;
     std::size_t lastModule_ = SIZE_MAX; // the module AddModuleSize last added to
 };

@@ -41,13 +41,16 @@ std::vector<std::string> plainLines(std::string_view text) {
 
 // A run's outcome as text: the error's message, or every result field.
 std::string outcome(const TStringList& lines, const std::string& device, const std::string& ext,
-                    TNameList::Lookup lookup, const std::function<void()>& pump = {}) {
+                    TNameList::Lookup lookup, const std::function<void()>& pump = {},
+                    const TListingMarks* marks = nullptr) {
     std::vector<ROMItem> items;
     std::vector<ModuleItem> modules;
     std::uint32_t total = 0;
     std::string text;
     try {
         TListingAnalyzer analyzer(lines, device, ext, items, modules, total, pump, lookup);
+        if (marks)
+            analyzer.UseMarks(*marks);
         text = analyzer.Run({}) ? "routines\n" : "none\n";
     } catch (const Exception& error) {
         text = std::string("error ") + typeid(error).name() + " " + error.what() + "\n";
@@ -152,16 +155,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return "indexed:\n" + indexed + "\nlinear:\n" + linear + "\n" + Shown(listing);
         });
     }
-    // Without a pump the run visits only the lines its marks name; with one it
-    // examines every line. Results and errors must be the same.
+    // Without a pump the run visits only the lines its marks name, marked
+    // after the split or while splitting (as the report tool loads); with one
+    // it examines every line. Results and errors must be the same.
     if (listing.size() <= 65536) {
+        TListingMarks marks;
+        TStringList sifted;
+        sifted.SetText(listing, {}, &marks);
+        Check(sifted == lines, "the split with a sieve differs", [&] { return Shown(listing); });
         const std::string marked =
             outcome(lines, run.DeviceName, run.SourceExt, TNameList::Lookup::Indexed);
+        const std::string splitMarked =
+            outcome(lines, run.DeviceName, run.SourceExt, TNameList::Lookup::Indexed, {}, &marks);
         const std::string pumped =
             outcome(lines, run.DeviceName, run.SourceExt, TNameList::Lookup::Indexed, [] {});
-        Check(marked == pumped, "the marked and the line-by-line runs differ", [&] {
-            return "marked:\n" + marked + "\nline by line:\n" + pumped + "\n" + Shown(listing);
-        });
+        Check(marked == pumped && splitMarked == pumped,
+              "the marked and the line-by-line runs differ", [&] {
+                  return "marked:\n" + marked + "\nmarked while split:\n" + splitMarked +
+                         "\nline by line:\n" + pumped + "\n" + Shown(listing);
+              });
     }
     try {
         run.Analysis = AnalyzeListing(lines, run.DeviceName, run.SourceExt);

@@ -90,8 +90,12 @@ std::string Project::ProjectName() const {
 Project::Load Project::LoadListing(const std::function<void()>& pump) {
     if (ListFileName().empty() || !PathExists(ListFileName()))
         return Load::Missing;
-    if (!::LoadListing(ListFileName(), lines_, pump))
+    std::optional<TListingMarks> marks;
+    if (!pump)
+        marks.emplace();
+    if (!::LoadListing(ListFileName(), lines_, pump, marks ? &*marks : nullptr))
         return ListingHeldByWriter(ListFileName()) ? Load::Held : Load::Unreadable;
+    marks_ = std::move(marks);
     return Load::Loaded;
 }
 
@@ -144,6 +148,8 @@ bool Project::Analyze(const AnalysisHooks& hooks, std::function<void()> pump) {
     AnalysisResult& result = current_.Analysis;
     TListingAnalyzer analyzer(lines_, current_.DeviceName, current_.SourceExt, result.Items,
                               result.Modules, result.TotalSize, std::move(pump));
+    if (marks_)
+        analyzer.UseMarks(*marks_);
     AnalysisHooks own = hooks;
     own.afterRoutines = [&](std::size_t units) {
         result.RoutineUnits = units;

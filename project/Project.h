@@ -136,6 +136,8 @@ private:
     std::optional<RomCapacity> capacity_;
     std::optional<LogRam> logRam_;
     TStringList lines_;
+    // Found while a load without a pump split lines_; for runs without one.
+    std::optional<TListingMarks> marks_;
     ProjectResult current_;
     bool currentComplete_ = false;
     std::optional<ProjectResult> previous_;

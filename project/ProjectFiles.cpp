@@ -72,16 +72,27 @@ bool PathExists(const std::string& path) {
     return !path.empty() && FileFactsOfPath(path).Kind != FileKind::Missing;
 }
 
-bool LoadListing(const std::string& path, TStringList& lines, const std::function<void()>& pump) {
-    std::string content;
+bool LoadListing(const std::string& path, TStringList& lines, const std::function<void()>& pump,
+                 TLineSieve* sieve) {
+    // Only a regular file is a listing: not a folder, a pipe or a device;
+    // and not while the compiler still has it open for writing.
+    if (pump) {
+        std::string content;
+        try {
+            content = ReadWholeFile(path, os::Writers::Refused, pump);
+        } catch (const Exception&) {
+            return false;
+        }
+        lines.SetText(std::move(content), pump, sieve);
+        return true;
+    }
+    TFileText text;
     try {
-        // Only a regular file is a listing: not a folder, a pipe or a device;
-        // and not while the compiler still has it open for writing.
-        content = ReadWholeFile(path, os::Writers::Refused, pump);
+        text = MapWholeFile(path, os::Writers::Refused);
     } catch (const Exception&) {
         return false;
     }
-    lines.SetText(std::move(content), pump);
+    lines.SetText(std::move(text), sieve);
     return true;
 }
 

@@ -114,7 +114,7 @@ namespace {
 
 // Byte order as unsigned codes, the shorter of two texts first when one
 // begins the other: what std::string's compare gives.
-int compareBytes(const std::string& a, const std::string& b) {
+int compareBytes(std::string_view a, std::string_view b) {
     const int c = a.compare(b);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
@@ -130,14 +130,26 @@ public:
         for (std::size_t r = 0; r < order_.size(); ++r)
             order_[r] = r == 0 ? 0 : r - 1;
         if (!bySize_) {
-            folded_.reserve(table.Rows.size());
+            // The folded texts one after another in one string: no string per row.
+            foldedAt_.reserve(table.Rows.size() + 1);
+            folded_.reserve(table.Rows.size() * 16);
             prefix_.reserve(table.Rows.size());
+            foldedAt_.push_back(0);
+            std::string cell;
             for (const ResultRow& row : table.Rows) {
-                folded_.push_back(column == Column::Name      ? UpperCase(row.Name)
-                                  : column == Column::Address ? UpperCase(row.AddressText)
-                                  : column == Column::Unit    ? UpperCase(row.Unit)
-                                                              : UpperCase(CellText(row, column)));
-                prefix_.push_back(prefixKey(folded_.back()));
+                std::string_view text;
+                if (column == Column::Name)
+                    text = row.Name;
+                else if (column == Column::Address)
+                    text = row.AddressText;
+                else if (column == Column::Unit)
+                    text = row.Unit;
+                else
+                    text = cell = CellText(row, column);
+                for (char c : text)
+                    folded_ += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+                foldedAt_.push_back(folded_.size());
+                prefix_.push_back(prefixKey(folded(foldedAt_.size() - 2)));
             }
         }
     }
@@ -158,7 +170,7 @@ public:
             result = va < vb ? 1 : (va > vb ? -1 : 0); // largest first
         } else {
             result = prefix_[ra] != prefix_[rb] ? (prefix_[ra] < prefix_[rb] ? -1 : 1)
-                                                : compareBytes(folded_[ra], folded_[rb]);
+                                                : compareBytes(folded(ra), folded(rb));
         }
         if (result == 0)
             result = compareBytes(table_.Rows[ra].Name, table_.Rows[rb].Name);
@@ -206,13 +218,24 @@ public:
         }
     }
 
-    // Puts the rows where the exchanges so far have taken them.
+    // Puts the rows where the exchanges so far have taken them, in place:
+    // each cycle of the permutation moves its rows once, through one spare row.
     void Apply() {
-        std::vector<ResultRow> rows;
-        rows.reserve(table_.Rows.size());
-        for (std::size_t r = 1; r < order_.size(); ++r)
-            rows.push_back(std::move(table_.Rows[order_[r]]));
-        table_.Rows = std::move(rows);
+        std::vector<ResultRow>& rows = table_.Rows;
+        for (std::size_t start = 0; start < rows.size(); ++start) {
+            if (order_[start + 1] == start)
+                continue;
+            ResultRow spare = std::move(rows[start]);
+            std::size_t at = start;
+            while (order_[at + 1] != start) {
+                const std::size_t from = order_[at + 1];
+                rows[at] = std::move(rows[from]);
+                order_[at + 1] = at; // in place now
+                at = from;
+            }
+            rows[at] = std::move(spare);
+            order_[at + 1] = at;
+        }
     }
 
 private:
@@ -220,13 +243,17 @@ private:
     bool bySize_;
     bool grid_;
     std::vector<std::size_t> order_;
-    std::vector<std::string> folded_;
+    std::string folded_;
+    std::vector<std::size_t> foldedAt_; // where row r's folded text starts; its end at r + 1
+    std::string_view folded(std::size_t r) const {
+        return std::string_view(folded_).substr(foldedAt_[r], foldedAt_[r + 1] - foldedAt_[r]);
+    }
     // The first eight bytes of each folded text as one number that orders as
     // they do, padded with 0 so that a shorter text comes first; only equal
     // numbers need the whole texts compared, and most comparisons end here.
     std::vector<std::uint64_t> prefix_;
 
-    static std::uint64_t prefixKey(const std::string& text) {
+    static std::uint64_t prefixKey(std::string_view text) {
         std::uint64_t key = 0;
         for (std::size_t i = 0; i < 8; ++i)
             key = (key << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);

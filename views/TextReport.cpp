@@ -13,7 +13,7 @@ namespace {
 // header), valid until its next call; emit takes each line in turn.
 template <typename Cell, typename Emit>
 void layOut(std::size_t rows, std::size_t columns, Cell&& cell, const std::string& title,
-            bool narrowWidths, Emit&& emit) {
+            bool narrowWidths, Emit&& emit, std::string* out = nullptr) {
     if (narrowWidths)
         CheckedU16(static_cast<std::int64_t>(rows) - 1); // the window's row counter
     auto width = [narrowWidths](std::int64_t value) -> std::size_t {
@@ -33,6 +33,10 @@ void layOut(std::size_t rows, std::size_t columns, Cell&& cell, const std::strin
     }
     const std::string dashes =
         StringOfChar('-', w.empty() ? 0 : static_cast<std::int64_t>(w.back()) - 4);
+    // No line is longer than the last column's end: room for all at once
+    // spares copying a large report as it grows.
+    if (out)
+        out->reserve(out->size() + title.size() + (rows + 3) * ((w.empty() ? 0 : w.back()) + 1));
 
     emit(std::string_view(title));
     emit(std::string_view(dashes));
@@ -123,7 +127,7 @@ void AppendTableReport(std::string& out, const TextTable& cells, const std::stri
 
 void AppendTableReport(std::string& out, const ResultTable& table, const std::string& title) {
     layOut(table.Rows.size() + 1, table.Columns.size(), ResultCells(table), title, false,
-           appendLine(out));
+           appendLine(out), &out);
 }
 
 std::string ModuleReportTitle(const std::string& projectName) {

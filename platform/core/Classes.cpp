@@ -25,6 +25,7 @@ TStringList::TStringList(std::initializer_list<std::string_view> items) {
 }
 
 void TStringList::Add(std::string_view item) {
+    own();
     if (text_.size() + item.size() > UINT32_MAX)
         throw EInOutError(8, "Insufficient memory"); // beyond what 32-bit spans address
     spans_.push_back(
@@ -34,6 +35,8 @@ void TStringList::Add(std::string_view item) {
 
 void TStringList::Clear() {
     nulLine_ = 0;
+    held_.reset();
+    heldText_ = {};
     text_.clear();
     text_.shrink_to_fit();
     spans_.clear();
@@ -72,77 +75,130 @@ std::vector<std::string> SplitLines(std::string_view text) {
 
 namespace {
 // The general split: CR LF, a lone CR and a lone LF each end a line. Line
-// ends are found sixteen bytes at a time where the processor offers it: one
-// library search per line costs more than the short line it searches.
+// ends are found sixty-four bytes at a time where the processor offers it:
+// one library search per line costs more than the short line it searches.
+// With a sieve, its two bytes are looked for in the same bytes, so that a
+// line is sifted while it is still at hand.
 class LineSplitter {
 public:
     // Splits text from from on (a line's start); offsets count from text's start.
     LineSplitter(std::string_view text, std::vector<TStringListSpan>& spans,
-                 const std::function<void()>& pump, std::size_t from = 0)
-        : begin_(text.data()), end_(begin_ + text.size()), start_(begin_ + from), spans_(spans),
-          pump_(pump) {}
+                 const std::function<void()>& pump, TLineSieve* sieve, std::size_t from = 0)
+        : begin_(text.data()), end_(text.size()), start_(from), spans_(spans),
+          pumping_(static_cast<bool>(pump)), pump_(pump), sieve_(sieve) {}
 
     // Splits up to the first NUL, which ends the text; returns where it ended.
-    const char* Run() {
-        const char* p = start_;
-#if defined(__SSE2__)
-        const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i cr = _mm_set1_epi8('\r');
-        const __m128i nul = _mm_setzero_si128();
-        for (; end_ - p >= 16; p += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            auto mask = static_cast<unsigned>(_mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
-            const auto nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, nul)));
-            if (nuls != 0) {
-                end_ = p + std::countr_zero(nuls);
-                mask &= (1u << std::countr_zero(nuls)) - 1;
-            }
-            while (mask != 0) {
-                lineEnd(p + std::countr_zero(mask));
-                mask &= mask - 1;
-            }
-            if (nuls != 0)
-                break;
-        }
-#endif
-        for (; p < end_; ++p) {
-            if (*p == '\0') {
-                end_ = p;
-                break;
-            }
-            if (*p == '\n' || *p == '\r')
-                lineEnd(p);
-        }
-        if (start_ < end_)
-            spans_.push_back({static_cast<std::uint32_t>(start_ - begin_),
-                              static_cast<std::uint32_t>(end_ - start_)});
-        return end_;
-    }
+    const char* Run() { return sieve_ ? run<true>() : run<false>(); }
 
 private:
-    void lineEnd(const char* stop) {
+    template <bool sifting> const char* run() {
+        std::size_t at = start_;
+#if defined(__SSE2__)
+        const char first = sifting ? sieve_->First : '\0';
+        const char second = sifting ? sieve_->Second : '\0';
+        for (; end_ - at >= 64; at += 64) {
+            std::uint64_t ends = 0;
+            std::uint64_t nuls = 0;
+            std::uint64_t hits = 0;
+            for (int part = 0; part < 4; ++part) {
+                const __m128i bytes =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin_ + at + 16 * part));
+                const auto shift = static_cast<unsigned>(16 * part);
+                ends |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(
+                            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')))))}
+                        << shift;
+                nuls |= std::uint64_t{static_cast<unsigned>(
+                            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())))}
+                        << shift;
+                if constexpr (sifting)
+                    hits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(
+                                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(first)),
+                                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8(second)))))}
+                            << shift;
+            }
+            if (nuls != 0) {
+                const int nul = std::countr_zero(nuls);
+                end_ = at + static_cast<std::size_t>(nul);
+                const std::uint64_t before = (std::uint64_t{1} << nul) - 1;
+                ends &= before;
+                hits &= before;
+            }
+            // Hits before the first line end that starts here belong to the
+            // line begun before; a CR LF's LF starts nothing.
+            if (start_ > at)
+                hits &= ~std::uint64_t{0} << (start_ - at);
+            for (; ends != 0; ends &= ends - 1) {
+                const int bit = std::countr_zero(ends);
+                const std::size_t stop = at + static_cast<std::size_t>(bit);
+                if (stop < start_)
+                    continue; // the LF of a CR LF
+                if constexpr (sifting) {
+                    held_ = held_ || (hits & ((std::uint64_t{1} << bit) - 1)) != 0;
+                    hits &= bit == 63 ? 0 : ~std::uint64_t{0} << (bit + 1);
+                }
+                lineEnd<sifting>(stop);
+            }
+            if constexpr (sifting)
+                held_ = held_ || hits != 0;
+            if (nuls != 0) {
+                at = end_;
+                break;
+            }
+        }
+#endif
+        for (; at < end_; ++at) {
+            const char c = begin_[at];
+            if (c == '\0') {
+                end_ = at;
+                break;
+            }
+            if (c == '\n' || c == '\r')
+                lineEnd<sifting>(at);
+            else if (sifting && at >= start_ && (c == sieve_->First || c == sieve_->Second))
+                held_ = true;
+        }
+        if (start_ < end_)
+            addLine<sifting>(end_);
+        return begin_ + end_;
+    }
+
+    template <bool sifting> void addLine(std::size_t stop) {
+        const auto index = static_cast<std::uint32_t>(spans_.size());
+        spans_.push_back(
+            {static_cast<std::uint32_t>(start_), static_cast<std::uint32_t>(stop - start_)});
+        if constexpr (sifting) {
+            if (held_ || stop - start_ > sieve_->Longer)
+                sieve_->Sift(index, std::string_view(begin_ + start_, stop - start_));
+            held_ = false;
+        }
+    }
+
+    template <bool sifting> void lineEnd(std::size_t stop) {
         if (stop < start_)
             return; // the LF of a CR LF
-        spans_.push_back({static_cast<std::uint32_t>(start_ - begin_),
-                          static_cast<std::uint32_t>(stop - start_)});
-        if (pump_ && (spans_.size() & 0xFFFF) == 0)
+        addLine<sifting>(stop);
+        if (pumping_ && (spans_.size() & 0xFFFF) == 0)
             pump_();
         start_ = stop + 1;
-        if (*stop == '\r' && start_ < end_ && *start_ == '\n')
+        if (begin_[stop] == '\r' && start_ < end_ && begin_[start_] == '\n')
             ++start_;
     }
 
     const char* const begin_;
-    const char* end_;
-    const char* start_;
+    std::size_t end_;
+    std::size_t start_;
     std::vector<TStringListSpan>& spans_;
+    const bool pumping_;
     const std::function<void()>& pump_;
+    TLineSieve* const sieve_;
+    bool held_ = false; // the line begun holds one of the sieve's bytes
 };
 
 } // namespace
 
-std::size_t TStringList::split(std::string_view text, const std::function<void()>& pump) {
+std::size_t TStringList::split(std::string_view text, const std::function<void()>& pump,
+                               TLineSieve* sieve) {
     std::vector<Span> spans;
     // Room for lines of 16 characters on average; untouched room costs no memory.
     spans.reserve(text.size() / 16 + 1);
@@ -155,15 +211,18 @@ std::size_t TStringList::split(std::string_view text, const std::function<void()
 #if ZELMORA_CAN_SPLIT_IN_TWO
     if (lf != std::string_view::npos && lf + 1 < text.size()) {
         std::vector<Span> second;
+        std::unique_ptr<TLineSieve> secondSieve = sieve ? sieve->Fork() : nullptr;
         const char* secondEnd = nullptr;
         std::thread worker([&] {
             second.reserve((text.size() - lf) / 16 + 1);
             AdviseLargeBuffer(second.data(), second.capacity() * sizeof(Span));
-            secondEnd = LineSplitter(text, second, pump, lf + 1).Run();
+            secondEnd = LineSplitter(text, second, pump, secondSieve.get(), lf + 1).Run();
         });
-        const char* end = LineSplitter(text.substr(0, lf + 1), spans, pump).Run();
+        const char* end = LineSplitter(text.substr(0, lf + 1), spans, pump, sieve).Run();
         worker.join();
         if (end == text.data() + lf + 1) { // no NUL ended the text in the first half
+            if (sieve)
+                sieve->Join(*secondSieve, static_cast<std::uint32_t>(spans.size()));
             spans.insert(spans.end(), second.begin(), second.end());
             end = secondEnd;
         }
@@ -171,25 +230,106 @@ std::size_t TStringList::split(std::string_view text, const std::function<void()
         return static_cast<std::size_t>(end - text.data());
     }
 #endif
-    const char* end = LineSplitter(text, spans, pump).Run();
+    const char* end = LineSplitter(text, spans, pump, sieve).Run();
     spans_ = std::move(spans);
     return static_cast<std::size_t>(end - text.data());
 }
 
-void TStringList::SetText(std::string text, const std::function<void()>& pump) {
+void TStringList::SetText(std::string text, const std::function<void()>& pump, TLineSieve* sieve) {
     const std::size_t nul = text.find('\0');
     if (nul != std::string::npos)
         text.resize(nul);
     if (text.size() > UINT32_MAX)
         throw EInOutError(8, "Insufficient memory"); // beyond what 32-bit spans address
-    split(text, pump);
+    split(text, pump, sieve);
+    held_.reset();
+    heldText_ = {};
     text_ = std::move(text);
+    noteNul(nul != std::string::npos);
+}
+
+void TStringList::noteNul(bool cut) {
     nulLine_ = 0;
-    if (nul != std::string::npos) {
+    if (cut) {
         // A NUL at a line's start cuts the line it starts; one within a line, that line.
-        const bool atLineStart = nul == 0 || text_.back() == '\n' || text_.back() == '\r';
+        const std::string_view kept = text();
+        const bool atLineStart = kept.empty() || kept.back() == '\n' || kept.back() == '\r';
         nulLine_ = spans_.size() + (atLineStart ? 1 : 0);
     }
+}
+
+void TStringList::SetText(TFileText text, TLineSieve* sieve) {
+    if (!text.IsMapped()) {
+        SetText(std::move(text.read_), {}, sieve);
+        return;
+    }
+    std::string_view bytes = text.Bytes();
+    if (bytes.size() > UINT32_MAX) {
+        bytes = bytes.substr(0, bytes.find('\0'));
+        if (bytes.size() > UINT32_MAX)
+            throw EInOutError(8, "Insufficient memory"); // beyond what 32-bit spans address
+    }
+    const std::size_t length = split(bytes, {}, sieve);
+    held_ = std::make_shared<const TFileText>(std::move(text));
+    heldText_ = held_->Bytes().substr(0, length);
+    text_.clear();
+    text_.shrink_to_fit();
+    noteNul(length < held_->Bytes().size());
+}
+
+void TStringList::own() {
+    if (!held_)
+        return;
+    text_.assign(heldText_);
+    held_.reset();
+    heldText_ = {};
+}
+
+namespace {
+// Whether line holds either byte, sixteen bytes at a time where it can.
+bool holdsEither(std::string_view line, char a, char b) {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(a);
+    const __m128i second = _mm_set1_epi8(b);
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second))) != 0)
+            return true;
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == a || *p == b)
+            return true;
+    return false;
+}
+
+void siftLines(const TStringList& lines, std::size_t first, std::size_t last, TLineSieve& sieve) {
+    for (std::size_t i = first; i < last; ++i) {
+        const std::string_view line = lines[i];
+        if (line.size() > sieve.Longer || holdsEither(line, sieve.First, sieve.Second))
+            sieve.Sift(static_cast<std::uint32_t>(i - first), line);
+    }
+}
+} // namespace
+
+void TStringList::Sift(TLineSieve& sieve) const {
+    const std::size_t count = spans_.size();
+    // A long list is sifted in two halves at once, as a split would be.
+    constexpr std::size_t worthTwo = 200000;
+#if ZELMORA_CAN_SPLIT_IN_TWO
+    if (count >= worthTwo) {
+        std::unique_ptr<TLineSieve> second = sieve.Fork();
+        std::thread worker([&] { siftLines(*this, count / 2, count, *second); });
+        siftLines(*this, 0, count / 2, sieve);
+        worker.join();
+        sieve.Join(*second, static_cast<std::uint32_t>(count / 2));
+        return;
+    }
+#endif
+    siftLines(*this, 0, count, sieve);
 }
 
 void AdviseLargeBuffer(void* data, std::size_t bytes) {
@@ -253,6 +393,21 @@ os::File OpenForReading(const std::string& path, os::Writers writers) {
 std::string ReadWholeFile(const std::string& path, os::Writers writers,
                           const std::function<void()>& pump) {
     return ReadAll(OpenForReading(path, writers), pump, path);
+}
+
+TFileText MapWholeFile(const std::string& path, os::Writers writers) {
+    TFileText text;
+    os::File file = OpenForReading(path, writers);
+    if (os::MapForReading(file, writers, text.view_) == 0) {
+        // RequireReadableFile has seen its size, but a file mapped at full
+        // length may have grown since.
+        if (text.view_.Bytes().size() > MaxReadableFileSize)
+            RaiseFileTooLarge(path);
+        text.file_ = std::move(file);
+    } else {
+        text.read_ = ReadAll(file, {}, path);
+    }
+    return text;
 }
 
 void TStringList::LoadFromFile(const std::string& path) {

@@ -14,6 +14,46 @@
 #include <string_view>
 #include <vector>
 
+// Looks at the lines a split finds that hold one of two bytes, or are longer
+// than a length, while each line is at hand: the text is read once for both.
+// A large text is split in parts at once, each part with a sieve of its own.
+class TLineSieve {
+public:
+    TLineSieve(char first, char second, std::size_t longer)
+        : First(first), Second(second), Longer(longer) {}
+    virtual ~TLineSieve() = default;
+
+    // Each such line in order: its index in the part split and its text.
+    virtual void Sift(std::uint32_t index, std::string_view line) = 0;
+    // A sieve for a part split at the same time, after this one.
+    virtual std::unique_ptr<TLineSieve> Fork() const = 0;
+    // Takes over what next found; first is next's first line in the whole.
+    virtual void Join(TLineSieve& next, std::uint32_t first) = 0;
+
+    char First;
+    char Second;
+    std::size_t Longer;
+};
+
+// A whole file's bytes: the file mapped where nothing can change them while
+// they are held (see os::MapForReading), read into memory otherwise.
+class TFileText {
+public:
+    std::string_view Bytes() const { return view_.IsMapped() ? view_.Bytes() : read_; }
+    bool IsMapped() const { return view_.IsMapped(); }
+
+private:
+    friend TFileText MapWholeFile(const std::string& path, os::Writers writers);
+    friend class TStringList;
+    os::File file_; // held with the mapping: it keeps the writers out
+    os::MappedView view_;
+    std::string read_;
+};
+
+// Opens path as OpenForReading does and maps it, or reads it where it cannot
+// be mapped (see os::MapForReading). Raises EInOutError as ReadWholeFile does.
+TFileText MapWholeFile(const std::string& path, os::Writers writers = os::Writers::Allowed);
+
 struct TStringListSpan {
     std::uint32_t offset;
     std::uint32_t length;
@@ -54,7 +94,15 @@ public:
     // LF each end a line, a NUL ends the text, and a final line end adds no
     // empty line. The text's characters are kept as they are, in one piece.
     // pump, when given, runs now and then during a long split.
-    void SetText(std::string text, const std::function<void()>& pump = {});
+    // sieve, when given, sifts the lines as they are found.
+    void SetText(std::string text, const std::function<void()>& pump = {},
+                 TLineSieve* sieve = nullptr);
+    // The same over a file's bytes; mapped ones are held, not copied, for as
+    // long as the lines are.
+    void SetText(TFileText text, TLineSieve* sieve = nullptr);
+
+    // Sifts the lines as they stand (see TLineSieve).
+    void Sift(TLineSieve& sieve) const;
     // The line (from 1) on which a NUL ended the text SetText was given, or 0
     // when none did: what followed it is not in the list.
     std::size_t NulLine() const { return nulLine_; }
@@ -66,11 +114,18 @@ private:
     // A line is a stretch of text_; 32-bit spans keep a million-line listing
     // at a few bytes per line beyond its own characters.
     using Span = TStringListSpan;
-    std::string_view text() const { return text_; }
+    std::string_view text() const { return held_ ? heldText_ : std::string_view(text_); }
     // Splits text into spans_ up to its first NUL; returns the length split.
-    std::size_t split(std::string_view text, const std::function<void()>& pump);
+    std::size_t split(std::string_view text, const std::function<void()>& pump, TLineSieve* sieve);
+    // Makes the text the list's own, for a change.
+    void own();
+    // Notes the line a NUL cut, when one cut the text now held.
+    void noteNul(bool cut);
 
     std::string text_;
+    // Or the mapped file the lines are stretches of, up to its first NUL.
+    std::shared_ptr<const TFileText> held_;
+    std::string_view heldText_;
     std::vector<Span> spans_;
     std::size_t nulLine_ = 0;
 };

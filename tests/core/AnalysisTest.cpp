@@ -1,6 +1,8 @@
 #include "analysis/ListingAnalysis.h"
 #include "bench/ListingGenerator.h"
 #include "platform/core/SysUtils.h"
+#include "project/Project.h"
+#include "testkit/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -465,8 +467,9 @@ TEST(NameList, LookupEqualsTheLinearCaseInsensitiveSearch) {
 }
 
 // Without a pump the analysis finds sections and candidates from marks made
-// in one pass (in two halves at once for a large listing); with one it
-// examines every line. Both give the same result.
+// in one pass (in two halves at once for a large listing), after the split or
+// while the project loads its listing; with one it examines every line. All
+// give the same result.
 TEST(Analysis, MarkedRunEqualsTheLineByLineRun) {
     GeneratorConfig config = ConfigForLines(300000);
     const GeneratedProject generated = GenerateProject(config);
@@ -474,21 +477,30 @@ TEST(Analysis, MarkedRunEqualsTheLineByLineRun) {
     lines.SetText(generated.Listing);
     const AnalysisResult marked = AnalyzeListing(lines, config.Device, ".c");
     const AnalysisResult pumped = AnalyzeListing(lines, config.Device, ".c", [] {});
+    ScratchDir dir;
+    WriteFile(dir.File("big.lst"), generated.Listing);
+    Project project;
+    project.UseListing(dir.File("big.lst"), config.Device, ".c");
+    ASSERT_EQ(project.LoadListing(), Project::Load::Loaded); // marked while split
+    ASSERT_TRUE(project.Analyze());
+    const AnalysisResult& loaded = project.Current().Analysis;
     ASSERT_TRUE(marked.HasRoutines);
-    ASSERT_EQ(marked.Items.size(), pumped.Items.size());
-    for (std::size_t i = 0; i < marked.Items.size(); ++i) {
-        const ROMItem& a = marked.Items[i];
-        const ROMItem& b = pumped.Items[i];
-        EXPECT_EQ(std::tie(a.RoutineName, a.ConstantName, a.UnitName, a.Size, a.Address),
-                  std::tie(b.RoutineName, b.ConstantName, b.UnitName, b.Size, b.Address))
-            << i;
+    for (const AnalysisResult* run : {&marked, &loaded}) {
+        ASSERT_EQ(run->Items.size(), pumped.Items.size());
+        for (std::size_t i = 0; i < run->Items.size(); ++i) {
+            const ROMItem& a = run->Items[i];
+            const ROMItem& b = pumped.Items[i];
+            EXPECT_EQ(std::tie(a.RoutineName, a.ConstantName, a.UnitName, a.Size, a.Address),
+                      std::tie(b.RoutineName, b.ConstantName, b.UnitName, b.Size, b.Address))
+                << i;
+        }
+        ASSERT_EQ(run->Modules.size(), pumped.Modules.size());
+        for (std::size_t m = 0; m < run->Modules.size(); ++m)
+            EXPECT_EQ(std::tie(run->Modules[m].Name, run->Modules[m].Size),
+                      std::tie(pumped.Modules[m].Name, pumped.Modules[m].Size));
+        EXPECT_EQ(run->TotalSize, pumped.TotalSize);
+        EXPECT_EQ(run->RoutineUnits, pumped.RoutineUnits);
     }
-    ASSERT_EQ(marked.Modules.size(), pumped.Modules.size());
-    for (std::size_t m = 0; m < marked.Modules.size(); ++m)
-        EXPECT_EQ(std::tie(marked.Modules[m].Name, marked.Modules[m].Size),
-                  std::tie(pumped.Modules[m].Name, pumped.Modules[m].Size));
-    EXPECT_EQ(marked.TotalSize, pumped.TotalSize);
-    EXPECT_EQ(marked.RoutineUnits, pumped.RoutineUnits);
     std::size_t attributed = 0;
     for (const ROMItem& item : marked.Items)
         attributed += !item.UnitName.empty();

@@ -125,6 +125,114 @@ TEST(TextReader, FifoIsRefusedWithoutWaitingForAWriter) {
 
 // A mapped file splits into the very lines SetText gives its text, and the
 // list stays usable when copied, extended or cleared.
+TEST(StringList, MappedFileGivesTheLinesOfItsText) {
+    using namespace std::string_literals;
+    ScratchDir dir;
+    const struct {
+        std::string text;
+        bool mapped; // with writers refused
+    } cases[] = {
+        {"one\r\ntwo\rthree\n\nfour", true},
+        {"ab\0cd\nef"s, true}, // a NUL ends the text
+        {"", false},           // nothing to map
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir.File("m.lst"), c.text);
+        TStringList plain;
+        plain.SetText(c.text);
+        TFileText file = MapWholeFile(dir.File("m.lst"), os::Writers::Refused);
+        EXPECT_EQ(file.IsMapped(), c.mapped) << testing::PrintToString(c.text);
+        EXPECT_EQ(file.Bytes(), c.text);
+        TStringList list;
+        list.SetText(std::move(file));
+        EXPECT_TRUE(list == plain) << testing::PrintToString(c.text);
+        EXPECT_EQ(list.Text(), plain.Text());
+
+        const TStringList copy = list;
+        list.Add("five");
+        EXPECT_EQ(list.Count(), plain.Count() + 1);
+        EXPECT_EQ(list[static_cast<std::size_t>(plain.Count())], "five");
+        EXPECT_TRUE(copy == plain) << "a copy keeps the mapped text";
+        list.Clear();
+        EXPECT_TRUE(list.Empty());
+        EXPECT_EQ(copy.Text(), plain.Text());
+    }
+    // Where writers may go on writing, the bytes could change under a
+    // mapping: they are read.
+    WriteFile(dir.File("m.lst"), "x\n");
+    const TFileText read = MapWholeFile(dir.File("m.lst"), os::Writers::Allowed);
+    EXPECT_FALSE(read.IsMapped());
+    EXPECT_EQ(read.Bytes(), "x\n");
+    EXPECT_THROW(MapWholeFile(dir.File("missing.lst")), EInOutError);
+    EXPECT_THROW(MapWholeFile(dir.Path(), os::Writers::Refused), EInOutError);
+}
+
+namespace {
+// What a sieve was shown, as the whole list's index and the line's text.
+class SeenLines : public TLineSieve {
+public:
+    SeenLines() : TLineSieve(':', '/', 70) {}
+    void Sift(std::uint32_t index, std::string_view line) override {
+        Seen.emplace_back(index, line);
+    }
+    std::unique_ptr<TLineSieve> Fork() const override { return std::make_unique<SeenLines>(); }
+    void Join(TLineSieve& next, std::uint32_t first) override {
+        for (const auto& [index, line] : static_cast<SeenLines&>(next).Seen)
+            Seen.emplace_back(first + index, line);
+    }
+    std::vector<std::pair<std::uint32_t, std::string>> Seen;
+};
+
+std::vector<std::pair<std::uint32_t, std::string>> linesHoldingEither(const Lines& lines) {
+    std::vector<std::pair<std::uint32_t, std::string>> found;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].size() > 70 || lines[i].find_first_of(":/") != std::string::npos)
+            found.emplace_back(static_cast<std::uint32_t>(i), lines[i]);
+    return found;
+}
+} // namespace
+
+// A sieve sees exactly the lines that hold one of its bytes or are longer
+// than its length, wherever the bytes and line ends fall in the blocks the
+// split reads: while splitting, in one piece or in halves, and afterwards.
+TEST(StringList, SieveSeesTheLinesHoldingItsBytes) {
+    std::uint32_t seed = 11;
+    auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    auto randomText = [&](std::size_t size) {
+        const char* pieces[] = {"x", "y", ":", "/", "\n", "\r\n", "\r", "ab", "\0"};
+        std::string text;
+        while (text.size() < size) {
+            const std::size_t piece = next(size > 4096 ? 8 : 9); // NULs in the short texts
+            text.append(piece == 8 ? std::string(1, '\0') : std::string(pieces[piece]));
+            if (next(40) == 0)
+                text.append(next(200), 'z'); // a long line, and lines across many blocks
+        }
+        return text;
+    };
+    std::vector<std::string> texts;
+    for (int i = 0; i < 300; ++i)
+        texts.push_back(randomText(next(400)));
+    texts.push_back(randomText(9u << 20)); // split in halves
+    for (const std::string& text : texts) {
+        const auto expected = linesHoldingEither(SplitLines(text));
+        SeenLines whileSplit;
+        TStringList list;
+        list.SetText(text, {}, &whileSplit);
+        ASSERT_EQ(whileSplit.Seen, expected) << testing::PrintToString(text.substr(0, 400));
+        SeenLines pumped;
+        TStringList one;
+        one.SetText(
+            text, [] {}, &pumped); // in one piece
+        ASSERT_EQ(pumped.Seen, expected);
+        SeenLines after;
+        list.Sift(after);
+        ASSERT_EQ(after.Seen, expected);
+    }
+}
+
 // A text large enough to be split in two halves at once gives the lines the
 // one-piece split gives, whatever ends the lines around the middle.
 TEST(StringList, LargeTextsSplitInHalvesAsInOnePiece) {
