@@ -53,6 +53,10 @@ struct GridNative : TNativeControl {
                 grid->NativeRowChosen(grid->Row(), true);
             return true;
         }
+        case NM_DBLCLK:
+            if (reinterpret_cast<NMITEMACTIVATE*>(header)->iItem >= 0)
+                grid->NativeDblClicked();
+            return true;
         case LVN_COLUMNCLICK: {
             const int column = reinterpret_cast<NMLISTVIEW*>(header)->iSubItem;
             if (grid->OnHeaderClick)
@@ -122,6 +126,18 @@ struct GridNative : TNativeControl {
 
 LRESULT CALLBACK gridProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* native = static_cast<GridNative*>(NativeOf(*ControlOf(hwnd)));
+    // Enter on a current row is the grid's double-click, where it has one;
+    // the dialog manager would otherwise take it for the default button.
+    const bool enterOpens = native->grid->OnDblClick && native->grid->Row() >= native->shownFixed &&
+                            native->grid->RowCount() > native->shownFixed;
+    if (message == WM_GETDLGCODE && enterOpens && lParam &&
+        reinterpret_cast<const MSG*>(lParam)->message == WM_KEYDOWN &&
+        reinterpret_cast<const MSG*>(lParam)->wParam == VK_RETURN)
+        return DLGC_WANTMESSAGE;
+    if (message == WM_KEYDOWN && wParam == VK_RETURN && enterOpens) {
+        native->grid->NativeDblClicked();
+        return 0;
+    }
     if (message == WM_KEYDOWN) {
         native->inKey = true;
         const LRESULT result = ::CallWindowProcW(native->previous, hwnd, message, wParam, lParam);

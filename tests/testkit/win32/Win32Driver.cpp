@@ -96,6 +96,21 @@ void ClickCell(TStringGrid& grid, int col, int row) {
     clickPhysical(list, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
 }
 
+void DoubleClickCell(TStringGrid& grid, int col, int row) {
+    ClickCell(grid, col, row);
+    HWND list = HandleOf(grid);
+    const int item = row - (grid.FixedRows() > 0 ? 1 : 0);
+    RECT r{};
+    r.top = col;
+    r.left = LVIR_LABEL;
+    ::SendMessageW(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(item),
+                   reinterpret_cast<LPARAM>(&r));
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ::PostMessageW(list, WM_LBUTTONUP, 0, at);
+    ::SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    ProcessEvents();
+}
+
 void ClickHeader(TStringGrid& grid, int col) {
     grid.Sync();
     HWND header = reinterpret_cast<HWND>(::SendMessageW(HandleOf(grid), LVM_GETHEADER, 0, 0));
