@@ -6,8 +6,9 @@
 #   scripts/compare-windows-window.sh [LINUX_DUMP [WINDOWS_DUMP]]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-linux="${1:-$root/build/dev/tests/zelmora_window_dump}"
-windows="${2:-$root/build/windows/tests/zelmora_window_dump.exe}"
+# Absolute: each side runs in a folder of its own.
+linux="$(realpath "${1:-$root/build/dev/tests/zelmora_window_dump}")"
+windows="$(realpath "${2:-$root/build/windows/tests/zelmora_window_dump.exe}")"
 work="$root/build/windows/window-check"
 rm -rf "$work"
 mkdir -p "$work/linux" "$work/windows"
