@@ -1,3 +1,6 @@
+// The routine window through the test driver only, so it runs on every side
+// of the widget layer.
+
 #include "platform/core/SysUtils.h"
 #include "testkit/Driver.h"
 #include "testkit/MainWindowFixture.h"
