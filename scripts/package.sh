@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the packages into build/ (installing what is missing first):
-#   build/zelmora-report-VERSION-windows-x64.zip  zelmora.exe (the window), zelmora-report.exe
+#   build/zelmora-VERSION-windows-x64.zip  zelmora.exe (the window), zelmora-report.exe
 #                                                 and the README, for Windows machines and CI jobs
 #   build/zelmora_VERSION_amd64.deb               the window and zelmora-report for
 #                                                 Debian 12: apt-get install ./zelmora_*.deb
@@ -17,7 +17,7 @@ mkdir -p "$staging"
 # Windows without a DLL.
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target zelmora zelmora-report
-name="zelmora-report-$version-windows-x64"
+name="zelmora-$version-windows-x64"
 mkdir -p "$staging/$name"
 x86_64-w64-mingw32-strip -o "$staging/$name/zelmora-report.exe" build/windows/zelmora-report.exe
 x86_64-w64-mingw32-strip -o "$staging/$name/zelmora.exe" build/windows/zelmora.exe
