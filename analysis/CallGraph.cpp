@@ -153,15 +153,26 @@ bool oneOf(std::string_view m, std::initializer_list<std::string_view> names) {
     return std::find(names.begin(), names.end(), m) != names.end();
 }
 
-Instruction decode(DeviceFamily family, std::string_view rest) {
+// Without operands only op and target are filled in (and the operands only
+// where they were needed for those).
+Instruction decode(DeviceFamily family, std::string_view rest, bool operands = true) {
     Instruction in;
     std::size_t end = 0;
     while (end < rest.size() && !isBlank(rest[end]))
         ++end;
     in.mnemonic = upper(rest.substr(0, end));
-    in.operands = splitOperands(rest.substr(end));
+    const std::string_view tail = rest.substr(end);
+    bool split = false;
+    auto ops = [&]() -> const Operands& {
+        if (!split) {
+            in.operands = splitOperands(tail);
+            split = true;
+        }
+        return in.operands;
+    };
+    if (operands)
+        ops();
     std::string_view m = in.mnemonic; // compared as a view: no strlen per name
-    const Operands& o = in.operands;
     bool firstOperand = false;
     switch (family) {
     case DeviceFamily::MidRange8:
@@ -190,7 +201,7 @@ Instruction decode(DeviceFamily family, std::string_view rest) {
         else if (m == "GOTO")
             in.op = Op::Jump;
         else if (m == "BRA")
-            in.op = o.count > 1 ? Op::Branch : Op::Jump;
+            in.op = ops().count > 1 ? Op::Branch : Op::Jump;
         else if (oneOf(m, {"RETURN", "RETLW", "RETFIE"}))
             in.op = Op::Return;
         break;
@@ -200,7 +211,7 @@ Instruction decode(DeviceFamily family, std::string_view rest) {
         else if (m == "J" || m == "B")
             in.op = Op::Jump;
         else if (m == "JR")
-            in.op = o.last() == "RA" ? Op::Return : Op::Jump;
+            in.op = ops().last() == "RA" ? Op::Return : Op::Jump;
         else if (oneOf(m, {"BEQ", "BNE", "BGEZ", "BGTZ", "BLEZ", "BLTZ", "BEQZ", "BNEZ", "BEQL",
                            "BNEL"}))
             in.op = Op::Branch;
@@ -217,13 +228,13 @@ Instruction decode(DeviceFamily family, std::string_view rest) {
         else if (m == "B")
             in.op = Op::Jump;
         else if (m == "BX")
-            in.op = o.last() == "LR" ? Op::Return : Op::Jump;
+            in.op = ops().last() == "LR" ? Op::Return : Op::Jump;
         else if (oneOf(m, {"BEQ", "BNE", "BCS", "BCC", "BMI", "BPL", "BVS", "BVC", "BHI", "BLS",
                            "BGE", "BLT", "BGT", "BLE", "BHS", "BLO", "CBZ", "CBNZ"}))
             in.op = Op::Branch;
         else if (m == "POP")
-            for (std::size_t i = 0; i < o.count; ++i)
-                if (o.items[i] == "PC" || o.items[i] == "R15")
+            for (std::size_t i = 0; i < ops().count; ++i)
+                if (ops().items[i] == "PC" || ops().items[i] == "R15")
                     in.op = Op::Return;
         break;
     }
@@ -241,7 +252,7 @@ Instruction decode(DeviceFamily family, std::string_view rest) {
         break;
     }
     if ((in.op == Op::Call || in.op == Op::Jump || in.op == Op::Branch) && in.target.empty())
-        in.target = firstOperand ? o.first() : o.last();
+        in.target = firstOperand ? ops().first() : ops().last();
     return in;
 }
 
@@ -555,7 +566,7 @@ private:
             r.kind = LineKind::Data;
         } else {
             r.kind = LineKind::Code;
-            const Instruction in = decode(family(), line.substr(c.rest));
+            const Instruction in = decode(family(), line.substr(c.rest), false);
             r.op = in.op;
             if (in.op == Op::Call)
                 if (const auto n = decimalNumber(in.target))
@@ -821,6 +832,8 @@ private:
     // A constant loaded into the register just before: AVR LDI R30/R31 for
     // Z, PIC32 LUI/ORI.
     std::optional<Place> registerLoad(std::size_t index, std::string_view reg) const {
+        if (!(family() == DeviceFamily::Avr && reg == "Z") && family() != DeviceFamily::Pic32)
+            return std::nullopt; // no load the other families name
         const std::uint32_t owner = records_[index].owner;
         std::optional<std::uint64_t> low, high;
         std::string_view name;
