@@ -68,14 +68,6 @@ std::optional<std::uint64_t> anyNumber(std::string_view s) {
     return decimalNumber(s);
 }
 
-std::string upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
-
 // Operands split at commas and blanks; parentheses around a whole token go.
 struct Operands {
     std::array<std::string_view, 8> items{};
@@ -160,7 +152,10 @@ Instruction decode(DeviceFamily family, std::string_view rest, bool operands = t
     std::size_t end = 0;
     while (end < rest.size() && !isBlank(rest[end]))
         ++end;
-    in.mnemonic = upper(rest.substr(0, end));
+    in.mnemonic.assign(rest.data(), end); // upper case in place: no second string
+    for (char& c : in.mnemonic)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     const std::string_view tail = rest.substr(end);
     bool split = false;
     auto ops = [&]() -> const Operands& {
