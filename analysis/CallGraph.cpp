@@ -18,12 +18,28 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// HexDigitValue without the call: every code line's address and opcode go
+// through it.
+constexpr std::array<std::int8_t, 256> hexDigits = [] {
+    std::array<std::int8_t, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[static_cast<std::size_t>(c)] =
+            static_cast<std::int8_t>(c >= '0' && c <= '9'   ? c - '0'
+                                     : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                     : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                            : -1);
+    return t;
+}();
+int hexDigit(char c) {
+    return hexDigits[static_cast<unsigned char>(c)];
+}
+
 std::optional<std::uint64_t> hexNumber(std::string_view s) {
     if (s.empty() || s.size() > MaxOpcodeDigits)
         return std::nullopt;
     std::uint64_t v = 0;
     for (char c : s) {
-        const int d = HexDigitValue(c);
+        const int d = hexDigit(c);
         if (d < 0)
             return std::nullopt;
         v = v * 16 + static_cast<std::uint64_t>(d);
@@ -50,14 +66,6 @@ std::optional<std::uint64_t> anyNumber(std::string_view s) {
     if (s.starts_with("$") && s.size() > 1 && HexDigitValue(s[1]) >= 0)
         return hexNumber(s.substr(1));
     return decimalNumber(s);
-}
-
-std::string upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return u;
 }
 
 // Operands split at commas and blanks; parentheses around a whole token go.
@@ -133,19 +141,33 @@ struct Instruction {
     std::string_view target; // the operand a call or jump goes to
 };
 
-bool oneOf(const std::string& m, std::initializer_list<std::string_view> names) {
+bool oneOf(std::string_view m, std::initializer_list<std::string_view> names) {
     return std::find(names.begin(), names.end(), m) != names.end();
 }
 
-Instruction decode(DeviceFamily family, std::string_view rest) {
+// Without operands only op and target are filled in (and the operands only
+// where they were needed for those).
+Instruction decode(DeviceFamily family, std::string_view rest, bool operands = true) {
     Instruction in;
     std::size_t end = 0;
     while (end < rest.size() && !isBlank(rest[end]))
         ++end;
-    in.mnemonic = upper(rest.substr(0, end));
-    in.operands = splitOperands(rest.substr(end));
-    const std::string& m = in.mnemonic;
-    const Operands& o = in.operands;
+    in.mnemonic.assign(rest.data(), end); // upper case in place: no second string
+    for (char& c : in.mnemonic)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    const std::string_view tail = rest.substr(end);
+    bool split = false;
+    auto ops = [&]() -> const Operands& {
+        if (!split) {
+            in.operands = splitOperands(tail);
+            split = true;
+        }
+        return in.operands;
+    };
+    if (operands)
+        ops();
+    std::string_view m = in.mnemonic; // compared as a view: no strlen per name
     bool firstOperand = false;
     switch (family) {
     case DeviceFamily::MidRange8:
@@ -174,7 +196,7 @@ Instruction decode(DeviceFamily family, std::string_view rest) {
         else if (m == "GOTO")
             in.op = Op::Jump;
         else if (m == "BRA")
-            in.op = o.count > 1 ? Op::Branch : Op::Jump;
+            in.op = ops().count > 1 ? Op::Branch : Op::Jump;
         else if (oneOf(m, {"RETURN", "RETLW", "RETFIE"}))
             in.op = Op::Return;
         break;
@@ -184,7 +206,7 @@ Instruction decode(DeviceFamily family, std::string_view rest) {
         else if (m == "J" || m == "B")
             in.op = Op::Jump;
         else if (m == "JR")
-            in.op = o.last() == "RA" ? Op::Return : Op::Jump;
+            in.op = ops().last() == "RA" ? Op::Return : Op::Jump;
         else if (oneOf(m, {"BEQ", "BNE", "BGEZ", "BGTZ", "BLEZ", "BLTZ", "BEQZ", "BNEZ", "BEQL",
                            "BNEL"}))
             in.op = Op::Branch;
@@ -192,20 +214,22 @@ Instruction decode(DeviceFamily family, std::string_view rest) {
             in.op = Op::Return;
         break;
     case DeviceFamily::Arm: {
-        if (const std::size_t dot = in.mnemonic.find('.'); dot != std::string::npos)
+        if (const std::size_t dot = in.mnemonic.find('.'); dot != std::string::npos) {
             in.mnemonic.resize(dot);
+            m = in.mnemonic;
+        }
         if (m == "BL" || m == "BLX")
             in.op = Op::Call;
         else if (m == "B")
             in.op = Op::Jump;
         else if (m == "BX")
-            in.op = o.last() == "LR" ? Op::Return : Op::Jump;
+            in.op = ops().last() == "LR" ? Op::Return : Op::Jump;
         else if (oneOf(m, {"BEQ", "BNE", "BCS", "BCC", "BMI", "BPL", "BVS", "BVC", "BHI", "BLS",
                            "BGE", "BLT", "BGT", "BLE", "BHS", "BLO", "CBZ", "CBNZ"}))
             in.op = Op::Branch;
         else if (m == "POP")
-            for (std::size_t i = 0; i < o.count; ++i)
-                if (o.items[i] == "PC" || o.items[i] == "R15")
+            for (std::size_t i = 0; i < ops().count; ++i)
+                if (ops().items[i] == "PC" || ops().items[i] == "R15")
                     in.op = Op::Return;
         break;
     }
@@ -223,7 +247,7 @@ Instruction decode(DeviceFamily family, std::string_view rest) {
         break;
     }
     if ((in.op == Op::Call || in.op == Op::Jump || in.op == Op::Branch) && in.target.empty())
-        in.target = firstOperand ? o.first() : o.last();
+        in.target = firstOperand ? ops().first() : ops().last();
     return in;
 }
 
@@ -281,12 +305,22 @@ struct CodeLine {
     const char* fault = nullptr; // what is malformed
 };
 
+// The hex digits from p on, read as they are passed: the value, or nullopt
+// as hexNumber gives for none or too many.
+std::optional<std::uint64_t> hexRun(std::string_view line, std::size_t& p) {
+    const std::size_t start = p;
+    std::uint64_t v = 0;
+    for (int d; p < line.size() && (d = hexDigit(line[p])) >= 0; ++p)
+        v = v * 16 + static_cast<std::uint64_t>(d);
+    if (p == start || p - start > MaxOpcodeDigits)
+        return std::nullopt;
+    return v;
+}
+
 CodeLine parseCodeLine(DeviceFamily family, std::string_view line) {
     CodeLine c;
     std::size_t p = 2;
-    while (p < line.size() && HexDigitValue(line[p]) >= 0)
-        ++p;
-    const auto address = hexNumber(line.substr(2, p - 2));
+    const auto address = hexRun(line, p);
     if (!address) {
         c.fault = "address";
         return c;
@@ -301,9 +335,7 @@ CodeLine parseCodeLine(DeviceFamily family, std::string_view line) {
     }
     p += 2;
     const std::size_t digits = p;
-    while (p < line.size() && HexDigitValue(line[p]) >= 0)
-        ++p;
-    const auto value = hexNumber(line.substr(digits, p - digits));
+    const auto value = hexRun(line, p);
     if (!value || (p < line.size() && !isBlank(line[p]) && line[p] != ';')) {
         c.fault = "opcode";
         return c;
@@ -450,10 +482,27 @@ private:
     // furthest end up to each start, so the walk back stops at once where
     // no earlier range can reach).
     std::optional<std::uint32_t> listedAt(std::uint64_t address) const {
-        auto it = std::upper_bound(
-            ranges_.begin(), ranges_.end(), address,
-            [&](std::uint64_t a, std::uint32_t n) { return a < a_.Nodes[n].Address; });
-        for (auto k = static_cast<std::size_t>(it - ranges_.begin()); k-- > 0;) {
+        std::size_t hint = 0;
+        return listedAt(address, hint);
+    }
+
+    // The same, where hint is the first start above the address asked last:
+    // the code part's addresses mostly climb, so the next answer is nearly
+    // always there or one further.
+    std::optional<std::uint32_t> listedAt(std::uint64_t address, std::size_t& hint) const {
+        const std::size_t count = ranges_.size();
+        auto startOf = [&](std::size_t k) { return a_.Nodes[ranges_[k]].Address; };
+        auto above = [&](std::size_t k) {
+            return (k == 0 || startOf(k - 1) <= address) && (k == count || startOf(k) > address);
+        };
+        if (!(hint <= count && above(hint)) && !(hint < count && above(++hint)))
+            hint =
+                static_cast<std::size_t>(std::upper_bound(ranges_.begin(), ranges_.end(), address,
+                                                          [&](std::uint64_t a, std::uint32_t n) {
+                                                              return a < a_.Nodes[n].Address;
+                                                          }) -
+                                         ranges_.begin());
+        for (std::size_t k = hint; k-- > 0;) {
             if (reach_[k] <= address)
                 break;
             if (address < endOf(ranges_[k]))
@@ -482,6 +531,8 @@ private:
                     records_.push_back(r);
                 } else if (parseReference(line, file, number, text)) {
                     r.kind = LineKind::Reference;
+                    r.value = number; // kept, not parsed again
+                    r.rest = static_cast<std::uint32_t>(file.size());
                     records_.push_back(r);
                 }
                 continue;
@@ -510,7 +561,7 @@ private:
             r.kind = LineKind::Data;
         } else {
             r.kind = LineKind::Code;
-            const Instruction in = decode(family(), line.substr(c.rest));
+            const Instruction in = decode(family(), line.substr(c.rest), false);
             r.op = in.op;
             if (in.op == Op::Call)
                 if (const auto n = decimalNumber(in.target))
@@ -550,6 +601,7 @@ private:
         std::size_t lastFile = 0;
         std::vector<std::size_t> pendingLabels; // labels waiting for their first code line
         int splitAfter = 0;                     // lines until the region ends
+        std::size_t rangeHint = 0;
         for (Record& r : records_) {
             const std::string_view line = lines_[r.line];
             switch (r.kind) {
@@ -577,9 +629,8 @@ private:
                 reference = none;
                 break;
             case LineKind::Reference: {
-                std::string_view file, text;
-                std::uint32_t number = 0;
-                parseReference(line, file, number, text);
+                const std::string_view file = line.substr(1, r.rest);
+                const auto number = static_cast<std::uint32_t>(r.value);
                 if (files.empty() || file != files[lastFile]) {
                     auto [f, newFile] = fileIds.try_emplace(file, files.size());
                     if (newFile)
@@ -594,7 +645,7 @@ private:
             case LineKind::Code:
             case LineKind::Data: {
                 a_.ListedLines += r.size;
-                std::optional<std::uint32_t> owner = listedAt(r.address);
+                std::optional<std::uint32_t> owner = listedAt(r.address, rangeHint);
                 if (owner)
                     a_.Nodes[*owner].RangeSize += r.size;
                 if (!owner && block)
@@ -662,10 +713,12 @@ private:
             for (std::uint32_t k = 0; k < order.size(); ++k)
                 fileRank[order[k]] = k;
         }
-        // One entry per source line, with the text of its first reference.
-        std::sort(found.begin(), found.end(), [](const Source& x, const Source& y) {
-            return std::tie(x.file, x.line, x.listingLine) <
-                   std::tie(y.file, y.line, y.listingLine);
+        // One entry per source line, with the text of its first reference:
+        // found is in listing order, so a stable sort by file and line keeps
+        // each line's references in it.
+        auto fileLine = [](const Source& x) { return std::uint64_t{x.file} << 32 | x.line; };
+        std::stable_sort(found.begin(), found.end(), [&](const Source& x, const Source& y) {
+            return fileLine(x) < fileLine(y);
         });
         std::size_t kept = 0;
         for (std::size_t k = 0; k < found.size(); ++k) {
@@ -774,6 +827,8 @@ private:
     // A constant loaded into the register just before: AVR LDI R30/R31 for
     // Z, PIC32 LUI/ORI.
     std::optional<Place> registerLoad(std::size_t index, std::string_view reg) const {
+        if (!(family() == DeviceFamily::Avr && reg == "Z") && family() != DeviceFamily::Pic32)
+            return std::nullopt; // no load the other families name
         const std::uint32_t owner = records_[index].owner;
         std::optional<std::uint64_t> low, high;
         std::string_view name;
@@ -861,9 +916,9 @@ private:
             const Operands& o = in.operands;
             if ((family() == DeviceFamily::MidRange8 || family() == DeviceFamily::Pic18) &&
                 ((oneOf(in.mnemonic, {"MOVWF", "CLRF", "SETF"}) && isTos(o.first())) ||
-                 (in.mnemonic == "MOVFF" && o.count >= 2 && isTos(o.items[1]))))
+                 (std::string_view(in.mnemonic) == "MOVFF" && o.count >= 2 && isTos(o.items[1]))))
                 node.TaskSwitch = true;
-            if (family() == DeviceFamily::MidRange8 && in.mnemonic == "MOVWF" &&
+            if (family() == DeviceFamily::MidRange8 && std::string_view(in.mnemonic) == "MOVWF" &&
                 symbolOf(o.first()) == "PCL") {
                 addIndirect(r);
                 continue;
