@@ -4,6 +4,7 @@
 // bad input; anything else is a finding.
 
 #include "FuzzSupport.h"
+#include "analysis/CallGraph.h"
 #include "analysis/ListingAnalysis.h"
 #include "platform/core/SysUtils.h"
 #include "views/ReportFormats.h"
@@ -120,6 +121,33 @@ void checkTables(const ProjectResult& run, const ReportTables& tables, std::uint
         checkSizesDescend(tables.Items, listing);
 }
 
+// The call graph of the same lines: a malformed code line is an Exception;
+// otherwise the source lines and the four kinds without one add up to every
+// listed line, and a root's retained size covers each entry's.
+void checkCalls(const TStringList& lines, const ProjectResult& run, const std::string& listing) {
+    CallAnalysis calls;
+    try {
+        calls = AnalyzeCalls(lines, run.DeviceName, run.Analysis.Items);
+    } catch (const Exception&) {
+        return;
+    }
+    std::uint64_t sum = 0;
+    for (const SourceLineSize& line : calls.Lines)
+        sum += line.Size;
+    for (const std::uint64_t size : calls.NoLine)
+        sum += size;
+    Check(sum == calls.ListedLines, "the source lines do not add up to the listed lines",
+          [&] { return Shown(listing); });
+    for (const CallEntry& entry : calls.Entries)
+        Check(calls.Retained[entry.Node] <= calls.RootRetained,
+              "an entry retains more than the root", [&] { return Shown(listing); });
+    (void)calls.WorstCase();
+    for (std::uint32_t node = 0; node < calls.Nodes.size() && node < 64; ++node) {
+        (void)RoutineListing(lines, calls, node);
+        (void)calls.ChainsTo(node);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -181,6 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     checkTotals(run.Analysis, listing);
+    checkCalls(lines, run, listing);
     run.SizeUnit = "BYTES";
     run.Capacity = RomCapacity{run.Analysis.TotalSize, freeRom};
 
