@@ -84,28 +84,28 @@ void MouseMoveTo(TControl& control, TPoint at) {
     ProcessEvents();
 }
 
-void ClickCell(TStringGrid& grid, int col, int row) {
+namespace {
+// The middle of a grid cell, in the list view's own coordinates.
+LPARAM cellCentre(TStringGrid& grid, int col, int row) {
     grid.Sync();
-    HWND list = HandleOf(grid);
     const int item = row - (grid.FixedRows() > 0 ? 1 : 0);
     RECT r{};
     r.top = col;
     r.left = LVIR_LABEL;
-    ::SendMessageW(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(item),
+    ::SendMessageW(HandleOf(grid), LVM_GETSUBITEMRECT, static_cast<WPARAM>(item),
                    reinterpret_cast<LPARAM>(&r));
-    clickPhysical(list, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+} // namespace
+
+void ClickCell(TStringGrid& grid, int col, int row) {
+    clickPhysical(HandleOf(grid), cellCentre(grid, col, row));
 }
 
 void DoubleClickCell(TStringGrid& grid, int col, int row) {
     ClickCell(grid, col, row);
     HWND list = HandleOf(grid);
-    const int item = row - (grid.FixedRows() > 0 ? 1 : 0);
-    RECT r{};
-    r.top = col;
-    r.left = LVIR_LABEL;
-    ::SendMessageW(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(item),
-                   reinterpret_cast<LPARAM>(&r));
-    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    const LPARAM at = cellCentre(grid, col, row);
     ::PostMessageW(list, WM_LBUTTONUP, 0, at);
     ::SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
     ProcessEvents();
