@@ -392,10 +392,9 @@ public:
         for (const CallNode& n : a_.Nodes)
             for (const CallEdge& e : n.Out)
                 if (e.Kind != CallEdgeKind::Address) {
-                    auto& callers = a_.Nodes[e.Target].Callers;
-                    const auto self = static_cast<std::uint32_t>(&n - a_.Nodes.data());
-                    if (std::find(callers.begin(), callers.end(), self) == callers.end())
-                        callers.push_back(self);
+                    // addEdge keeps one edge per target, so each caller comes once.
+                    a_.Nodes[e.Target].Callers.push_back(
+                        static_cast<std::uint32_t>(&n - a_.Nodes.data()));
                 }
         return std::move(a_);
     }

@@ -6,7 +6,6 @@
 #include "views/TextReport.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -54,13 +53,8 @@ std::string cycleText(const ProjectResult& run, const std::vector<std::uint32_t>
 } // namespace
 
 std::uint64_t ShownCallSize(const ProjectResult& run, std::uint64_t listed) {
-    // A routine's own size converts as its item does; a sum of them (retained,
-    // never called) may pass what ShownSize takes and scales alike in 64 bits.
-    const SizeScale scale = ListingToShownScale(run.DeviceName);
-    if (listed <=
-        static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) / scale.Numerator)
-        return ShownSize(static_cast<std::uint32_t>(listed), scale);
-    return ShownFigure(listed, scale);
+    // Sums of sizes (retained, never called) may pass 32 bits: scaled in 64.
+    return ShownFigure(listed, ListingToShownScale(run.DeviceName));
 }
 
 std::string CallName(const ProjectResult& run, std::uint32_t node) {

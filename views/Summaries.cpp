@@ -55,13 +55,20 @@ std::optional<std::string> SizeUnitNote(const ProjectResult& result) {
            "; the log counts " + std::string(units.Compiler);
 }
 
+namespace {
+// The share of the capacity used, from totals that state a capacity.
+double percentUsed(const RomTotals& t) {
+    return *t.Capacity == 0
+               ? 0.0
+               : 100.0 * static_cast<double>(*t.CompilerShown) / static_cast<double>(*t.Capacity);
+}
+} // namespace
+
 std::optional<double> FillPercent(const ProjectResult& result) {
     const RomTotals t = TotalsOf(result);
     if (!t.Capacity)
         return std::nullopt;
-    return *t.Capacity == 0
-               ? 0.0
-               : 100.0 * static_cast<double>(*t.CompilerShown) / static_cast<double>(*t.Capacity);
+    return percentUsed(t);
 }
 
 std::string FillText(const ProjectResult& result) {
@@ -74,7 +81,7 @@ std::string FillText(const ProjectResult& result) {
                (result.Log == LogState::Missing ? " is missing" : " states none");
     }
     return "ROM: " + GroupDigits(*t.CompilerShown) + " of " + GroupDigits(*t.Capacity) + " " +
-           UnitWords(ShownSizeUnit(result)) + " used (" + OneDecimal(*FillPercent(result)) + " %)";
+           UnitWords(ShownSizeUnit(result)) + " used (" + OneDecimal(percentUsed(t)) + " %)";
 }
 
 namespace {

@@ -236,16 +236,19 @@ std::size_t TStringList::split(std::string_view text, const std::function<void()
 }
 
 void TStringList::SetText(std::string text, const std::function<void()>& pump, TLineSieve* sieve) {
-    const std::size_t nul = text.find('\0');
-    if (nul != std::string::npos)
-        text.resize(nul);
-    if (text.size() > UINT32_MAX)
-        throw EInOutError(8, "Insufficient memory"); // beyond what 32-bit spans address
-    split(text, pump, sieve);
+    if (text.size() > UINT32_MAX) {
+        text.resize(std::min(text.size(), text.find('\0')));
+        if (text.size() > UINT32_MAX)
+            throw EInOutError(8, "Insufficient memory"); // beyond what 32-bit spans address
+    }
+    // The split stops at a NUL: what it split is what the list keeps.
+    const std::size_t length = split(text, pump, sieve);
+    const bool cut = length < text.size();
+    text.resize(length);
     held_.reset();
     heldText_ = {};
     text_ = std::move(text);
-    noteNul(nul != std::string::npos);
+    noteNul(cut);
 }
 
 void TStringList::noteNul(bool cut) {

@@ -31,6 +31,14 @@ inline std::string CopySampleProject(const std::string& folder) {
     return folder + "/Conveyor.mcpds";
 }
 
+// A grid's column below its header row.
+inline std::vector<std::string> GridColumn(const TStringGrid& grid, int c) {
+    std::vector<std::string> cells;
+    for (int r = 1; r < grid.RowCount(); ++r)
+        cells.push_back(grid.Cell(c, r));
+    return cells;
+}
+
 // Everything a reload shows: every cell of both grids and every result label.
 inline std::vector<std::string> ShownResults(const TForm1& f) {
     std::vector<std::string> all;

@@ -4,12 +4,6 @@
 #include <filesystem>
 
 namespace {
-std::vector<std::string> column(const TStringGrid& grid, int c) {
-    std::vector<std::string> cells;
-    for (int r = 1; r < grid.RowCount(); ++r)
-        cells.push_back(grid.Cell(c, r));
-    return cells;
-}
 
 std::vector<std::string> memoLines(const TContentForm& viewer) {
     std::vector<std::string> lines;
@@ -26,9 +20,9 @@ void clickRow(TStringGrid& grid, int row) {
 TEST_F(MainWindowTest, SampleProjectFillsBothGridsAndBothReports) {
     Start(SampleProject());
     TForm1& f = *form;
-    EXPECT_EQ(column(*f.ModuleStringGrid, 0),
+    EXPECT_EQ(GridColumn(*f.ModuleStringGrid, 0),
               (std::vector<std::string>{"All__", "Conveyor", "Motor", "Sensors", "__Lib_Delays"}));
-    EXPECT_EQ(column(*f.ModuleStringGrid, 1),
+    EXPECT_EQ(GridColumn(*f.ModuleStringGrid, 1),
               (std::vector<std::string>{"204", "78", "69", "27", "30"}));
     EXPECT_EQ(f.ModuleStringGrid->Row(), 1);
     EXPECT_EQ(f.ModuleStringGrid->FixedRows(), 1);
@@ -73,7 +67,7 @@ TEST_F(MainWindowTest, OrderChoicesReorderRefillAndAreStored) {
     f.ModuleStringGrid->SetRow(3);
     f.ShowUnitItems(); // Motor is current
     Choose(*f.RadioGroup1, 1);
-    EXPECT_EQ(column(*f.ModuleStringGrid, 0),
+    EXPECT_EQ(GridColumn(*f.ModuleStringGrid, 0),
               (std::vector<std::string>{"All__", "Conveyor", "Motor", "__Lib_Delays", "Sensors"}));
     EXPECT_EQ(f.ModuleStringGrid->Row(), 3);
     EXPECT_EQ(form->SelectedUnit(), "Motor");
@@ -82,13 +76,13 @@ TEST_F(MainWindowTest, OrderChoicesReorderRefillAndAreStored) {
     EXPECT_EQ(f.ModuleStringGrid->Cell(0, 4), "Sensors");
     EXPECT_EQ(form->SelectedUnit(), "Sensors")
         << "the refill shows the module now in the current row";
-    EXPECT_EQ(column(*f.StringGrid1, 0),
+    EXPECT_EQ(GridColumn(*f.StringGrid1, 0),
               (std::vector<std::string>{"Sensors_Init", "Sensors_Limits", "Sensors_Read"}));
 
     Choose(*f.RadioGroup2, 2); // Size
-    EXPECT_EQ(column(*f.StringGrid1, 2), (std::vector<std::string>{"12", "9", "6"}));
+    EXPECT_EQ(GridColumn(*f.StringGrid1, 2), (std::vector<std::string>{"12", "9", "6"}));
     Choose(*f.RadioGroup2, 4); // Type
-    EXPECT_EQ(column(*f.StringGrid1, 4), (std::vector<std::string>{"C", "R", "R"}));
+    EXPECT_EQ(GridColumn(*f.StringGrid1, 4), (std::vector<std::string>{"C", "R", "R"}));
     EXPECT_EQ(ReadFile(DefaultIniFileName),
               "[ModuleOrder]\r\nIndex=0\r\n[FunctionOrder]\r\nIndex=4\r\n");
 }
@@ -110,8 +104,8 @@ TEST_F(MainWindowTest, AnalysisWithoutItemsShowsOnlyTheModuleReportButton) {
     const std::string project = CopySampleProject(dir.Path());
     WriteFile(dir.File("Conveyor.lst"), "//** Routines locations **\r\n//\r\n//--\r\n\r\n");
     Start(project);
-    EXPECT_EQ(column(*form->ModuleStringGrid, 0), (std::vector<std::string>{"All__"}));
-    EXPECT_EQ(column(*form->ModuleStringGrid, 1), (std::vector<std::string>{"0"}));
+    EXPECT_EQ(GridColumn(*form->ModuleStringGrid, 0), (std::vector<std::string>{"All__"}));
+    EXPECT_EQ(GridColumn(*form->ModuleStringGrid, 1), (std::vector<std::string>{"0"}));
     EXPECT_EQ(form->StringGrid1->RowCount(), 1);
     EXPECT_EQ(form->Label6->Caption(), "");
     EXPECT_EQ(form->Label7->Caption(), "0 routines/constants");

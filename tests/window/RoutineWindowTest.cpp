@@ -13,13 +13,6 @@ int rowOf(const TStringGrid& grid, const std::string& name) {
             return r;
     return -1;
 }
-
-std::vector<std::string> cells(const TStringGrid& grid) {
-    std::vector<std::string> names;
-    for (int r = 1; r < grid.RowCount(); ++r)
-        names.push_back(grid.Cell(0, r));
-    return names;
-}
 } // namespace
 
 TEST_F(MainWindowTest, RoutineWindowFromTheItemGridWalksToACaller) {
@@ -35,9 +28,9 @@ TEST_F(MainWindowTest, RoutineWindowFromTheItemGridWalksToACaller) {
     ASSERT_NE(routine, nullptr);
     EXPECT_TRUE(routine->isVisible());
     EXPECT_EQ(routine->Caption(), "Routine: PWM1_Set_Duty");
-    EXPECT_EQ(cells(*routine->CallersGrid),
+    EXPECT_EQ(GridColumn(*routine->CallersGrid, 0),
               (std::vector<std::string>{"Motor_Start", "Motor_Stop"}));
-    EXPECT_EQ(cells(*routine->CalleesGrid), (std::vector<std::string>{"(none)"}));
+    EXPECT_EQ(GridColumn(*routine->CalleesGrid, 0), (std::vector<std::string>{"(none)"}));
     // The source line with the code under it, x3/2 as the grid shows sizes.
     bool sized = false;
     for (int i = 0; i < routine->ListingMemo->Lines.Count(); ++i)
@@ -51,7 +44,7 @@ TEST_F(MainWindowTest, RoutineWindowFromTheItemGridWalksToACaller) {
     routine->CallersGrid->SetRow(1);
     driver::Key(*routine->CallersGrid, vkReturn);
     EXPECT_EQ(routine->Caption(), "Routine: Motor_Start");
-    EXPECT_EQ(cells(*routine->CallersGrid), (std::vector<std::string>{"main"}));
+    EXPECT_EQ(GridColumn(*routine->CallersGrid, 0), (std::vector<std::string>{"main"}));
     driver::DoubleClickCell(*routine->CalleesGrid, 0, 1);
     EXPECT_EQ(routine->Caption(), "Routine: PWM1_Set_Duty");
 

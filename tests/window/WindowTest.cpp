@@ -5,20 +5,11 @@
 
 #include <algorithm>
 
-namespace {
-std::vector<std::string> column(const TStringGrid& grid, int c) {
-    std::vector<std::string> cells;
-    for (int r = 1; r < grid.RowCount(); ++r)
-        cells.push_back(grid.Cell(c, r));
-    return cells;
-}
-} // namespace
-
 TEST_F(MainWindowTest, OnEverySideTheSampleFillsTheGridsAndTheLabels) {
     Start(SampleProject());
     TForm1& f = *form;
     EXPECT_EQ(f.Caption(), "Zelmora(v5.2),   Project: Conveyor");
-    EXPECT_EQ(column(*f.ModuleStringGrid, 0),
+    EXPECT_EQ(GridColumn(*f.ModuleStringGrid, 0),
               (std::vector<std::string>{"All__", "Conveyor", "Motor", "Sensors", "__Lib_Delays"}));
     EXPECT_EQ(f.StringGrid1->Cell(3, 0), "Unit");
     EXPECT_EQ(f.Label10->Caption(), "204");

@@ -69,11 +69,7 @@ LRESULT CALLBACK inputProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         if (input && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
             input->accepted = LOWORD(wParam) == IDOK;
             if (input->accepted) {
-                std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(input->edit)) + 1,
-                                  L'\0');
-                text.resize(static_cast<std::size_t>(
-                    ::GetWindowTextW(input->edit, text.data(), static_cast<int>(text.size()))));
-                input->value = text;
+                input->value = WindowTextOf(input->edit);
             }
             input->done = true;
             return 0;

@@ -77,6 +77,8 @@ std::wstring Widen(const std::string& bytes); // Windows-1252 bytes to UTF-16
 std::string Narrow(const std::wstring& text); // UTF-16 to Windows-1252, '?' for others
 std::wstring WidenUtf8(const std::string& utf8);
 std::string NarrowUtf8(const std::wstring& text);
+// A window's text, as UTF-16.
+std::wstring WindowTextOf(HWND hwnd);
 HFONT MakeHFont(HWND hwnd, const TFont& font);
 COLORREF ToColorRef(TColor colour);
 TKey KeyFromVk(WPARAM vk);

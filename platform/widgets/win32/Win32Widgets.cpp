@@ -466,6 +466,13 @@ void setPhysicalGeometry(HWND hwnd, bool topLevel, RECT r) {
 
 // Conversions.
 
+std::wstring WindowTextOf(HWND hwnd) {
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
 std::wstring Widen(const std::string& bytes) {
     std::wstring text(bytes.size(), L'\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -800,11 +807,7 @@ TForm::TForm() : TControl(nullptr) {
 TForm::~TForm() = default;
 
 std::string TForm::Caption() const {
-    HWND hwnd = HandleOf(*this);
-    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        ::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
-    return Narrow(text);
+    return Narrow(WindowTextOf(HandleOf(*this)));
 }
 
 void TForm::SetCaption(const std::string& caption) {
@@ -881,11 +884,7 @@ TLabel::TLabel(TControl* parent) : TControl(parent) {
 }
 
 std::string TLabel::Caption() const {
-    HWND hwnd = HandleOf(*this);
-    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        ::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
-    return Narrow(text);
+    return Narrow(WindowTextOf(HandleOf(*this)));
 }
 
 void TLabel::SetCaption(const std::string& caption) {
@@ -917,12 +916,6 @@ struct ButtonNative : TNativeControl {
     }
 };
 
-std::string windowText(HWND hwnd) {
-    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        ::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
-    return Narrow(text);
-}
 } // namespace
 
 TButton::TButton(TControl* parent) : TControl(parent) {
@@ -937,7 +930,7 @@ TButton::TButton(TControl* parent) : TControl(parent) {
 }
 
 std::string TButton::text() const {
-    return windowText(HandleOf(*this));
+    return Narrow(WindowTextOf(HandleOf(*this)));
 }
 
 void TButton::setText(const std::string& text) {
@@ -1014,7 +1007,7 @@ void TCheckBox::setChecked(bool checked) {
 }
 
 std::string TCheckBox::text() const {
-    return windowText(HandleOf(*this));
+    return Narrow(WindowTextOf(HandleOf(*this)));
 }
 
 void TCheckBox::setText(const std::string& text) {
@@ -1027,7 +1020,7 @@ TRadioGroup::TRadioGroup(TControl* parent) : TControl(parent) {
 }
 
 std::string TRadioGroup::title() const {
-    return windowText(HandleOf(*this));
+    return Narrow(WindowTextOf(HandleOf(*this)));
 }
 
 void TRadioGroup::setTitle(const std::string& title) {
@@ -1079,7 +1072,7 @@ bool TRadioButton::isChecked() const {
 }
 
 std::string TRadioButton::text() const {
-    return windowText(HandleOf(*this));
+    return Narrow(WindowTextOf(HandleOf(*this)));
 }
 
 void TRadioButton::setChecked(bool checked) {
