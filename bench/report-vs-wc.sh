@@ -7,6 +7,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
+scripts/deps.sh
 lines="${1:-1000000}"
 rounds="${2:-21}"
 cmake --preset bench >/dev/null

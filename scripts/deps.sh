@@ -14,6 +14,7 @@ packages=(
     fonts-liberation
     xvfb xauth
     g++-mingw-w64-x86-64 googletest wine64 zip chromium
+    python3 time
 )
 
 missing=()
