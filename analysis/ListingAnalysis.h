@@ -112,7 +112,7 @@ struct AnalysisHooks {
 // split itself (see TLineSieve), as the lines are at hand.
 class TListingMarks : public TLineSieve {
 public:
-    TListingMarks() : TLineSieve(':', '/', 65535) {}
+    TListingMarks() : TLineSieve('/', ':', 65535) {}
     void Sift(std::uint32_t index, std::string_view line) override;
     std::unique_ptr<TLineSieve> Fork() const override;
     void Join(TLineSieve& next, std::uint32_t first) override;

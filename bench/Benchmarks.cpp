@@ -115,6 +115,18 @@ void BM_LoadAndSplit(benchmark::State& state) {
     setBytes(state, f);
 }
 
+// The same with the marks the report tool takes while it splits.
+void BM_LoadSplitAndMark(benchmark::State& state) {
+    Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        TStringList lines;
+        TListingMarks marks;
+        LoadListing(f.listing, lines, {}, &marks);
+        benchmark::DoNotOptimize(marks.Scans[0].size());
+    }
+    setBytes(state, f);
+}
+
 void BM_FindSection(benchmark::State& state) {
     Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
@@ -298,6 +310,7 @@ void sized(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Floor_ReadAndCountLines)->Apply(sized);
 BENCHMARK(BM_Floor_WcL)->Apply(sized);
 BENCHMARK(BM_LoadAndSplit)->Apply(sized);
+BENCHMARK(BM_LoadSplitAndMark)->Apply(sized);
 BENCHMARK(BM_FindSection)->Apply(sized);
 BENCHMARK(BM_LocationStage)->Apply(sized);
 BENCHMARK(BM_RoutinesScan)->Apply(sized);

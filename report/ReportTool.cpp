@@ -782,9 +782,12 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
 }
 
 int ReportToolMain(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
+    // The report goes out as it is written: no copy of a large one.
+    StandardOutputBuffer output;
+    std::ostream out(&output);
+    std::ostringstream err;
     int status = RunReportTool(args, out, err);
-    if (!WriteToStandardOutput(out.str())) {
+    if (!output.Finish()) {
         err << "zelmora-report: Unable to write to standard output\n";
         status = Failed;
     }

@@ -4,6 +4,7 @@
 #include "SysUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -27,10 +28,21 @@ TStringList::TStringList(std::initializer_list<std::string_view> items) {
 void TStringList::Add(std::string_view item) {
     own();
     if (text_.size() + item.size() > UINT32_MAX)
-        throw EInOutError(8, "Insufficient memory"); // beyond what 32-bit spans address
-    spans_.push_back(
-        {static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(item.size())});
+        throw EInOutError(8, "Insufficient memory"); // beyond what 32-bit starts address
+    const auto count = static_cast<std::size_t>(Count());
+    if (lengths_.size() != count) {
+        // Split lines keep their lengths from now on: the next line's start
+        // no longer follows a line end.
+        lengths_.reserve(count + 1);
+        for (std::size_t i = 0; i < count; ++i)
+            lengths_.push_back(static_cast<std::uint32_t>(LineEnd(i) - LineStart(i)));
+    }
+    if (starts_.empty())
+        starts_.push_back(0);
+    starts_.back() = static_cast<std::uint32_t>(text_.size());
     text_.append(item);
+    lengths_.push_back(static_cast<std::uint32_t>(item.size()));
+    starts_.push_back(static_cast<std::uint32_t>(text_.size()));
 }
 
 void TStringList::Clear() {
@@ -39,21 +51,25 @@ void TStringList::Clear() {
     heldText_ = {};
     text_.clear();
     text_.shrink_to_fit();
-    spans_.clear();
-    spans_.shrink_to_fit();
+    starts_.clear();
+    starts_.shrink_to_fit();
+    lengths_.clear();
+    lengths_.shrink_to_fit();
 }
 
 int TStringList::IndexOf(std::string_view text) const {
-    for (std::size_t i = 0; i < spans_.size(); ++i)
+    const auto count = static_cast<std::size_t>(Count());
+    for (std::size_t i = 0; i < count; ++i)
         if (AnsiSameText((*this)[i], text))
             return static_cast<int>(i);
     return -1;
 }
 
 std::vector<std::string> TStringList::Items() const {
+    const auto count = static_cast<std::size_t>(Count());
     std::vector<std::string> items;
-    items.reserve(spans_.size());
-    for (std::size_t i = 0; i < spans_.size(); ++i)
+    items.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
         items.emplace_back((*this)[i]);
     return items;
 }
@@ -61,7 +77,8 @@ std::vector<std::string> TStringList::Items() const {
 bool TStringList::operator==(const TStringList& other) const {
     if (Count() != other.Count())
         return false;
-    for (std::size_t i = 0; i < spans_.size(); ++i)
+    const auto count = static_cast<std::size_t>(Count());
+    for (std::size_t i = 0; i < count; ++i)
         if ((*this)[i] != other[i])
             return false;
     return true;
@@ -74,73 +91,124 @@ std::vector<std::string> SplitLines(std::string_view text) {
 }
 
 namespace {
+struct LineSpan {
+    std::uint32_t offset;
+    std::uint32_t length;
+};
+
+// What a line holds of the bytes a sieve looks for, as bits.
+enum LineHolds : unsigned { HoldsAnywhere = 1, HoldsMarked = 2, HoldsTab = 4 };
+
+bool isBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+// The sieve's rule over what the line holds and its ends; without branches
+// on what the line holds, as most lines decide nothing.
+inline bool sifts(const TLineSieve& sieve, std::string_view line, unsigned holds) {
+    const char first = line.empty() ? 'x' : line.front();
+    const char last = line.empty() ? 'x' : line.back();
+    const bool trimmable = isBlank(first) | isBlank(last) | (last == sieve.Marked);
+    return (line.size() > sieve.Longer) | ((holds & HoldsAnywhere) != 0) |
+           (((holds & HoldsMarked) != 0) & (((holds & HoldsTab) == 0) | trimmable));
+}
+
 // The general split: CR LF, a lone CR and a lone LF each end a line. Line
 // ends are found sixty-four bytes at a time where the processor offers it:
 // one library search per line costs more than the short line it searches.
-// With a sieve, its two bytes are looked for in the same bytes, so that a
-// line is sifted while it is still at hand.
+// With a sieve, its bytes and tabs are looked for in the same bytes, so that
+// a line is sifted while it is still at hand. Spans gather in a small batch
+// that stays in cache, and reach the list a batch at a time.
 class LineSplitter {
 public:
     // Splits text from from on (a line's start); offsets count from text's start.
-    LineSplitter(std::string_view text, std::vector<TStringListSpan>& spans,
+    LineSplitter(std::string_view text, std::vector<std::uint32_t>& starts,
                  const std::function<void()>& pump, TLineSieve* sieve, std::size_t from = 0)
-        : begin_(text.data()), end_(text.size()), start_(from), spans_(spans),
-          pumping_(static_cast<bool>(pump)), pump_(pump), sieve_(sieve) {}
+        : begin_(text.data()), end_(text.size()), start_(from), starts_(starts),
+          first_(starts.size()), pump_(pump), sieve_(sieve) {}
 
     // Splits up to the first NUL, which ends the text; returns where it ended.
-    const char* Run() { return sieve_ ? run<true>() : run<false>(); }
+    const char* Run() {
+        const char* end = sieve_ ? run<true>() : run<false>();
+        flush();
+        return end;
+    }
 
 private:
+    static unsigned holdsOf(std::uint64_t anywhere, std::uint64_t marked, std::uint64_t tabs,
+                            std::uint64_t own) {
+        return ((anywhere & own) != 0 ? HoldsAnywhere : 0u) |
+               ((marked & own) != 0 ? HoldsMarked : 0u) | ((tabs & own) != 0 ? HoldsTab : 0u);
+    }
+
+    static std::uint64_t below(std::size_t bit) {
+        return bit >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bit) - 1;
+    }
+
+#if defined(__SSE2__)
+    // The bits of sixteen bytes that equal the wanted one.
+    static std::uint64_t bitsOf(__m128i bytes, __m128i wanted, int part) {
+        return std::uint64_t{
+                   static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)))}
+               << (16 * part);
+    }
+#endif
+
     template <bool sifting> const char* run() {
         std::size_t at = start_;
 #if defined(__SSE2__)
-        const char first = sifting ? sieve_->First : '\0';
-        const char second = sifting ? sieve_->Second : '\0';
         for (; end_ - at >= 64; at += 64) {
             std::uint64_t ends = 0;
             std::uint64_t nuls = 0;
-            std::uint64_t hits = 0;
+            std::uint64_t anywhere = 0;
+            std::uint64_t marked = 0;
+            std::uint64_t tabs = 0;
+            const __m128i lf = _mm_set1_epi8('\n');
+            const __m128i cr = _mm_set1_epi8('\r');
+            const __m128i nul = _mm_setzero_si128();
+            const __m128i anywhereByte = _mm_set1_epi8(sifting ? sieve_->Anywhere : '\0');
+            const __m128i markedByte = _mm_set1_epi8(sifting ? sieve_->Marked : '\0');
+            const __m128i tab = _mm_set1_epi8('\t');
+#pragma GCC unroll 4
             for (int part = 0; part < 4; ++part) {
                 const __m128i bytes =
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin_ + at + 16 * part));
-                const auto shift = static_cast<unsigned>(16 * part);
-                ends |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(
-                            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
-                                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')))))}
-                        << shift;
-                nuls |= std::uint64_t{static_cast<unsigned>(
-                            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())))}
-                        << shift;
-                if constexpr (sifting)
-                    hits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(
-                                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(first)),
-                                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8(second)))))}
-                            << shift;
+                ends |= bitsOf(bytes, lf, part) | bitsOf(bytes, cr, part);
+                nuls |= bitsOf(bytes, nul, part);
+                if constexpr (sifting) {
+                    anywhere |= bitsOf(bytes, anywhereByte, part);
+                    marked |= bitsOf(bytes, markedByte, part);
+                    tabs |= bitsOf(bytes, tab, part);
+                }
             }
             if (nuls != 0) {
-                const int nul = std::countr_zero(nuls);
-                end_ = at + static_cast<std::size_t>(nul);
-                const std::uint64_t before = (std::uint64_t{1} << nul) - 1;
+                const std::uint64_t before =
+                    below(static_cast<std::size_t>(std::countr_zero(nuls)));
+                end_ = at + static_cast<std::size_t>(std::countr_zero(nuls));
                 ends &= before;
-                hits &= before;
+                anywhere &= before;
+                marked &= before;
+                tabs &= before;
             }
-            // Hits before the first line end that starts here belong to the
-            // line begun before; a CR LF's LF starts nothing.
-            if (start_ > at)
-                hits &= ~std::uint64_t{0} << (start_ - at);
             for (; ends != 0; ends &= ends - 1) {
-                const int bit = std::countr_zero(ends);
-                const std::size_t stop = at + static_cast<std::size_t>(bit);
+                const auto bit = static_cast<std::size_t>(std::countr_zero(ends));
+                const std::size_t stop = at + bit;
                 if (stop < start_)
                     continue; // the LF of a CR LF
                 if constexpr (sifting) {
-                    held_ = held_ || (hits & ((std::uint64_t{1} << bit) - 1)) != 0;
-                    hits &= bit == 63 ? 0 : ~std::uint64_t{0} << (bit + 1);
+                    // This line's bytes in the block: from its start, or the block's.
+                    const std::uint64_t own = below(bit) & ~below(start_ > at ? start_ - at : 0);
+                    holds_ = open_ | holdsOf(anywhere, marked, tabs, own);
                 }
                 lineEnd<sifting>(stop);
             }
-            if constexpr (sifting)
-                held_ = held_ || hits != 0;
+            if constexpr (sifting) {
+                // What the line still open holds of this block goes on with it.
+                if (start_ < at + 64) {
+                    const std::uint64_t own = ~below(start_ > at ? start_ - at : 0);
+                    open_ |= holdsOf(anywhere, marked, tabs, own);
+                }
+            }
             if (nuls != 0) {
                 at = end_;
                 break;
@@ -153,24 +221,36 @@ private:
                 end_ = at;
                 break;
             }
-            if (c == '\n' || c == '\r')
+            if (c == '\n' || c == '\r') {
+                if constexpr (sifting)
+                    holds_ = open_;
                 lineEnd<sifting>(at);
-            else if (sifting && at >= start_ && (c == sieve_->First || c == sieve_->Second))
-                held_ = true;
+            } else if (sifting && at >= start_) {
+                open_ |= (c == sieve_->Anywhere ? HoldsAnywhere : 0u) |
+                         (c == sieve_->Marked ? HoldsMarked : 0u) | (c == '\t' ? HoldsTab : 0u);
+            }
         }
-        if (start_ < end_)
+        if (start_ < end_) {
+            if constexpr (sifting)
+                holds_ = open_;
             addLine<sifting>(end_);
+        }
         return begin_ + end_;
     }
 
+    // Adds the line from start_ to stop; holds_ tells what it holds of the
+    // sieve's bytes when it holds any.
     template <bool sifting> void addLine(std::size_t stop) {
-        const auto index = static_cast<std::uint32_t>(spans_.size());
-        spans_.push_back(
-            {static_cast<std::uint32_t>(start_), static_cast<std::uint32_t>(stop - start_)});
+        if (batched_ == batch_.size())
+            flush();
+        batch_[batched_++] = static_cast<std::uint32_t>(start_);
         if constexpr (sifting) {
-            if (held_ || stop - start_ > sieve_->Longer)
-                sieve_->Sift(index, std::string_view(begin_ + start_, stop - start_));
-            held_ = false;
+            // Noted now, sifted at the flush: no call in the loop over lines.
+            siftable_[sifted_] = {static_cast<std::uint32_t>(batched_ - 1),
+                                  static_cast<std::uint32_t>(stop - start_)};
+            sifted_ += sifts(*sieve_, std::string_view(begin_ + start_, stop - start_), holds_);
+            holds_ = 0;
+            open_ = 0;
         }
     }
 
@@ -178,68 +258,89 @@ private:
         if (stop < start_)
             return; // the LF of a CR LF
         addLine<sifting>(stop);
-        if (pumping_ && (spans_.size() & 0xFFFF) == 0)
-            pump_();
         start_ = stop + 1;
         if (begin_[stop] == '\r' && start_ < end_ && begin_[start_] == '\n')
             ++start_;
     }
 
+    void flush() {
+        const std::size_t first = starts_.size() - first_;
+        for (std::size_t i = 0; i < sifted_; ++i) {
+            const LineSpan line = siftable_[i]; // its place in the batch and its length
+            sieve_->Sift(static_cast<std::uint32_t>(first + line.offset),
+                         std::string_view(begin_ + batch_[line.offset], line.length));
+        }
+        sifted_ = 0;
+        starts_.insert(starts_.end(), batch_.begin(), batch_.begin() + batched_);
+        batched_ = 0;
+        if (pump_)
+            pump_();
+    }
+
     const char* const begin_;
     std::size_t end_;
     std::size_t start_;
-    std::vector<TStringListSpan>& spans_;
-    const bool pumping_;
+    std::vector<std::uint32_t>& starts_;
+    const std::size_t first_; // the lines there were before this split
     const std::function<void()>& pump_;
     TLineSieve* const sieve_;
-    bool held_ = false; // the line begun holds one of the sieve's bytes
+    std::array<std::uint32_t, 4096> batch_; // the lines' starts
+    std::size_t batched_ = 0;
+    std::array<LineSpan, 4096> siftable_; // the batch's lines to sift
+    std::size_t sifted_ = 0;
+    unsigned open_ = 0;  // what the line begun holds of the sieve's bytes so far
+    unsigned holds_ = 0; // the same for the line ending now
 };
 
 } // namespace
 
 std::size_t TStringList::split(std::string_view text, const std::function<void()>& pump,
                                TLineSieve* sieve) {
-    std::vector<Span> spans;
+    std::vector<std::uint32_t> starts;
     // Room for lines of 16 characters on average; untouched room costs no memory.
-    spans.reserve(text.size() / 16 + 1);
-    AdviseLargeBuffer(spans.data(), spans.capacity() * sizeof(Span));
+    starts.reserve(text.size() / 16 + 2);
+    AdviseLargeBuffer(starts.data(), starts.capacity() * sizeof(std::uint32_t));
     // A large text without a pump splits in two halves at once, the second
     // from the line after the middle: a LF always ends a line.
     constexpr std::size_t worthTwo = std::size_t{8} << 20;
     const std::size_t lf = text.size() >= worthTwo && !pump ? text.find('\n', text.size() / 2)
                                                             : std::string_view::npos;
+    const char* end = nullptr;
 #if ZELMORA_CAN_SPLIT_IN_TWO
     if (lf != std::string_view::npos && lf + 1 < text.size()) {
-        std::vector<Span> second;
+        std::vector<std::uint32_t> second;
         std::unique_ptr<TLineSieve> secondSieve = sieve ? sieve->Fork() : nullptr;
         const char* secondEnd = nullptr;
         std::thread worker([&] {
             second.reserve((text.size() - lf) / 16 + 1);
-            AdviseLargeBuffer(second.data(), second.capacity() * sizeof(Span));
+            AdviseLargeBuffer(second.data(), second.capacity() * sizeof(std::uint32_t));
             secondEnd = LineSplitter(text, second, pump, secondSieve.get(), lf + 1).Run();
         });
-        const char* end = LineSplitter(text.substr(0, lf + 1), spans, pump, sieve).Run();
+        end = LineSplitter(text.substr(0, lf + 1), starts, pump, sieve).Run();
         worker.join();
         if (end == text.data() + lf + 1) { // no NUL ended the text in the first half
             if (sieve)
-                sieve->Join(*secondSieve, static_cast<std::uint32_t>(spans.size()));
-            spans.insert(spans.end(), second.begin(), second.end());
+                sieve->Join(*secondSieve, static_cast<std::uint32_t>(starts.size()));
+            starts.insert(starts.end(), second.begin(), second.end());
             end = secondEnd;
         }
-        spans_ = std::move(spans);
-        return static_cast<std::size_t>(end - text.data());
     }
 #endif
-    const char* end = LineSplitter(text, spans, pump, sieve).Run();
-    spans_ = std::move(spans);
-    return static_cast<std::size_t>(end - text.data());
+    if (!end)
+        end = LineSplitter(text, starts, pump, sieve).Run();
+    const auto length = static_cast<std::size_t>(end - text.data());
+    if (!starts.empty())
+        starts.push_back(static_cast<std::uint32_t>(length)); // where the last line's end ends
+    starts_ = std::move(starts);
+    lengths_.clear();
+    return length;
 }
 
 void TStringList::SetText(std::string text, const std::function<void()>& pump, TLineSieve* sieve) {
     if (text.size() > UINT32_MAX) {
         text.resize(std::min(text.size(), text.find('\0')));
         if (text.size() > UINT32_MAX)
-            throw EInOutError(8, "Insufficient memory"); // beyond what 32-bit spans address
+            throw EInOutError(8, "Insufficient memory"); // beyond what 32-bit starts address
     }
     // The split stops at a NUL: what it split is what the list keeps.
     const std::size_t length = split(text, pump, sieve);
@@ -257,7 +358,7 @@ void TStringList::noteNul(bool cut) {
         // A NUL at a line's start cuts the line it starts; one within a line, that line.
         const std::string_view kept = text();
         const bool atLineStart = kept.empty() || kept.back() == '\n' || kept.back() == '\r';
-        nulLine_ = spans_.size() + (atLineStart ? 1 : 0);
+        nulLine_ = static_cast<std::size_t>(Count()) + (atLineStart ? 1 : 0);
     }
 }
 
@@ -270,7 +371,7 @@ void TStringList::SetText(TFileText text, TLineSieve* sieve) {
     if (bytes.size() > UINT32_MAX) {
         bytes = bytes.substr(0, bytes.find('\0'));
         if (bytes.size() > UINT32_MAX)
-            throw EInOutError(8, "Insufficient memory"); // beyond what 32-bit spans address
+            throw EInOutError(8, "Insufficient memory"); // beyond what 32-bit starts address
     }
     const std::size_t length = split(bytes, {}, sieve);
     held_ = std::make_shared<const TFileText>(std::move(text));
@@ -288,38 +389,26 @@ void TStringList::own() {
     heldText_ = {};
 }
 
-namespace {
-// Whether line holds either byte, sixteen bytes at a time where it can.
-bool holdsEither(std::string_view line, char a, char b) {
-    const char* p = line.data();
-    const char* const end = p + line.size();
-#if defined(__SSE2__)
-    const __m128i first = _mm_set1_epi8(a);
-    const __m128i second = _mm_set1_epi8(b);
-    for (; end - p >= 16; p += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        if (_mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second))) != 0)
-            return true;
-    }
-#endif
-    for (; p < end; ++p)
-        if (*p == a || *p == b)
-            return true;
-    return false;
+bool TLineSieve::Sifts(std::string_view line) const {
+    unsigned holds = 0;
+    for (const char c : line)
+        holds |= (c == Anywhere ? HoldsAnywhere : 0u) | (c == Marked ? HoldsMarked : 0u) |
+                 (c == '\t' ? HoldsTab : 0u);
+    return sifts(*this, line, holds);
 }
 
+namespace {
 void siftLines(const TStringList& lines, std::size_t first, std::size_t last, TLineSieve& sieve) {
     for (std::size_t i = first; i < last; ++i) {
         const std::string_view line = lines[i];
-        if (line.size() > sieve.Longer || holdsEither(line, sieve.First, sieve.Second))
+        if (sieve.Sifts(line))
             sieve.Sift(static_cast<std::uint32_t>(i - first), line);
     }
 }
 } // namespace
 
 void TStringList::Sift(TLineSieve& sieve) const {
-    const std::size_t count = spans_.size();
+    const auto count = static_cast<std::size_t>(Count());
     // A long list is sifted in two halves at once, as a split would be.
     constexpr std::size_t worthTwo = 200000;
 #if ZELMORA_CAN_SPLIT_IN_TWO

@@ -14,13 +14,16 @@
 #include <string_view>
 #include <vector>
 
-// Looks at the lines a split finds that hold one of two bytes, or are longer
-// than a length, while each line is at hand: the text is read once for both.
+// Looks at the lines a split finds that may matter to it while each line is
+// at hand: the text is read once for both. A line is sifted when it holds
+// Anywhere; when it is longer than Longer; or when it holds Marked and its
+// trimming could leave Marked last or no tab in it: it has no tab, or its
+// first or last byte is a blank (up to the space) or its last byte is Marked.
 // A large text is split in parts at once, each part with a sieve of its own.
 class TLineSieve {
 public:
-    TLineSieve(char first, char second, std::size_t longer)
-        : First(first), Second(second), Longer(longer) {}
+    TLineSieve(char anywhere, char marked, std::size_t longer)
+        : Anywhere(anywhere), Marked(marked), Longer(longer) {}
     virtual ~TLineSieve() = default;
 
     // Each such line in order: its index in the part split and its text.
@@ -30,8 +33,11 @@ public:
     // Takes over what next found; first is next's first line in the whole.
     virtual void Join(TLineSieve& next, std::uint32_t first) = 0;
 
-    char First;
-    char Second;
+    // Whether line is one to sift, by the rule above.
+    bool Sifts(std::string_view line) const;
+
+    char Anywhere;
+    char Marked;
     std::size_t Longer;
 };
 
@@ -54,21 +60,17 @@ private:
 // be mapped (see os::MapForReading). Raises EInOutError as ReadWholeFile does.
 TFileText MapWholeFile(const std::string& path, os::Writers writers = os::Writers::Allowed);
 
-struct TStringListSpan {
-    std::uint32_t offset;
-    std::uint32_t length;
-};
-
 class TStringList {
 public:
     TStringList() = default;
     TStringList(std::initializer_list<std::string_view> items);
 
-    int Count() const { return static_cast<int>(spans_.size()); }
-    bool Empty() const { return spans_.empty(); }
+    int Count() const { return static_cast<int>(starts_.empty() ? 0 : starts_.size() - 1); }
+    bool Empty() const { return Count() == 0; }
     // The line, valid until the list next changes.
     std::string_view operator[](std::size_t index) const {
-        return text().substr(spans_[index].offset, spans_[index].length);
+        const std::string_view all = text();
+        return all.substr(starts_[index], lineEnd(all, index) - starts_[index]);
     }
     void Add(std::string_view item);
     void Clear();
@@ -77,10 +79,8 @@ public:
     // starts and ends in it: a search over the whole text finds lines
     // without visiting each.
     std::string_view Text() const { return text(); }
-    std::size_t LineStart(std::size_t index) const { return spans_[index].offset; }
-    std::size_t LineEnd(std::size_t index) const {
-        return std::size_t{spans_[index].offset} + spans_[index].length;
-    }
+    std::size_t LineStart(std::size_t index) const { return starts_[index]; }
+    std::size_t LineEnd(std::size_t index) const { return lineEnd(text(), index); }
 
     // Index of the first item equal to text without regard to the case of
     // Windows-1252 letters, or -1.
@@ -111,11 +111,24 @@ public:
     bool operator==(const TStringList& other) const;
 
 private:
-    // A line is a stretch of text_; 32-bit spans keep a million-line listing
-    // at a few bytes per line beyond its own characters.
-    using Span = TStringListSpan;
+    // A line is a stretch of text_ from its start to the next line's, less
+    // the line end between them: a line holds no CR or LF of its own. So
+    // one 32-bit start keeps a million-line listing at four bytes per line
+    // beyond its own characters. Lines added one by one can hold anything:
+    // their lengths are kept as well.
     std::string_view text() const { return held_ ? heldText_ : std::string_view(text_); }
-    // Splits text into spans_ up to its first NUL; returns the length split.
+    std::size_t lineEnd(std::string_view all, std::size_t index) const {
+        const std::uint32_t start = starts_[index];
+        if (!lengths_.empty())
+            return std::size_t{start} + lengths_[index];
+        std::uint32_t end = starts_[index + 1];
+        if (end > start && all[end - 1] == '\n')
+            --end;
+        if (end > start && all[end - 1] == '\r')
+            --end;
+        return end;
+    }
+    // Splits text into starts_ up to its first NUL; returns the length split.
     std::size_t split(std::string_view text, const std::function<void()>& pump, TLineSieve* sieve);
     // Makes the text the list's own, for a change.
     void own();
@@ -126,7 +139,9 @@ private:
     // Or the mapped file the lines are stretches of, up to its first NUL.
     std::shared_ptr<const TFileText> held_;
     std::string_view heldText_;
-    std::vector<Span> spans_;
+    // Each line's start, and after the last line where the text ends.
+    std::vector<std::uint32_t> starts_;
+    std::vector<std::uint32_t> lengths_; // for lines added one by one
     std::size_t nulLine_ = 0;
 };
 

@@ -54,3 +54,62 @@ bool WriteToStandardOutput(std::string_view text) {
 bool WriteToStandardError(std::string_view text) {
     return os::WriteStandardError(WithNativeLineEnds(text));
 }
+
+namespace {
+constexpr std::size_t outputChunk = std::size_t{64} << 10;
+}
+
+StandardOutputBuffer::StandardOutputBuffer() {
+    buffer_.reserve(outputChunk);
+}
+
+StandardOutputBuffer::~StandardOutputBuffer() {
+    Finish();
+}
+
+bool StandardOutputBuffer::Finish() {
+    sync();
+    return !failed_;
+}
+
+void StandardOutputBuffer::write(std::string_view text) {
+    if (text.empty() || failed_)
+        return;
+    bool written = false;
+    if (LineBreak == "\n") {
+        written = os::WriteStandardOutput(text);
+    } else {
+        // A LF right after a CR, even one of the chunk before, stays as it is.
+        const bool lfLeads = text.front() == '\n' && afterCarriageReturn_;
+        written = os::WriteStandardOutput(lfLeads ? std::string(1, '\n') : std::string()) &&
+                  os::WriteStandardOutput(WithNativeLineEnds(text.substr(lfLeads ? 1 : 0)));
+    }
+    afterCarriageReturn_ = text.back() == '\r';
+    failed_ = !written;
+}
+
+StandardOutputBuffer::int_type StandardOutputBuffer::overflow(int_type c) {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+        buffer_.push_back(traits_type::to_char_type(c));
+        if (buffer_.size() >= outputChunk)
+            sync();
+    }
+    return traits_type::not_eof(c);
+}
+
+std::streamsize StandardOutputBuffer::xsputn(const char* text, std::streamsize count) {
+    const auto size = static_cast<std::size_t>(count);
+    if (buffer_.size() + size < outputChunk) {
+        buffer_.append(text, size);
+        return count;
+    }
+    sync();
+    write(std::string_view(text, size));
+    return count;
+}
+
+int StandardOutputBuffer::sync() {
+    write(buffer_);
+    buffer_.clear();
+    return 0;
+}

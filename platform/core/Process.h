@@ -4,6 +4,7 @@
 // as Windows reports it, the arguments, the program file's path, and its
 // standard output and error.
 
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,3 +29,27 @@ std::string ProgramFilePath();
 // ends (CR LF on Windows). Returns false when it could not.
 bool WriteToStandardOutput(std::string_view text);
 bool WriteToStandardError(std::string_view text);
+
+// Standard output as a stream buffer that writes as it goes, with the
+// system's line ends: a large report needs no copies of its own. A write
+// that fails is noted, not reported to the stream, so that what writes to
+// it goes on as it would; Finish writes the rest and tells whether every
+// write succeeded.
+class StandardOutputBuffer : public std::streambuf {
+public:
+    StandardOutputBuffer();
+    ~StandardOutputBuffer() override;
+    bool Finish();
+
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* text, std::streamsize count) override;
+    int sync() override;
+
+private:
+    void write(std::string_view text);
+
+    std::string buffer_;
+    bool afterCarriageReturn_ = false; // the last byte written was a CR
+    bool failed_ = false;
+};

@@ -171,7 +171,7 @@ namespace {
 // What a sieve was shown, as the whole list's index and the line's text.
 class SeenLines : public TLineSieve {
 public:
-    SeenLines() : TLineSieve(':', '/', 70) {}
+    SeenLines() : TLineSieve('/', ':', 70) {}
     void Sift(std::uint32_t index, std::string_view line) override {
         Seen.emplace_back(index, line);
     }
@@ -183,30 +183,39 @@ public:
     std::vector<std::pair<std::uint32_t, std::string>> Seen;
 };
 
-std::vector<std::pair<std::uint32_t, std::string>> linesHoldingEither(const Lines& lines) {
+// The lines the sieve's rule picks, looked at one by one.
+std::vector<std::pair<std::uint32_t, std::string>> linesToSift(const Lines& lines) {
     std::vector<std::pair<std::uint32_t, std::string>> found;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].size() > 70 || lines[i].find_first_of(":/") != std::string::npos)
-            found.emplace_back(static_cast<std::uint32_t>(i), lines[i]);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const bool blankEnd = !line.empty() && (static_cast<unsigned char>(line.front()) <= ' ' ||
+                                                static_cast<unsigned char>(line.back()) <= ' ');
+        const bool marked =
+            line.find(':') != std::string::npos &&
+            (line.find('\t') == std::string::npos || blankEnd || line.back() == ':');
+        if (line.size() > 70 || line.find('/') != std::string::npos || marked)
+            found.emplace_back(static_cast<std::uint32_t>(i), line);
+    }
     return found;
 }
 } // namespace
 
-// A sieve sees exactly the lines that hold one of its bytes or are longer
-// than its length, wherever the bytes and line ends fall in the blocks the
-// split reads: while splitting, in one piece or in halves, and afterwards.
-TEST(StringList, SieveSeesTheLinesHoldingItsBytes) {
+// A sieve sees exactly the lines its rule picks (a byte anywhere, a marked
+// byte where trimming may leave it last or no tab, a long line), wherever the
+// bytes and line ends fall in the blocks the split reads: while splitting,
+// in one piece or in halves, and afterwards.
+TEST(StringList, SieveSeesTheLinesItsRulePicks) {
     std::uint32_t seed = 11;
     auto next = [&seed](std::uint32_t range) {
         seed = seed * 1664525u + 1013904223u;
         return (seed >> 8) % range;
     };
     auto randomText = [&](std::size_t size) {
-        const char* pieces[] = {"x", "y", ":", "/", "\n", "\r\n", "\r", "ab", "\0"};
+        const char* pieces[] = {"x", "y", ":", "/", "\n", "\r\n", "\r", "ab", "\t", " ", "\0"};
         std::string text;
         while (text.size() < size) {
-            const std::size_t piece = next(size > 4096 ? 8 : 9); // NULs in the short texts
-            text.append(piece == 8 ? std::string(1, '\0') : std::string(pieces[piece]));
+            const std::size_t piece = next(size > 4096 ? 10 : 11); // NULs in the short texts
+            text.append(piece == 10 ? std::string(1, '\0') : std::string(pieces[piece]));
             if (next(40) == 0)
                 text.append(next(200), 'z'); // a long line, and lines across many blocks
         }
@@ -217,7 +226,7 @@ TEST(StringList, SieveSeesTheLinesHoldingItsBytes) {
         texts.push_back(randomText(next(400)));
     texts.push_back(randomText(9u << 20)); // split in halves
     for (const std::string& text : texts) {
-        const auto expected = linesHoldingEither(SplitLines(text));
+        const auto expected = linesToSift(SplitLines(text));
         SeenLines whileSplit;
         TStringList list;
         list.SetText(text, {}, &whileSplit);
