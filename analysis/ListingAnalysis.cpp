@@ -245,8 +245,10 @@ int TNameList::find(std::string_view name, std::uint32_t hash, std::size_t& slot
 }
 
 void TNameList::grow(std::size_t entries) {
+    // At most five slots in eight taken: probes stay short, and the table
+    // small enough to stay in cache.
     std::size_t size = 16;
-    while (size < entries * 2)
+    while (size * 5 < entries * 8)
         size *= 2;
     if (size <= slots_.size())
         return;
@@ -264,6 +266,8 @@ void TNameList::grow(std::size_t entries) {
 void TNameList::Reserve(std::size_t names) {
     if (lookup_ == Lookup::Indexed) {
         entries_.reserve(names);
+        // Room for names of 32 bytes on average: what is not used is never touched.
+        folded_.reserve(names * 32);
         grow(names);
     }
 }
@@ -272,7 +276,7 @@ void TNameList::Add(std::string_view name) {
     if (lookup_ == Lookup::Linear) {
         linear_.Add(name);
     } else {
-        if (entries_.size() * 2 >= slots_.size())
+        if (entries_.size() * 8 >= slots_.size() * 5)
             grow(entries_.size() + 1);
         const std::uint32_t hash = foldedHash(name);
         std::size_t slot = 0;

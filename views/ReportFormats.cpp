@@ -1,6 +1,7 @@
 #include "ReportFormats.h"
 
 #include "analysis/ListingAnalysis.h"
+#include "platform/core/Classes.h"
 #include "platform/core/SysUtils.h"
 #include "project/Totals.h"
 #include "views/CallReport.h"
@@ -412,6 +413,7 @@ std::string textReport(const ProjectResult& run, const ReportTables& tables,
     std::string text;
     if (options.Memory != MemoryTables::Ram) {
         text.reserve((tables.Items.Rows.size() + tables.Modules.Rows.size()) * 64 + 4096);
+        AdviseLargeBuffer(text.data(), text.capacity());
         AppendTableReport(text, tables.Modules, ModuleReportTitle(run.ProjectName));
         text += '\n';
         AppendTableReport(text, tables.Items, ItemReportTitle(run.ProjectName, tables.Selection));

@@ -1,6 +1,7 @@
 #include "ResultTable.h"
 
 #include "analysis/ListingAnalysis.h"
+#include "platform/core/Classes.h"
 #include "platform/core/SysUtils.h"
 
 #include <utility>
@@ -96,8 +97,10 @@ void AddItemRows(ResultTable& table, const std::vector<ROMItem>& items,
     if (grid)
         CheckedU16(static_cast<std::int64_t>(items.size()) - 1);
     const bool all = selection == AllModules;
-    if (all)
+    if (all) {
         table.Rows.reserve(table.Rows.size() + items.size());
+        AdviseLargeBuffer(table.Rows.data(), table.Rows.capacity() * sizeof(ResultRow));
+    }
     for (const ROMItem& item : items) {
         if (!all && item.UnitName != selection)
             continue;

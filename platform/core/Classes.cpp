@@ -324,6 +324,7 @@ std::size_t TStringList::split(std::string_view text, const std::function<void()
             starts.insert(starts.end(), second.begin(), second.end());
             end = secondEnd;
         }
+        ReleaseLargeBuffer(second.data(), second.capacity() * sizeof(std::uint32_t));
     }
 #endif
     if (!end)
@@ -331,6 +332,9 @@ std::size_t TStringList::split(std::string_view text, const std::function<void()
     const auto length = static_cast<std::size_t>(end - text.data());
     if (!starts.empty())
         starts.push_back(static_cast<std::uint32_t>(length)); // where the last line's end ends
+    // The room the lines did not take goes back, a large page it began on too.
+    ReleaseLargeBuffer(starts.data() + starts.size(),
+                       (starts.capacity() - starts.size()) * sizeof(std::uint32_t));
     starts_ = std::move(starts);
     lengths_.clear();
     return length;
@@ -424,10 +428,18 @@ void TStringList::Sift(TLineSieve& sieve) const {
     siftLines(*this, 0, count, sieve);
 }
 
+namespace {
+constexpr std::size_t worthLargePages = std::size_t{4} << 20;
+}
+
 void AdviseLargeBuffer(void* data, std::size_t bytes) {
-    constexpr std::size_t worthIt = std::size_t{4} << 20;
-    if (bytes >= worthIt)
+    if (bytes >= worthLargePages)
         os::AdviseLargeBuffer(data, bytes);
+}
+
+void ReleaseLargeBuffer(void* data, std::size_t bytes) {
+    if (bytes >= worthLargePages)
+        os::ReleaseLargeBuffer(data, bytes);
 }
 
 std::string ReadAll(const os::File& file, const std::function<void()>& pump,

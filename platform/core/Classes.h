@@ -158,6 +158,8 @@ std::string ReadAll(const os::File& file, const std::function<void()>& pump = {}
 // every 4 KiB page fault is costly this makes loading a large listing several
 // times faster. Only a hint; nothing changes when it is refused.
 void AdviseLargeBuffer(void* data, std::size_t bytes);
+// Gives a big buffer's pages back before it is freed (see os::ReleaseLargeBuffer).
+void ReleaseLargeBuffer(void* data, std::size_t bytes);
 
 // Opens a file for reading. Raises EInOutError unless path names (or links
 // to) a regular file the program can hold (see RequireReadableFile): a

@@ -206,5 +206,14 @@ bool WriteStandardError(std::string_view text);
 // Asks for large pages for a big buffer about to be filled (see
 // AdviseLargeBuffer in Classes.h); nothing where the system has no such hint.
 void AdviseLargeBuffer(void* data, std::size_t bytes);
+// Gives the pages of a big buffer about to be freed back at once, where a
+// heap that keeps freed blocks would keep them; nothing elsewhere.
+void ReleaseLargeBuffer(void* data, std::size_t bytes);
+
+// For a short run that builds much in memory and then ends: memory that is
+// freed stays with the process and serves what is built next, in one heap
+// for every thread, as the first touch of a fresh page costs more than the
+// work done on it. Nothing where the runtime has no such setting.
+void KeepFreedMemoryForReuse();
 
 } // namespace os

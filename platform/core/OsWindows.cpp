@@ -467,6 +467,10 @@ bool WriteStandardError(std::string_view text) {
 
 void AdviseLargeBuffer(void*, std::size_t) {}
 
+void ReleaseLargeBuffer(void*, std::size_t) {}
+
+void KeepFreedMemoryForReuse() {}
+
 std::vector<std::string> FolderEntries(const std::string& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAW found;
