@@ -372,7 +372,8 @@ const TListingMarks& TListingAnalyzer::marks() {
 }
 
 SectionBounds TListingAnalyzer::Find(std::string_view header) {
-    if (pump_ || !contains(header, SectionMark))
+    // Without marks from the split, a run that pumps looks at every line.
+    if (!contains(header, SectionMark) || (pump_ && !marks_))
         return FindSection(lines_, header, pump_);
     // Both sections come from one search for the mark.
     return FindSection(lines_, header, marks().Sections);
@@ -458,9 +459,10 @@ void TListingAnalyzer::AttributionScan(SectionBounds section, ItemKind kind) {
     const std::size_t count = Count(lines_);
     std::string name;
     const std::uint8_t wanted = kind == ItemKind::Routine ? EndsWithColon : HoldsDeclarationMark;
-    // Without a pump only the lines the marks name can do anything.
+    // Only the lines the marks name can do anything: marks the split found,
+    // or, without a pump, ones found now.
     const std::vector<std::uint32_t>* visits =
-        pump_ ? nullptr : &marks().Scans[kind == ItemKind::Routine ? 0 : 1];
+        pump_ && !marks_ ? nullptr : &marks().Scans[kind == ItemKind::Routine ? 0 : 1];
     std::size_t next = 0;
     std::size_t j = 0;
     while (j < section.First && j < count) {

@@ -135,8 +135,7 @@ public:
 
     // The whole run. Returns false when the listing has no routines section.
     bool Run(const AnalysisHooks& hooks);
-    // Marks found while the lines were split, for a run without a pump; they
-    // must outlive the run.
+    // Marks found while the lines were split; they must outlive the run.
     void UseMarks(const TListingMarks& marks) { marks_ = &marks; }
 
     // The stages, in the order Run takes them.

@@ -90,10 +90,10 @@ std::string Project::ProjectName() const {
 Project::Load Project::LoadListing(const std::function<void()>& pump) {
     if (ListFileName().empty() || !PathExists(ListFileName()))
         return Load::Missing;
-    std::optional<TListingMarks> marks;
-    if (!pump)
-        marks.emplace();
-    if (!::LoadListing(ListFileName(), lines_, pump, marks ? &*marks : nullptr))
+    // The marks come with the split, so that the analysis visits only the
+    // lines they name, with a pump or without.
+    TListingMarks marks;
+    if (!::LoadListing(ListFileName(), lines_, pump, &marks))
         return ListingHeldByWriter(ListFileName()) ? Load::Held : Load::Unreadable;
     marks_ = std::move(marks);
     return Load::Loaded;

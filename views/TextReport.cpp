@@ -10,7 +10,8 @@ namespace {
 
 // The window's widths are 8-bit: each becomes the position where the next
 // column starts. cell(r, c) gives row r's text in column c (row 0 the
-// header), valid until its next call; emit takes each line in turn.
+// header), valid until its next call; emit takes each line in turn, or,
+// when out is given, emit appends to it.
 template <typename Cell, typename Emit>
 void layOut(std::size_t rows, std::size_t columns, Cell&& cell, const std::string& title,
             bool narrowWidths, Emit&& emit, std::string* out = nullptr) {
@@ -42,6 +43,23 @@ void layOut(std::size_t rows, std::size_t columns, Cell&& cell, const std::strin
     emit(std::string_view(dashes));
     std::string line;
     for (std::size_t r = 0; r < rows; ++r) {
+        if (out && !narrowWidths) {
+            // Straight into the report: a column's text always starts past
+            // the one before it, as every width leaves three blanks.
+            const std::size_t begin = out->size();
+            for (std::size_t c = 0; c < columns; ++c) {
+                const std::string_view text = cell(r, c);
+                const std::size_t start = c == 0 ? 0 : w[c - 1] - 1;
+                const std::size_t have = out->size() - begin;
+                if (have < start)
+                    out->append(start - have, ' ');
+                out->append(text);
+            }
+            *out += '\n';
+            if (r == 0)
+                emit(std::string_view(dashes));
+            continue;
+        }
         line.clear();
         for (std::size_t c = 0; c < columns; ++c) {
             const std::string_view text = cell(r, c);
