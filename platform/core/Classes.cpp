@@ -454,21 +454,22 @@ std::string ReadAll(const os::File& file, const std::function<void()>& pump,
     std::size_t capacity = facts.Kind == FileKind::Regular && facts.Size > 0
                                ? static_cast<std::size_t>(facts.Size) + 1
                                : 1 << 16;
+    content.reserve(capacity);
+    AdviseLargeBuffer(content.data(), content.capacity());
     std::size_t used = 0;
     for (;;) {
         // Read straight into the string: one copy, and usually one call.
-        if (used == content.size()) {
-            if (!content.empty())
-                capacity = content.size() * 2;
-            content.reserve(capacity);
+        if (used == content.capacity()) {
+            content.reserve(content.capacity() * 2);
             AdviseLargeBuffer(content.data(), content.capacity());
-            content.resize(content.capacity());
         }
-        // Large files come in slices, so that pump can run in between.
-        const std::size_t slice = pump ? std::size_t{4} << 20 : content.size() - used;
+        // Large files come in slices, so that pump can run in between; only
+        // the slice about to be read is cleared before it.
+        const std::size_t room = content.capacity() - used;
+        const std::size_t want = pump ? std::min(std::size_t{4} << 20, room) : room;
+        content.resize(used + want);
         std::size_t got = 0;
-        if (const int error =
-                os::Read(file, content.data() + used, std::min(slice, content.size() - used), got))
+        if (const int error = os::Read(file, content.data() + used, want, got))
             RaiseFileError(error);
         if (got == 0)
             break;
