@@ -5,11 +5,63 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
+#include <cstring>
+#include <memory>
 #include <tuple>
 #include <unordered_map>
 
+// libstdc++ built without thread support (MinGW's win32 threads) has no std::thread.
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
+#define ZELMORA_CALLS_IN_TWO 0
+#else
+#define ZELMORA_CALLS_IN_TWO 1
+#include <thread>
+#endif
+
 namespace {
+
+// A code part of this many lines or more is read in two halves at once.
+constexpr std::size_t ReadInTwoLines = 200000;
+// Nodes reserved beyond the listed routines for the code the table does not
+// list (reset and vector stubs, start-up blocks).
+constexpr std::size_t ReservedRegions = 256;
+
+// Large tables on large pages where the system gives them, from a boundary
+// where all of a table can be: on machines where every 4 KiB page fault is
+// costly, a million-line listing's tables would fault more than they work.
+// Elements are default-initialized: a table filled later is not zeroed first.
+constexpr std::size_t LargePageSize = std::size_t{2} << 20;
+constexpr std::size_t LargeTableBytes = std::size_t{4} << 20;
+
+template <typename T> struct LargePages {
+    using value_type = T;
+    LargePages() = default;
+    template <typename U> LargePages(const LargePages<U>&) {}
+
+    static std::size_t rounded(std::size_t bytes) {
+        return (bytes + LargePageSize - 1) / LargePageSize * LargePageSize;
+    }
+    T* allocate(std::size_t n) {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < LargeTableBytes)
+            return static_cast<T*>(::operator new(bytes));
+        void* p = ::operator new (rounded(bytes), std::align_val_t{LargePageSize});
+        AdviseLargeBuffer(p, rounded(bytes));
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) {
+        if (n * sizeof(T) < LargeTableBytes)
+            ::operator delete(p);
+        else
+            ::operator delete (p, std::align_val_t{LargePageSize});
+    }
+    template <typename U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const LargePages&, const LargePages&) { return true; }
+};
+template <typename T> using LargeVector = std::vector<T, LargePages<T>>;
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -134,16 +186,37 @@ bool isRegisterName(DeviceFamily family, std::string_view t) {
 
 enum class Op : std::uint8_t { None, Call, Jump, Branch, Return };
 
+// A mnemonic packed into one word with its length in the top byte, so that
+// naming it costs one comparison. The names looked for are shorter than
+// MaxMnemonicKey; a longer mnemonic packs to 0 and matches none.
+constexpr std::size_t MaxMnemonicKey = 7;
+constexpr std::uint64_t mnemonicKey(std::string_view m) {
+    if (m.size() > MaxMnemonicKey)
+        return 0;
+    std::uint64_t key = std::uint64_t{m.size()} << 56;
+    for (std::size_t k = 0; k < m.size(); ++k) {
+        char c = m[k];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        key |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * k);
+    }
+    return key;
+}
+constexpr std::uint64_t mn(std::string_view name) {
+    return mnemonicKey(name);
+}
+
 struct Instruction {
-    std::string mnemonic; // upper case, ARM without its ".W"/".N"
+    std::uint64_t mnemonic = 0; // upper case, ARM without its ".W"/".N"
     Operands operands;
     Op op = Op::None;
     std::string_view target; // the operand a call or jump goes to
-};
 
-bool oneOf(std::string_view m, std::initializer_list<std::string_view> names) {
-    return std::find(names.begin(), names.end(), m) != names.end();
-}
+    bool is(std::string_view name) const { return mnemonic == mnemonicKey(name); }
+    bool isOneOf(std::initializer_list<std::string_view> names) const {
+        return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return is(n); });
+    }
+};
 
 // Without operands only op and target are filled in (and the operands only
 // where they were needed for those).
@@ -152,10 +225,10 @@ Instruction decode(DeviceFamily family, std::string_view rest, bool operands = t
     std::size_t end = 0;
     while (end < rest.size() && !isBlank(rest[end]))
         ++end;
-    in.mnemonic.assign(rest.data(), end); // upper case in place: no second string
-    for (char& c : in.mnemonic)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+    std::string_view word = rest.substr(0, end);
+    if (family == DeviceFamily::Arm)
+        word = word.substr(0, word.find('.'));
+    in.mnemonic = mnemonicKey(word);
     const std::string_view tail = rest.substr(end);
     bool split = false;
     auto ops = [&]() -> const Operands& {
@@ -167,83 +240,170 @@ Instruction decode(DeviceFamily family, std::string_view rest, bool operands = t
     };
     if (operands)
         ops();
-    std::string_view m = in.mnemonic; // compared as a view: no strlen per name
     bool firstOperand = false;
     switch (family) {
     case DeviceFamily::MidRange8:
         firstOperand = true;
-        if (m == "CALL")
+        switch (in.mnemonic) {
+        case mn("CALL"):
             in.op = Op::Call;
-        else if (m == "GOTO")
+            break;
+        case mn("GOTO"):
             in.op = Op::Jump;
-        else if (oneOf(m, {"RETURN", "RETLW", "RETFIE"}))
+            break;
+        case mn("RETURN"):
+        case mn("RETLW"):
+        case mn("RETFIE"):
             in.op = Op::Return;
+            break;
+        }
         break;
     case DeviceFamily::Pic18:
         firstOperand = true;
-        if (m == "CALL" || m == "RCALL")
+        switch (in.mnemonic) {
+        case mn("CALL"):
+        case mn("RCALL"):
             in.op = Op::Call;
-        else if (m == "GOTO" || m == "BRA")
+            break;
+        case mn("GOTO"):
+        case mn("BRA"):
             in.op = Op::Jump;
-        else if (oneOf(m, {"BC", "BNC", "BN", "BNN", "BOV", "BNOV", "BZ", "BNZ"}))
+            break;
+        case mn("BC"):
+        case mn("BNC"):
+        case mn("BN"):
+        case mn("BNN"):
+        case mn("BOV"):
+        case mn("BNOV"):
+        case mn("BZ"):
+        case mn("BNZ"):
             in.op = Op::Branch;
-        else if (oneOf(m, {"RETURN", "RETFIE", "RETLW"}))
+            break;
+        case mn("RETURN"):
+        case mn("RETFIE"):
+        case mn("RETLW"):
             in.op = Op::Return;
+            break;
+        }
         break;
     case DeviceFamily::Pic16Bit:
-        if (m == "CALL" || m == "RCALL")
+        switch (in.mnemonic) {
+        case mn("CALL"):
+        case mn("RCALL"):
             in.op = Op::Call;
-        else if (m == "GOTO")
+            break;
+        case mn("GOTO"):
             in.op = Op::Jump;
-        else if (m == "BRA")
+            break;
+        case mn("BRA"):
             in.op = ops().count > 1 ? Op::Branch : Op::Jump;
-        else if (oneOf(m, {"RETURN", "RETLW", "RETFIE"}))
+            break;
+        case mn("RETURN"):
+        case mn("RETLW"):
+        case mn("RETFIE"):
             in.op = Op::Return;
+            break;
+        }
         break;
     case DeviceFamily::Pic32:
-        if (m == "JAL" || m == "JALR" || m == "BAL")
+        switch (in.mnemonic) {
+        case mn("JAL"):
+        case mn("JALR"):
+        case mn("BAL"):
             in.op = Op::Call;
-        else if (m == "J" || m == "B")
+            break;
+        case mn("J"):
+        case mn("B"):
             in.op = Op::Jump;
-        else if (m == "JR")
+            break;
+        case mn("JR"):
             in.op = ops().last() == "RA" ? Op::Return : Op::Jump;
-        else if (oneOf(m, {"BEQ", "BNE", "BGEZ", "BGTZ", "BLEZ", "BLTZ", "BEQZ", "BNEZ", "BEQL",
-                           "BNEL"}))
+            break;
+        case mn("BEQ"):
+        case mn("BNE"):
+        case mn("BGEZ"):
+        case mn("BGTZ"):
+        case mn("BLEZ"):
+        case mn("BLTZ"):
+        case mn("BEQZ"):
+        case mn("BNEZ"):
+        case mn("BEQL"):
+        case mn("BNEL"):
             in.op = Op::Branch;
-        else if (m == "ERET" || m == "DERET")
+            break;
+        case mn("ERET"):
+        case mn("DERET"):
             in.op = Op::Return;
-        break;
-    case DeviceFamily::Arm: {
-        if (const std::size_t dot = in.mnemonic.find('.'); dot != std::string::npos) {
-            in.mnemonic.resize(dot);
-            m = in.mnemonic;
+            break;
         }
-        if (m == "BL" || m == "BLX")
+        break;
+    case DeviceFamily::Arm:
+        switch (in.mnemonic) {
+        case mn("BL"):
+        case mn("BLX"):
             in.op = Op::Call;
-        else if (m == "B")
+            break;
+        case mn("B"):
             in.op = Op::Jump;
-        else if (m == "BX")
+            break;
+        case mn("BX"):
             in.op = ops().last() == "LR" ? Op::Return : Op::Jump;
-        else if (oneOf(m, {"BEQ", "BNE", "BCS", "BCC", "BMI", "BPL", "BVS", "BVC", "BHI", "BLS",
-                           "BGE", "BLT", "BGT", "BLE", "BHS", "BLO", "CBZ", "CBNZ"}))
+            break;
+        case mn("BEQ"):
+        case mn("BNE"):
+        case mn("BCS"):
+        case mn("BCC"):
+        case mn("BMI"):
+        case mn("BPL"):
+        case mn("BVS"):
+        case mn("BVC"):
+        case mn("BHI"):
+        case mn("BLS"):
+        case mn("BGE"):
+        case mn("BLT"):
+        case mn("BGT"):
+        case mn("BLE"):
+        case mn("BHS"):
+        case mn("BLO"):
+        case mn("CBZ"):
+        case mn("CBNZ"):
             in.op = Op::Branch;
-        else if (m == "POP")
+            break;
+        case mn("POP"):
             for (std::size_t i = 0; i < ops().count; ++i)
                 if (ops().items[i] == "PC" || ops().items[i] == "R15")
                     in.op = Op::Return;
+            break;
+        }
         break;
-    }
     case DeviceFamily::Avr:
-        if (oneOf(m, {"RCALL", "CALL", "ICALL", "EICALL"}))
-            in.op = Op::Call;
-        else if (oneOf(m, {"RJMP", "JMP", "IJMP", "EIJMP"}))
-            in.op = Op::Jump;
-        else if (m.size() > 2 && m.starts_with("BR"))
-            in.op = Op::Branch;
-        else if (m == "RET" || m == "RETI")
-            in.op = Op::Return;
-        if (oneOf(m, {"ICALL", "EICALL", "IJMP", "EIJMP"}))
+        switch (in.mnemonic) {
+        case mn("ICALL"):
+        case mn("EICALL"):
             in.target = "Z";
+            [[fallthrough]];
+        case mn("RCALL"):
+        case mn("CALL"):
+            in.op = Op::Call;
+            break;
+        case mn("IJMP"):
+        case mn("EIJMP"):
+            in.target = "Z";
+            [[fallthrough]];
+        case mn("RJMP"):
+        case mn("JMP"):
+            in.op = Op::Jump;
+            break;
+        case mn("RET"):
+        case mn("RETI"):
+            in.op = Op::Return;
+            break;
+        default:
+            // BRNE, BREQ, ...: any length, so by the word itself.
+            if (word.size() > 2 && (word[0] == 'B' || word[0] == 'b') &&
+                (word[1] == 'R' || word[1] == 'r'))
+                in.op = Op::Branch;
+        }
         break;
     }
     if ((in.op == Op::Call || in.op == Op::Jump || in.op == Op::Branch) && in.target.empty())
@@ -251,19 +411,18 @@ Instruction decode(DeviceFamily family, std::string_view rest, bool operands = t
     return in;
 }
 
-// One line of the code part that matters.
-enum class LineKind : std::uint8_t { Code, Data, Label, Reference, End };
-
-struct Record {
-    std::uint32_t line = 0;
-    LineKind kind = LineKind::Code;
-    Op op = Op::None;
-    std::uint32_t rest = 0; // where the code's text after the opcode starts
-    std::uint64_t address = 0;
-    std::uint64_t value = 0; // the opcode or data word
-    std::uint32_t size = 0;
-    std::uint32_t owner = UINT32_MAX;
-};
+// Whether the text after an opcode can name a routine or the stack or PC
+// registers: every routine name holds "_", those registers are named.
+bool namesSomething(std::string_view rest) {
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const char c = rest[i];
+        if (c == '_')
+            return true;
+        if ((c == 'T' && rest.substr(i, 3) == "TOS") || (c == 'P' && rest.substr(i, 3) == "PCL"))
+            return true;
+    }
+    return false;
+}
 
 [[noreturn]] void badLine(std::size_t index, std::string_view line, const char* what) {
     throw Exception(std::string("Bad code line (") + what + "), listing line " +
@@ -352,9 +511,10 @@ CodeLine parseCodeLine(DeviceFamily family, std::string_view line) {
     return c;
 }
 
-// ";FILE,LINE :: TEXT" (a blank may follow the comma).
-bool parseReference(std::string_view line, std::string_view& file, std::uint32_t& number,
-                    std::string_view& text) {
+// ";FILE,LINE :: TEXT" (a blank may follow the comma); textAt is where the
+// text after " :: " starts.
+bool readReference(std::string_view line, std::string_view& file, std::uint32_t& number,
+                   std::size_t& textAt) {
     const std::size_t comma = line.find(',');
     if (comma == std::string_view::npos || comma < 1)
         return false;
@@ -362,15 +522,131 @@ bool parseReference(std::string_view line, std::string_view& file, std::uint32_t
     while (i < line.size() && isBlank(line[i]))
         ++i;
     const std::size_t digits = i;
-    while (i < line.size() && isDigit(line[i]))
-        ++i;
+    std::uint32_t n = 0;
+    for (; i < line.size() && isDigit(line[i]); ++i)
+        n = n * 10 + static_cast<std::uint32_t>(line[i] - '0');
     if (i == digits || i - digits > 9 || line.substr(i, 4) != " :: ")
         return false;
     file = line.substr(1, comma - 1);
-    number = static_cast<std::uint32_t>(*decimalNumber(line.substr(digits, i - digits)));
-    text = TrimmedView(line.substr(i + 4));
+    number = n;
+    textAt = i + 4;
     return true;
 }
+
+bool parseReference(std::string_view line, std::string_view& file, std::uint32_t& number,
+                    std::string_view& text) {
+    std::size_t textAt = 0;
+    if (!readReference(line, file, number, textAt))
+        return false;
+    text = TrimmedView(line.substr(textAt));
+    return true;
+}
+
+// A label of the code part: "NAME:" from the line's first column.
+bool isCodeLabel(std::string_view line) {
+    const std::string_view trimmed = TrimmedView(line);
+    return trimmed.size() > 1 && trimmed.back() == ':' && !isBlank(line.front()) &&
+           std::none_of(trimmed.begin(), trimmed.end(), [](char c) { return isBlank(c); });
+}
+
+// One line of the code part that matters, as its one reading finds it: a
+// million of them in a large listing, so 24 bytes each and no string.
+enum class LineKind : std::uint8_t { Code, Data, Label, Reference, End };
+
+struct Record {
+    std::uint64_t address; // code and data; a label's, of the code after it; a reference's line
+    std::uint32_t line;
+    std::uint32_t owner; // UINT32_MAX for none
+    std::uint32_t at;    // code and data: where the text after the opcode starts;
+                         // a reference: its file name's length
+    LineKind kind;
+    Op op;
+    std::uint8_t size;
+    bool edges; // read again for edges: data, or code that jumps or names something
+};
+static_assert(MaxOpcodeDigits / 2 <= UINT8_MAX, "a line's size fits a Record");
+
+// Names to the first value given for them, by an open-addressing table of
+// views into text that outlives it: no string and no node per name.
+class NameIndex {
+public:
+    static constexpr std::uint32_t None = UINT32_MAX;
+
+    void Reserve(std::size_t names) {
+        std::size_t size = 16;
+        while (size < names * 2)
+            size *= 2;
+        if (size > slots_.size())
+            rehash(size);
+    }
+    std::uint32_t Find(std::string_view name) const {
+        if (slots_.empty())
+            return None;
+        const std::uint32_t hash = hashOf(name);
+        for (std::size_t k = hash & (slots_.size() - 1);; k = (k + 1) & (slots_.size() - 1)) {
+            const Slot& s = slots_[k];
+            if (s.value == None)
+                return None;
+            if (s.hash == hash && s.name == name)
+                return s.value;
+        }
+    }
+    // Adds name with value unless it is there; the value kept either way.
+    std::uint32_t Add(std::string_view name, std::uint32_t value) {
+        if ((used_ + 1) * 2 > slots_.size())
+            rehash(std::max<std::size_t>(16, slots_.size() * 2));
+        const std::uint32_t hash = hashOf(name);
+        for (std::size_t k = hash & (slots_.size() - 1);; k = (k + 1) & (slots_.size() - 1)) {
+            Slot& s = slots_[k];
+            if (s.value == None) {
+                s = {name, hash, value};
+                ++used_;
+                return value;
+            }
+            if (s.hash == hash && s.name == name)
+                return s.value;
+        }
+    }
+
+private:
+    struct Slot {
+        std::string_view name;
+        std::uint32_t hash = 0;
+        std::uint32_t value = None;
+    };
+    // Eight bytes at a time: names are short, and the table is looked up
+    // for every label and every name a line holds.
+    static std::uint32_t hashOf(std::string_view s) {
+        constexpr std::uint64_t mix = 0xFF51AFD7ED558CCDull;
+        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+        std::size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            h = (h ^ w) * mix;
+            h ^= h >> 32;
+        }
+        std::uint64_t w = 0;
+        std::memcpy(&w, s.data() + i, s.size() - i);
+        h = (h ^ w) * mix;
+        h ^= h >> 29;
+        return static_cast<std::uint32_t>(h);
+    }
+    void rehash(std::size_t size) {
+        LargeVector<Slot> old(size, Slot{});
+        old.swap(slots_);
+        for (const Slot& s : old)
+            if (s.value != None)
+                for (std::size_t k = s.hash & (size - 1);; k = (k + 1) & (size - 1))
+                    if (slots_[k].value == None) {
+                        slots_[k] = s;
+                        break;
+                    }
+    }
+
+    LargeVector<Slot> slots_;
+    std::size_t used_ = 0;
+};
 
 class Analyzer {
 public:
@@ -433,17 +709,24 @@ private:
                 header = i;
                 break;
             }
+        std::size_t end = std::min(header + 3, count);
+        while (end < count && lines_[end].find(SectionMark) == std::string_view::npos)
+            ++end;
+        // Room for the regions too, which are few: the nodes are not moved.
+        a_.Nodes.reserve(end - std::min(end, header + 3) + ReservedRegions);
+        AdviseLargeBuffer(a_.Nodes.data(), a_.Nodes.capacity() * sizeof(CallNode));
+        byName_.Reserve(a_.Nodes.capacity());
         std::size_t k = 0;
-        for (std::size_t i = header + 3; i < count; ++i) {
+        for (std::size_t i = header + 3; i < end; ++i) {
             const std::string_view line = lines_[i];
-            if (line.find(SectionMark) != std::string_view::npos)
-                break;
             const std::size_t p1 = line.find('['), p2 = line.find(']');
             if (p1 == std::string_view::npos || p2 == std::string_view::npos)
                 continue;
-            CallNode node;
+            CallNode& node = a_.Nodes.emplace_back();
             node.Listed = true;
-            node.Name = std::string(TrimmedView(line.substr(p2 + 1, ShortStringLength)));
+            // The name's view into the listing indexes it; the node keeps a copy.
+            const std::string_view name = TrimmedView(line.substr(p2 + 1, ShortStringLength));
+            node.Name = std::string(name);
             if (k < items_.size() && items_[k].ConstantName.empty()) {
                 node.Item = k;
                 node.Size = items_[k].ListedSize;
@@ -456,8 +739,7 @@ private:
                 node.Address = hexNumber(address.substr(hex + 2)).value_or(0);
             else
                 node.Address = anyNumber(address).value_or(0);
-            byName_.try_emplace(node.Name, static_cast<std::uint32_t>(a_.Nodes.size()));
-            a_.Nodes.push_back(std::move(node));
+            byName_.Add(name, static_cast<std::uint32_t>(a_.Nodes.size() - 1));
         }
         listed_ = a_.Nodes.size();
         // Starts in address order, for the owner of an address.
@@ -510,66 +792,125 @@ private:
         return std::nullopt;
     }
 
+    // What one reading of a stretch of the code part finds; each line stands
+    // alone there, so two stretches can be read at once.
+    struct Part {
+        std::size_t first = 0, last = 0; // lines
+        Record* records = nullptr;       // room for one per line
+        std::size_t count = 0;
+        std::vector<std::uint32_t> edges; // the records read again for edges
+        std::vector<std::uint64_t> callTargets;
+        std::size_t references = 0, labels = 0;
+        std::size_t faultLine = 0;
+        const char* fault = nullptr; // the first malformed line's fault
+    };
+
     void readCode(std::size_t codeEnd) {
-        records_.reserve(codeEnd);
-        for (std::size_t i = 0; i < codeEnd; ++i) {
-            const std::string_view line = lines_[i];
+        records_.resize(codeEnd); // as room: each part fills its own stretch
+        Part parts[2];
+        const std::size_t half =
+            ZELMORA_CALLS_IN_TWO && codeEnd >= ReadInTwoLines ? codeEnd / 2 : codeEnd;
+        parts[0].last = parts[1].first = half;
+        parts[1].last = codeEnd;
+        parts[0].records = records_.data();
+        parts[1].records = records_.data() + half;
+#if ZELMORA_CALLS_IN_TWO
+        if (half < codeEnd) {
+            std::thread worker([&] { readPart(parts[1]); });
+            readPart(parts[0]);
+            worker.join();
+        } else
+#endif
+            readPart(parts[0]);
+        for (const Part& part : parts)
+            if (part.fault)
+                badLine(part.faultLine, lines_[part.faultLine], part.fault);
+        // The second part's records follow the first's.
+        std::memmove(records_.data() + parts[0].count, parts[1].records,
+                     parts[1].count * sizeof(Record));
+        records_.resize(parts[0].count + parts[1].count);
+        edges_ = std::move(parts[0].edges);
+        for (std::uint32_t k : parts[1].edges)
+            edges_.push_back(static_cast<std::uint32_t>(parts[0].count + k));
+        callTargets_ = std::move(parts[0].callTargets);
+        callTargets_.insert(callTargets_.end(), parts[1].callTargets.begin(),
+                            parts[1].callTargets.end());
+        references_ = parts[0].references + parts[1].references;
+        labels_.Reserve(parts[0].labels + parts[1].labels);
+    }
+
+    void readPart(Part& part) const {
+        const std::string_view text = lines_.Text();
+        for (std::size_t i = part.first; i < part.last; ++i) {
+            const std::size_t start = lines_.LineStart(i);
+            const std::string_view line = text.substr(start, lines_.LineEnd(i) - start);
             if (line.empty())
                 continue;
+            Record& r = part.records[part.count];
+            r = {0,    static_cast<std::uint32_t>(i), UINT32_MAX, 0, LineKind::Code, Op::None, 0,
+                 false};
             if (line.starts_with("0x")) {
-                readCodeLine(i, line);
-                continue;
-            }
-            Record r;
-            r.line = static_cast<std::uint32_t>(i);
-            if (line.starts_with(";")) {
-                std::string_view file, text;
+                const CodeLine c = parseCodeLine(family(), line);
+                if (c.fault) {
+                    part.fault = c.fault;
+                    part.faultLine = i;
+                    return;
+                }
+                r.address = c.address;
+                r.size = static_cast<std::uint8_t>(c.size);
+                r.at = static_cast<std::uint32_t>(c.rest);
+                const std::string_view rest = line.substr(c.rest);
+                if (c.data) {
+                    r.kind = LineKind::Data;
+                    r.edges = true;
+                } else {
+                    const Instruction in = decode(family(), rest, false);
+                    r.op = in.op;
+                    if (in.op == Op::Call)
+                        if (const auto n = decimalNumber(in.target))
+                            part.callTargets.push_back(numericTarget(family(), *n));
+                    r.edges = in.op != Op::None || namesSomething(rest);
+                }
+            } else if (line.starts_with(";")) {
+                std::string_view file;
                 std::uint32_t number = 0;
+                std::size_t textAt = 0;
                 if (line.starts_with("; end of ")) {
                     r.kind = LineKind::End;
-                    records_.push_back(r);
-                } else if (parseReference(line, file, number, text)) {
+                } else if (readReference(line, file, number, textAt)) {
                     r.kind = LineKind::Reference;
-                    r.value = number; // kept, not parsed again
-                    r.rest = static_cast<std::uint32_t>(file.size());
-                    records_.push_back(r);
+                    r.address = number; // kept, not read again
+                    r.at = static_cast<std::uint32_t>(file.size());
+                    ++part.references;
+                } else {
+                    continue;
                 }
+            } else if (isCodeLabel(line)) {
+                r.kind = LineKind::Label;
+                ++part.labels;
+            } else {
                 continue;
             }
-            const std::string_view trimmed = TrimmedView(line);
-            if (trimmed.size() > 1 && trimmed.back() == ':' && line.front() != ' ' &&
-                line.front() != '\t' &&
-                std::none_of(trimmed.begin(), trimmed.end(), [](char c) { return isBlank(c); })) {
-                r.kind = LineKind::Label;
-                records_.push_back(r);
-            }
+            if (r.edges)
+                part.edges.push_back(static_cast<std::uint32_t>(part.count));
+            ++part.count;
         }
     }
 
-    void readCodeLine(std::size_t i, std::string_view line) {
-        Record r;
-        r.line = static_cast<std::uint32_t>(i);
-        const CodeLine c = parseCodeLine(family(), line);
-        if (c.fault)
-            badLine(i, line, c.fault);
-        r.address = c.address;
-        r.value = c.value;
-        r.size = c.size;
-        r.rest = static_cast<std::uint32_t>(c.rest);
-        if (c.data) {
-            r.kind = LineKind::Data;
-        } else {
-            r.kind = LineKind::Code;
-            const Instruction in = decode(family(), line.substr(c.rest), false);
-            r.op = in.op;
-            if (in.op == Op::Call)
-                if (const auto n = decimalNumber(in.target))
-                    callTargets_.push_back(numericTarget(family(), *n));
-        }
-        records_.push_back(r);
+    const Record* records() const {
+        return records_.data();
     }
-
-    std::string_view restOf(const Record& r) const { return lines_[r.line].substr(r.rest); }
+    std::string_view restOf(const Record& r) const {
+        return lines_[r.line].substr(r.at);
+    }
+    // A data line's word, read again where it matters.
+    std::uint64_t valueOf(const Record& r) const {
+        return parseCodeLine(family(), lines_[r.line]).value;
+    }
+    static std::string_view labelName(std::string_view line) {
+        const std::string_view t = TrimmedView(line);
+        return t.substr(0, t.size() - 1);
+    }
 
     std::uint32_t newRegion(const Record& first, std::string_view label) {
         CallNode node;
@@ -580,7 +921,9 @@ private:
         return static_cast<std::uint32_t>(a_.Nodes.size() - 1);
     }
 
-    static bool isLocalLabel(std::string_view name) { return name.starts_with("L_"); }
+    static bool isLocalLabel(std::string_view name) {
+        return name.starts_with("L_");
+    }
 
     // Owners, regions, labels and the ROM per source line, in one pass.
     void assignOwners() {
@@ -589,28 +932,31 @@ private:
         std::string_view blockLabel;        // a block's label the table does not list
         std::optional<std::uint32_t> region;
         constexpr std::size_t none = SIZE_MAX;
-        std::size_t reference = none; // into a_.Lines
+        std::size_t reference = none; // into found
         struct Source {
-            std::uint32_t file, line, listingLine;
+            std::uint64_t key; // file and line
+            std::uint32_t listingLine;
             std::uint64_t size;
         };
-        std::vector<Source> found; // each source line, by its first reference
+        LargeVector<Source> found; // each source line, by its first reference
+        found.reserve(references_);
+        auto fileLine = [](std::uint64_t file, std::uint32_t line) { return file << 32 | line; };
         std::unordered_map<std::string_view, std::size_t> fileIds;
         std::vector<std::string_view> files;
         std::size_t lastFile = 0;
         std::vector<std::size_t> pendingLabels; // labels waiting for their first code line
         int splitAfter = 0;                     // lines until the region ends
         std::size_t rangeHint = 0;
-        for (Record& r : records_) {
-            const std::string_view line = lines_[r.line];
+        Record* const records = records_.data();
+        for (std::size_t index = 0; index < records_.size(); ++index) {
+            Record& r = records[index];
             switch (r.kind) {
             case LineKind::Label: {
-                const std::string_view name =
-                    TrimmedView(line).substr(0, TrimmedView(line).size() - 1);
+                const std::string_view name = labelName(lines_[r.line]);
                 if (!isLocalLabel(name)) {
-                    auto found = byName_.find(name);
-                    if (found != byName_.end() && found->second < listed_) {
-                        block = found->second;
+                    const std::uint32_t found = byName_.Find(name);
+                    if (found != NameIndex::None && found < listed_) {
+                        block = found;
                         blockLabel = {};
                         reference = none;
                     } else if (!block) {
@@ -618,7 +964,7 @@ private:
                     }
                     region.reset();
                 }
-                pendingLabels.push_back(static_cast<std::size_t>(&r - records_.data()));
+                pendingLabels.push_back(index);
                 break;
             }
             case LineKind::End:
@@ -628,8 +974,7 @@ private:
                 reference = none;
                 break;
             case LineKind::Reference: {
-                const std::string_view file = line.substr(1, r.rest);
-                const auto number = static_cast<std::uint32_t>(r.value);
+                const std::string_view file = lines_[r.line].substr(1, r.at);
                 if (files.empty() || file != files[lastFile]) {
                     auto [f, newFile] = fileIds.try_emplace(file, files.size());
                     if (newFile)
@@ -638,7 +983,8 @@ private:
                 }
                 // Each reference apart; the same line's are merged below.
                 reference = found.size();
-                found.push_back({static_cast<std::uint32_t>(lastFile), number, r.line, 0});
+                found.push_back(
+                    {fileLine(lastFile, static_cast<std::uint32_t>(r.address)), r.line, 0});
                 break;
             }
             case LineKind::Code:
@@ -679,8 +1025,8 @@ private:
                     n.LastLine = std::max<std::size_t>(n.LastLine, r.line);
                 }
                 for (std::size_t l : pendingLabels) {
-                    records_[l].address = r.address;
-                    records_[l].owner = r.owner;
+                    records[l].address = r.address;
+                    records[l].owner = r.owner;
                 }
                 pendingLabels.clear();
                 // A region ends with an unconditional jump or a return: each
@@ -695,11 +1041,20 @@ private:
             }
             }
         }
-        for (const Record& r : records_)
-            if (r.kind == LineKind::Label && r.owner != UINT32_MAX) {
-                const std::string_view t = TrimmedView(lines_[r.line]);
-                labels_[t.substr(0, t.size() - 1)].push_back({r.owner, r.address});
+        // Each label's places in listing order, the first by name.
+        for (std::size_t index = 0; index < records_.size(); ++index) {
+            const Record& r = records[index];
+            if (r.kind != LineKind::Label || r.owner == UINT32_MAX)
+                continue;
+            const auto place = static_cast<std::uint32_t>(places_.size());
+            places_.push_back({r.owner, r.address, NameIndex::None});
+            lastPlace_.push_back(place);
+            const std::uint32_t head = labels_.Add(labelName(lines_[r.line]), place);
+            if (head != place) {
+                places_[lastPlace_[head]].next = place;
+                lastPlace_[head] = place;
             }
+        }
         // Biggest first, then by file name and line; the texts only for the
         // lines that take code.
         std::vector<std::uint32_t> fileRank(files.size());
@@ -712,32 +1067,44 @@ private:
             for (std::uint32_t k = 0; k < order.size(); ++k)
                 fileRank[order[k]] = k;
         }
-        // One entry per source line, with the text of its first reference:
-        // found is in listing order, so a stable sort by file and line keeps
-        // each line's references in it.
-        auto fileLine = [](const Source& x) { return std::uint64_t{x.file} << 32 | x.line; };
-        std::stable_sort(found.begin(), found.end(), [&](const Source& x, const Source& y) {
-            return fileLine(x) < fileLine(y);
-        });
+        // One entry per source line that takes code, with the text of its
+        // first reference: the references under code merged by file and line
+        // (most references have none), then the first of each line's, as
+        // found is in listing order.
+        std::vector<Source> sized;
+        for (const Source& x : found)
+            if (x.size > 0)
+                sized.push_back(x);
+        std::sort(sized.begin(), sized.end(),
+                  [](const Source& x, const Source& y) { return x.key < y.key; });
         std::size_t kept = 0;
-        for (std::size_t k = 0; k < found.size(); ++k) {
-            if (kept > 0 && found[kept - 1].file == found[k].file &&
-                found[kept - 1].line == found[k].line)
-                found[kept - 1].size += found[k].size;
+        for (std::size_t k = 0; k < sized.size(); ++k) {
+            if (kept > 0 && sized[kept - 1].key == sized[k].key)
+                sized[kept - 1].size += sized[k].size;
             else
-                found[kept++] = found[k];
+                sized[kept++] = sized[k];
         }
-        found.resize(kept);
-        found.erase(
-            std::remove_if(found.begin(), found.end(), [](const Source& x) { return x.size == 0; }),
-            found.end());
-        std::sort(found.begin(), found.end(), [&](const Source& x, const Source& y) {
+        sized.resize(kept);
+        std::vector<bool> first(sized.size(), false);
+        for (const Source& x : found) {
+            const auto at =
+                std::lower_bound(sized.begin(), sized.end(), x.key,
+                                 [](const Source& s, std::uint64_t key) { return s.key < key; });
+            if (at != sized.end() && at->key == x.key && !first[at - sized.begin()]) {
+                first[at - sized.begin()] = true;
+                at->listingLine = x.listingLine;
+            }
+        }
+        auto rankLine = [&](const Source& x) {
+            return std::uint64_t{fileRank[x.key >> 32]} << 32 | (x.key & UINT32_MAX);
+        };
+        std::sort(sized.begin(), sized.end(), [&](const Source& x, const Source& y) {
             if (x.size != y.size)
                 return x.size > y.size;
-            return std::tie(fileRank[x.file], x.line) < std::tie(fileRank[y.file], y.line);
+            return rankLine(x) < rankLine(y);
         });
-        a_.Lines.reserve(found.size());
-        for (const Source& x : found) {
+        a_.Lines.reserve(sized.size());
+        for (const Source& x : sized) {
             std::string_view file, text;
             std::uint32_t number = 0;
             parseReference(lines_[x.listingLine], file, number, text);
@@ -749,8 +1116,9 @@ private:
         std::sort(regions_.begin(), regions_.end(), [&](std::uint32_t x, std::uint32_t y) {
             return a_.Nodes[x].Address < a_.Nodes[y].Address;
         });
+        // No node is added from here on: the names stay where they are.
         for (std::uint32_t n : regions_)
-            byName_.try_emplace(a_.Nodes[n].Name, n);
+            byName_.Add(a_.Nodes[n].Name, n);
     }
 
     struct Place {
@@ -776,21 +1144,21 @@ private:
     // A symbol among the labels of the same routine first, then any label,
     // then the routines the table lists without code.
     std::optional<Place> symbol(std::string_view name, std::uint32_t from) const {
-        if (auto found = labels_.find(name); found != labels_.end()) {
-            for (const Place& p : found->second)
-                if (p.node == from)
-                    return p;
-            return found->second.front();
+        if (const std::uint32_t head = labels_.Find(name); head != NameIndex::None) {
+            for (std::uint32_t k = head; k != NameIndex::None; k = places_[k].next)
+                if (places_[k].node == from)
+                    return Place{places_[k].node, places_[k].address};
+            return Place{places_[head].node, places_[head].address};
         }
-        if (auto found = byName_.find(name); found != byName_.end())
-            return Place{found->second, a_.Nodes[found->second].Address};
+        if (const std::uint32_t n = byName_.Find(name); n != NameIndex::None)
+            return Place{n, a_.Nodes[n].Address};
         return std::nullopt;
     }
 
     // The place a call or jump goes to; nullopt for a register no load names
     // (set indirect) or a target outside every node.
     std::optional<Place> resolve(std::size_t index, std::string_view target, bool& indirect) const {
-        const Record& r = records_[index];
+        const Record& r = records()[index];
         indirect = false;
         if (target.starts_with('$')) {
             std::int64_t offset = 0;
@@ -828,12 +1196,12 @@ private:
     std::optional<Place> registerLoad(std::size_t index, std::string_view reg) const {
         if (!(family() == DeviceFamily::Avr && reg == "Z") && family() != DeviceFamily::Pic32)
             return std::nullopt; // no load the other families name
-        const std::uint32_t owner = records_[index].owner;
+        const std::uint32_t owner = records()[index].owner;
         std::optional<std::uint64_t> low, high;
         std::string_view name;
         std::size_t seen = 0;
         for (std::size_t k = index; k-- > 0 && seen < RegisterLoadWindow;) {
-            const Record& p = records_[k];
+            const Record& p = records()[k];
             if (p.kind == LineKind::Label || p.kind == LineKind::Reference)
                 continue;
             if (p.kind != LineKind::Code || p.owner != owner)
@@ -845,9 +1213,9 @@ private:
                 const bool lo = o.first() == "R30", hi = o.first() == "R31";
                 if (!lo && !hi)
                     continue;
-                if (oneOf(in.mnemonic, {"PUSH", "CP", "CPC", "CPI", "TST", "SBRC", "SBRS"}))
+                if (in.isOneOf({"PUSH", "CP", "CPC", "CPI", "TST", "SBRC", "SBRS"}))
                     continue; // reads it
-                if (in.mnemonic != "LDI" || o.count != 2)
+                if (!in.is("LDI") || o.count != 2)
                     break; // Z changed otherwise: not a constant
 
                 const std::string_view v = o.items[1];
@@ -856,14 +1224,14 @@ private:
                 else if (lo || name.empty())
                     name = symbolOf(v);
             } else if (family() == DeviceFamily::Pic32 && o.first() == reg) {
-                if (in.mnemonic != "ORI" && in.mnemonic != "LUI")
+                if (!in.is("ORI") && !in.is("LUI"))
                     break; // loaded from memory or computed: indirect
                 const std::string_view v = o.last();
                 if (const auto n = anyNumber(v.starts_with('#') ? v.substr(1) : v))
-                    (in.mnemonic == "ORI" ? low : high) = *n;
-                else if (name.empty() || in.mnemonic == "ORI")
+                    (in.is("ORI") ? low : high) = *n;
+                else if (name.empty() || in.is("ORI"))
                     name = symbolOf(v);
-                if (in.mnemonic == "LUI")
+                if (in.is("LUI"))
                     break; // the load starts here
             }
         }
@@ -892,32 +1260,25 @@ private:
         return t == "TOSL" || t == "TOSH" || t == "TOSU";
     }
 
+    // The lines the first reading marked: data, and code that jumps or names
+    // something; the rest can add no edge.
     void readEdges() {
-        for (std::size_t i = 0; i < records_.size(); ++i) {
-            const Record& r = records_[i];
-            if ((r.kind != LineKind::Code && r.kind != LineKind::Data))
-                continue;
+        for (const std::uint32_t i : edges_) {
+            const Record& r = records()[i];
             if (r.kind == LineKind::Data) {
                 takenIn(restOf(r), r.owner == UINT32_MAX ? std::nullopt : std::optional(r.owner));
                 continue;
             }
             if (r.owner == UINT32_MAX)
                 continue;
-            const std::string_view rest = restOf(r);
-            // Every routine name holds "_", the stack and PC registers are
-            // named: a line with neither can only matter for its jump.
-            if (r.op == Op::None && rest.find('_') == std::string_view::npos &&
-                rest.find("TOS") == std::string_view::npos &&
-                rest.find("PCL") == std::string_view::npos)
-                continue;
-            const Instruction in = decode(family(), rest);
+            const Instruction in = decode(family(), restOf(r));
             CallNode& node = a_.Nodes[r.owner];
             const Operands& o = in.operands;
             if ((family() == DeviceFamily::MidRange8 || family() == DeviceFamily::Pic18) &&
-                ((oneOf(in.mnemonic, {"MOVWF", "CLRF", "SETF"}) && isTos(o.first())) ||
-                 (std::string_view(in.mnemonic) == "MOVFF" && o.count >= 2 && isTos(o.items[1]))))
+                ((in.isOneOf({"MOVWF", "CLRF", "SETF"}) && isTos(o.first())) ||
+                 (in.is("MOVFF") && o.count >= 2 && isTos(o.items[1]))))
                 node.TaskSwitch = true;
-            if (family() == DeviceFamily::MidRange8 && std::string_view(in.mnemonic) == "MOVWF" &&
+            if (family() == DeviceFamily::MidRange8 && in.is("MOVWF") &&
                 symbolOf(o.first()) == "PCL") {
                 addIndirect(r);
                 continue;
@@ -953,13 +1314,13 @@ private:
         if (name.empty() || isDigit(name.front()) || isLocalLabel(name) || name.front() == '[' ||
             name.front() == '-')
             return;
-        auto found = byName_.find(name);
-        if (found == byName_.end() || (from && found->second == *from))
+        const std::uint32_t found = byName_.Find(name);
+        if (found == NameIndex::None || (from && found == *from))
             return;
         if (from)
-            addEdge(*from, found->second, CallEdgeKind::Address);
+            addEdge(*from, found, CallEdgeKind::Address);
         else
-            rootTaken_.push_back(found->second);
+            rootTaken_.push_back(found);
     }
 
     void takenIn(std::string_view rest, std::optional<std::uint32_t> from) {
@@ -1001,13 +1362,11 @@ private:
                 main = n;
                 break;
             }
-        auto dataWords = [&](std::uint64_t from, std::uint64_t to) {
-            std::vector<const Record*> words;
-            for (const Record& r : records_)
-                if (r.kind == LineKind::Data && r.address >= from && r.address <= to)
-                    words.push_back(&r);
-            return words;
-        };
+        // Every data line is among the edges' lines, in listing order.
+        std::vector<const Record*> data;
+        for (const std::uint32_t i : edges_)
+            if (records()[i].kind == LineKind::Data)
+                data.push_back(&records()[i]);
         switch (family()) {
         case DeviceFamily::MidRange8:
             if (auto p = nodeAt(0))
@@ -1025,9 +1384,10 @@ private:
         case DeviceFamily::Pic16Bit:
             if (auto p = nodeAt(0))
                 reset = p->node;
-            for (const Record* r : dataWords(0x0004, 0x01FF))
-                if (auto n = startingAt(r->value))
-                    interrupts.push_back(*n);
+            for (const Record* r : data)
+                if (r->address >= 0x0004 && r->address <= 0x01FF)
+                    if (auto n = startingAt(valueOf(*r)))
+                        interrupts.push_back(*n);
             break;
         case DeviceFamily::Pic32:
             if (auto p = nodeAt(0xBFC00000u))
@@ -1042,19 +1402,20 @@ private:
         case DeviceFamily::Arm: {
             // The vector table: the data words at the lowest address.
             const Record* first = nullptr;
-            for (const Record& r : records_)
+            for (std::size_t k = 0; k < records_.size(); ++k) {
+                const Record& r = records()[k];
                 if ((r.kind == LineKind::Code || r.kind == LineKind::Data) &&
                     (!first || r.address < first->address))
                     first = &r;
+            }
             if (!first || first->kind != LineKind::Data)
                 break;
             std::vector<const Record*> table;
-            for (const Record& r : records_)
-                if (r.kind == LineKind::Data && r.owner == UINT32_MAX &&
-                    r.address == first->address + 4 * table.size())
-                    table.push_back(&r);
+            for (const Record* r : data)
+                if (r->owner == UINT32_MAX && r->address == first->address + 4 * table.size())
+                    table.push_back(r);
             for (std::size_t k = 1; k < table.size(); ++k) {
-                const std::uint64_t target = table[k]->value & ~std::uint64_t{1};
+                const std::uint64_t target = valueOf(*table[k]) & ~std::uint64_t{1};
                 const auto n = target ? startingAt(target) : std::nullopt;
                 if (!n)
                     continue;
@@ -1334,15 +1695,19 @@ private:
     std::size_t listed_ = 0;
     std::vector<std::uint32_t> ranges_, regions_;
     std::vector<std::uint64_t> reach_; // per entry of ranges_
-    struct ViewHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const {
-            return std::hash<std::string_view>()(s);
-        }
+    NameIndex byName_;                 // listed routines, then regions
+    // Each label's places: the first by name, the others chained in listing order.
+    struct LabelPlace {
+        std::uint32_t node;
+        std::uint64_t address;
+        std::uint32_t next;
     };
-    std::unordered_map<std::string, std::uint32_t, ViewHash, std::equal_to<>> byName_;
-    std::unordered_map<std::string_view, std::vector<Place>, ViewHash, std::equal_to<>> labels_;
-    std::vector<Record> records_;
+    NameIndex labels_;
+    std::vector<LabelPlace> places_;
+    std::vector<std::uint32_t> lastPlace_; // of the chain a first place starts
+    LargeVector<Record> records_;
+    std::vector<std::uint32_t> edges_; // the records readEdges reads
+    std::size_t references_ = 0;
     std::vector<std::uint64_t> callTargets_;
     std::vector<std::uint32_t> rootTaken_;
 };
