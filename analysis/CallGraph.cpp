@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <tuple>
@@ -16,6 +18,9 @@
 #else
 #define ZELMORA_CALLS_IN_TWO 1
 #include <thread>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace {
@@ -137,12 +142,15 @@ Operands splitOperands(std::string_view s) {
         if (i >= s.size() || s[i] == ';')
             break;
         const std::size_t start = i;
-        while (i < s.size() && !isBlank(s[i]) && s[i] != ',')
-            ++i;
-        std::string_view t = s.substr(start, i - start);
-        if (t.starts_with('(') && t.find(')') == std::string_view::npos)
+        bool open = false, close = false; // the token holds "(", ")"
+        for (; i < s.size() && !isBlank(s[i]) && s[i] != ','; ++i) {
+            open = open || s[i] == '(';
+            close = close || s[i] == ')';
+        }
+        std::string_view t(s.data() + start, i - start);
+        if (t.front() == '(' && !close)
             t.remove_prefix(1);
-        if (t.ends_with(')') && t.find('(') == std::string_view::npos)
+        else if (t.back() == ')' && !open)
             t.remove_suffix(1);
         o.items[o.count++] = t;
     }
@@ -153,11 +161,14 @@ Operands splitOperands(std::string_view s) {
 std::string_view symbolOf(std::string_view t) {
     if (t.starts_with('#'))
         t.remove_prefix(1);
-    for (std::string_view wrap : {"lo_addr(", "hi_addr(", "higher_addr(", "highest_addr("})
-        if (t.starts_with(wrap) && t.ends_with(')')) {
-            t = t.substr(wrap.size(), t.size() - wrap.size() - 1);
-            break;
-        }
+    if (t.ends_with(')'))
+        for (std::string_view wrap :
+             {std::string_view("lo_addr("), std::string_view("hi_addr("),
+              std::string_view("higher_addr("), std::string_view("highest_addr(")})
+            if (t.starts_with(wrap)) {
+                t = t.substr(wrap.size(), t.size() - wrap.size() - 1);
+                break;
+            }
     if (t.ends_with("+0"))
         t.remove_suffix(2);
     return t;
@@ -206,68 +217,57 @@ constexpr std::uint64_t mn(std::string_view name) {
     return mnemonicKey(name);
 }
 
-struct Instruction {
-    std::uint64_t mnemonic = 0; // upper case, ARM without its ".W"/".N"
-    Operands operands;
-    Op op = Op::None;
-    std::string_view target; // the operand a call or jump goes to
-
-    bool is(std::string_view name) const { return mnemonic == mnemonicKey(name); }
-    bool isOneOf(std::initializer_list<std::string_view> names) const {
-        return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return is(n); });
-    }
+// A code line's mnemonic: its word as written, packed upper case (ARM
+// without its ".W"/".N"), and the operands' text after it.
+struct Mnemonic {
+    std::uint64_t key = 0;
+    std::string_view word;
+    std::string_view tail;
 };
 
-// Without operands only op and target are filled in (and the operands only
-// where they were needed for those).
-Instruction decode(DeviceFamily family, std::string_view rest, bool operands = true) {
-    Instruction in;
+Mnemonic mnemonicOf(DeviceFamily family, std::string_view rest) {
     std::size_t end = 0;
     while (end < rest.size() && !isBlank(rest[end]))
         ++end;
-    std::string_view word = rest.substr(0, end);
+    Mnemonic m;
+    m.word = std::string_view(rest.data(), end);
+    m.tail = std::string_view(rest.data() + end, rest.size() - end);
+    std::string_view named = m.word;
     if (family == DeviceFamily::Arm)
-        word = word.substr(0, word.find('.'));
-    in.mnemonic = mnemonicKey(word);
-    const std::string_view tail = rest.substr(end);
-    bool split = false;
-    auto ops = [&]() -> const Operands& {
-        if (!split) {
-            in.operands = splitOperands(tail);
-            split = true;
-        }
-        return in.operands;
-    };
-    if (operands)
-        ops();
-    bool firstOperand = false;
+        named = named.substr(0, named.find('.'));
+    m.key = mnemonicKey(named);
+    return m;
+}
+
+// What a mnemonic does; ops() gives the operands, asked only where the op
+// depends on them.
+template <typename Ops> Op opOf(DeviceFamily family, const Mnemonic& m, Ops&& ops) {
+    Op op = Op::None;
     switch (family) {
     case DeviceFamily::MidRange8:
-        firstOperand = true;
-        switch (in.mnemonic) {
+        switch (m.key) {
         case mn("CALL"):
-            in.op = Op::Call;
+            op = Op::Call;
             break;
         case mn("GOTO"):
-            in.op = Op::Jump;
+            op = Op::Jump;
             break;
         case mn("RETURN"):
         case mn("RETLW"):
         case mn("RETFIE"):
-            in.op = Op::Return;
+            op = Op::Return;
             break;
         }
         break;
     case DeviceFamily::Pic18:
-        firstOperand = true;
-        switch (in.mnemonic) {
+        switch (m.key) {
         case mn("CALL"):
         case mn("RCALL"):
-            in.op = Op::Call;
+            op = Op::Call;
             break;
         case mn("GOTO"):
         case mn("BRA"):
-            in.op = Op::Jump;
+            op = Op::Jump;
             break;
         case mn("BC"):
         case mn("BNC"):
@@ -277,47 +277,47 @@ Instruction decode(DeviceFamily family, std::string_view rest, bool operands = t
         case mn("BNOV"):
         case mn("BZ"):
         case mn("BNZ"):
-            in.op = Op::Branch;
+            op = Op::Branch;
             break;
         case mn("RETURN"):
         case mn("RETFIE"):
         case mn("RETLW"):
-            in.op = Op::Return;
+            op = Op::Return;
             break;
         }
         break;
     case DeviceFamily::Pic16Bit:
-        switch (in.mnemonic) {
+        switch (m.key) {
         case mn("CALL"):
         case mn("RCALL"):
-            in.op = Op::Call;
+            op = Op::Call;
             break;
         case mn("GOTO"):
-            in.op = Op::Jump;
+            op = Op::Jump;
             break;
         case mn("BRA"):
-            in.op = ops().count > 1 ? Op::Branch : Op::Jump;
+            op = ops().count > 1 ? Op::Branch : Op::Jump;
             break;
         case mn("RETURN"):
         case mn("RETLW"):
         case mn("RETFIE"):
-            in.op = Op::Return;
+            op = Op::Return;
             break;
         }
         break;
     case DeviceFamily::Pic32:
-        switch (in.mnemonic) {
+        switch (m.key) {
         case mn("JAL"):
         case mn("JALR"):
         case mn("BAL"):
-            in.op = Op::Call;
+            op = Op::Call;
             break;
         case mn("J"):
         case mn("B"):
-            in.op = Op::Jump;
+            op = Op::Jump;
             break;
         case mn("JR"):
-            in.op = ops().last() == "RA" ? Op::Return : Op::Jump;
+            op = ops().last() == "RA" ? Op::Return : Op::Jump;
             break;
         case mn("BEQ"):
         case mn("BNE"):
@@ -329,25 +329,25 @@ Instruction decode(DeviceFamily family, std::string_view rest, bool operands = t
         case mn("BNEZ"):
         case mn("BEQL"):
         case mn("BNEL"):
-            in.op = Op::Branch;
+            op = Op::Branch;
             break;
         case mn("ERET"):
         case mn("DERET"):
-            in.op = Op::Return;
+            op = Op::Return;
             break;
         }
         break;
     case DeviceFamily::Arm:
-        switch (in.mnemonic) {
+        switch (m.key) {
         case mn("BL"):
         case mn("BLX"):
-            in.op = Op::Call;
+            op = Op::Call;
             break;
         case mn("B"):
-            in.op = Op::Jump;
+            op = Op::Jump;
             break;
         case mn("BX"):
-            in.op = ops().last() == "LR" ? Op::Return : Op::Jump;
+            op = ops().last() == "LR" ? Op::Return : Op::Jump;
             break;
         case mn("BEQ"):
         case mn("BNE"):
@@ -367,60 +367,133 @@ Instruction decode(DeviceFamily family, std::string_view rest, bool operands = t
         case mn("BLO"):
         case mn("CBZ"):
         case mn("CBNZ"):
-            in.op = Op::Branch;
+            op = Op::Branch;
             break;
         case mn("POP"):
             for (std::size_t i = 0; i < ops().count; ++i)
                 if (ops().items[i] == "PC" || ops().items[i] == "R15")
-                    in.op = Op::Return;
+                    op = Op::Return;
             break;
         }
         break;
     case DeviceFamily::Avr:
-        switch (in.mnemonic) {
+        switch (m.key) {
         case mn("ICALL"):
         case mn("EICALL"):
-            in.target = "Z";
-            [[fallthrough]];
         case mn("RCALL"):
         case mn("CALL"):
-            in.op = Op::Call;
+            op = Op::Call;
             break;
         case mn("IJMP"):
         case mn("EIJMP"):
-            in.target = "Z";
-            [[fallthrough]];
         case mn("RJMP"):
         case mn("JMP"):
-            in.op = Op::Jump;
+            op = Op::Jump;
             break;
         case mn("RET"):
         case mn("RETI"):
-            in.op = Op::Return;
+            op = Op::Return;
             break;
         default:
             // BRNE, BREQ, ...: any length, so by the word itself.
-            if (word.size() > 2 && (word[0] == 'B' || word[0] == 'b') &&
-                (word[1] == 'R' || word[1] == 'r'))
-                in.op = Op::Branch;
+            if (m.word.size() > 2 && (m.word[0] == 'B' || m.word[0] == 'b') &&
+                (m.word[1] == 'R' || m.word[1] == 'r'))
+                op = Op::Branch;
         }
         break;
     }
-    if ((in.op == Op::Call || in.op == Op::Jump || in.op == Op::Branch) && in.target.empty())
-        in.target = firstOperand ? ops().first() : ops().last();
+    return op;
+}
+
+// The operand a call or jump goes to.
+template <typename Ops>
+std::string_view targetOf(DeviceFamily family, const Mnemonic& m, Ops&& ops) {
+    if (family == DeviceFamily::Avr && (m.key == mn("ICALL") || m.key == mn("EICALL") ||
+                                        m.key == mn("IJMP") || m.key == mn("EIJMP")))
+        return "Z";
+    const bool firstOperand = family == DeviceFamily::MidRange8 || family == DeviceFamily::Pic18;
+    return firstOperand ? ops().first() : ops().last();
+}
+
+bool goesSomewhere(Op op) {
+    return op == Op::Call || op == Op::Jump || op == Op::Branch;
+}
+
+struct Instruction {
+    std::uint64_t mnemonic = 0; // mnemonicKey of the upper-case mnemonic
+    Operands operands;
+    Op op = Op::None;
+    std::string_view target; // the operand a call or jump goes to
+
+    bool is(std::string_view name) const { return mnemonic == mnemonicKey(name); }
+    bool isOneOf(std::initializer_list<std::string_view> names) const {
+        return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return is(n); });
+    }
+};
+
+// A code line's text after the opcode, with its operands.
+Instruction decode(DeviceFamily family, std::string_view rest) {
+    Instruction in;
+    const Mnemonic m = mnemonicOf(family, rest);
+    in.mnemonic = m.key;
+    in.operands = splitOperands(m.tail);
+    auto ops = [&]() -> const Operands& { return in.operands; };
+    in.op = opOf(family, m, ops);
+    if (goesSomewhere(in.op))
+        in.target = targetOf(family, m, ops);
     return in;
 }
 
+// Only what the first reading needs: the op, and a call's target; the
+// operands split only where those depend on them.
+struct Jump {
+    Op op = Op::None;
+    std::string_view callTarget;
+};
+
+Jump jumpOf(DeviceFamily family, std::string_view rest) {
+    const Mnemonic m = mnemonicOf(family, rest);
+    std::optional<Operands> operands;
+    auto ops = [&]() -> const Operands& {
+        if (!operands)
+            operands = splitOperands(m.tail);
+        return *operands;
+    };
+    Jump j;
+    j.op = opOf(family, m, ops);
+    if (j.op == Op::Call)
+        j.callTarget = targetOf(family, m, ops);
+    return j;
+}
+
 // Whether the text after an opcode can name a routine or the stack or PC
-// registers: every routine name holds "_", those registers are named.
-bool namesSomething(std::string_view rest) {
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        const char c = rest[i];
-        if (c == '_')
-            return true;
-        if ((c == 'T' && rest.substr(i, 3) == "TOS") || (c == 'P' && rest.substr(i, 3) == "PCL"))
-            return true;
+// registers: every routine name holds "_", those registers are named. limit
+// is where the text the line lies in ends: sixteen bytes are looked at
+// at once where they can be read.
+bool namesSomething(std::string_view rest, const char* limit) {
+    const char* p = rest.data();
+    const char* const end = p + rest.size();
+    auto at = [&](const char* q) {
+        return *q == '_' || (*q == 'T' && end - q >= 3 && q[1] == 'O' && q[2] == 'S') ||
+               (*q == 'P' && end - q >= 3 && q[1] == 'C' && q[2] == 'L');
+    };
+#if defined(__SSE2__)
+    const __m128i underscore = _mm_set1_epi8('_'), t = _mm_set1_epi8('T'), pc = _mm_set1_epi8('P');
+    for (; p < end && limit - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, underscore), _mm_cmpeq_epi8(bytes, t)),
+                         _mm_cmpeq_epi8(bytes, pc))));
+        if (end - p < 16)
+            mask &= (1u << (end - p)) - 1;
+        for (; mask; mask &= mask - 1)
+            if (at(p + std::countr_zero(mask)))
+                return true;
     }
+#endif
+    for (; p < end; ++p)
+        if (at(p))
+            return true;
     return false;
 }
 
@@ -466,48 +539,50 @@ struct CodeLine {
 
 // The hex digits from p on, read as they are passed: the value, or nullopt
 // as hexNumber gives for none or too many.
-std::optional<std::uint64_t> hexRun(std::string_view line, std::size_t& p) {
-    const std::size_t start = p;
+std::optional<std::uint64_t> hexRun(const char*& p, const char* end) {
+    const char* const start = p;
     std::uint64_t v = 0;
-    for (int d; p < line.size() && (d = hexDigit(line[p])) >= 0; ++p)
+    for (int d; p < end && (d = hexDigit(*p)) >= 0; ++p)
         v = v * 16 + static_cast<std::uint64_t>(d);
-    if (p == start || p - start > MaxOpcodeDigits)
+    if (p == start || static_cast<std::size_t>(p - start) > MaxOpcodeDigits)
         return std::nullopt;
     return v;
 }
 
+// Every code line of a listing comes through here: pointers, no call.
 CodeLine parseCodeLine(DeviceFamily family, std::string_view line) {
     CodeLine c;
-    std::size_t p = 2;
-    const auto address = hexRun(line, p);
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    const char* p = begin + 2;
+    const auto address = hexRun(p, end);
     if (!address) {
         c.fault = "address";
         return c;
     }
     c.address = *address;
-    const std::size_t afterAddress = p;
-    while (p < line.size() && isBlank(line[p]))
+    const char* const afterAddress = p;
+    while (p < end && isBlank(*p))
         ++p;
-    if (p == afterAddress || line.substr(p, 2) != "0x") {
+    if (p == afterAddress || end - p < 2 || p[0] != '0' || p[1] != 'x') {
         c.fault = "no opcode after the address";
         return c;
     }
     p += 2;
-    const std::size_t digits = p;
-    const auto value = hexRun(line, p);
-    if (!value || (p < line.size() && !isBlank(line[p]) && line[p] != ';')) {
+    const char* const digits = p;
+    const auto value = hexRun(p, end);
+    if (!value || (p < end && !isBlank(*p) && *p != ';')) {
         c.fault = "opcode";
         return c;
     }
     c.value = *value;
-    c.size = lineSize(family, p - digits);
+    c.size = lineSize(family, static_cast<std::size_t>(p - digits));
     std::size_t tabs = 0;
-    while (p < line.size() && isBlank(line[p]))
-        tabs += line[p++] == '\t';
-    c.rest = p;
-    const std::string_view rest = line.substr(p);
+    while (p < end && isBlank(*p))
+        tabs += *p++ == '\t';
+    c.rest = static_cast<std::size_t>(p - begin);
     const bool pool = (family == DeviceFamily::Arm || family == DeviceFamily::Pic32) && tabs >= 2;
-    c.data = rest.empty() || rest.front() == ';' || isDigit(rest.front()) || pool;
+    c.data = p == end || *p == ';' || isDigit(*p) || pool;
     return c;
 }
 
@@ -543,8 +618,7 @@ bool parseReference(std::string_view line, std::string_view& file, std::uint32_t
 }
 
 // A label of the code part: "NAME:" from the line's first column.
-bool isCodeLabel(std::string_view line) {
-    const std::string_view trimmed = TrimmedView(line);
+bool isCodeLabel(std::string_view line, std::string_view trimmed) {
     return trimmed.size() > 1 && trimmed.back() == ':' && !isBlank(line.front()) &&
            std::none_of(trimmed.begin(), trimmed.end(), [](char c) { return isBlank(c); });
 }
@@ -657,9 +731,8 @@ public:
     }
 
     CallAnalysis Run() {
-        const std::size_t codeEnd = findCodeEnd();
+        const std::size_t codeEnd = readCode();
         readTable(codeEnd);
-        readCode(codeEnd);
         assignOwners();
         readEdges();
         findEntries();
@@ -792,8 +865,9 @@ private:
         return std::nullopt;
     }
 
-    // What one reading of a stretch of the code part finds; each line stands
-    // alone there, so two stretches can be read at once.
+    // What one reading of a stretch of the listing finds; each line stands
+    // alone there, so two stretches can be read at once. A stretch ends
+    // where the code part does, at the symbol lists' mark.
     struct Part {
         std::size_t first = 0, last = 0; // lines
         Record* records = nullptr;       // room for one per line
@@ -801,33 +875,58 @@ private:
         std::vector<std::uint32_t> edges; // the records read again for edges
         std::vector<std::uint64_t> callTargets;
         std::size_t references = 0, labels = 0;
+        std::size_t mark = SIZE_MAX;    // the line of SymbolListMark
+        std::size_t section = SIZE_MAX; // the first line a section mark starts
         std::size_t faultLine = 0;
         const char* fault = nullptr; // the first malformed line's fault
     };
 
-    void readCode(std::size_t codeEnd) {
-        records_.resize(codeEnd); // as room: each part fills its own stretch
+    // The code part, read once: each line that matters as a Record. Its end
+    // (findCodeEnd) is found on the way.
+    std::size_t readCode() {
+        const std::size_t count = static_cast<std::size_t>(lines_.Count());
+        records_.resize(count); // as room: each part fills its own stretch
         Part parts[2];
         const std::size_t half =
-            ZELMORA_CALLS_IN_TWO && codeEnd >= ReadInTwoLines ? codeEnd / 2 : codeEnd;
+            ZELMORA_CALLS_IN_TWO && count >= ReadInTwoLines ? count / 2 : count;
         parts[0].last = parts[1].first = half;
-        parts[1].last = codeEnd;
+        parts[1].last = count;
         parts[0].records = records_.data();
         parts[1].records = records_.data() + half;
+        std::atomic<bool> ended{false}; // the first part found the end
 #if ZELMORA_CALLS_IN_TWO
-        if (half < codeEnd) {
-            std::thread worker([&] { readPart(parts[1]); });
-            readPart(parts[0]);
+        if (half < count) {
+            std::thread worker([&] { readPart(parts[1], &ended); });
+            readPart(parts[0], nullptr);
+            ended = parts[0].mark != SIZE_MAX;
             worker.join();
         } else
 #endif
-            readPart(parts[0]);
+            readPart(parts[0], nullptr);
+        std::size_t codeEnd = count;
+        if (!parts[0].fault && parts[0].mark != SIZE_MAX) {
+            codeEnd = parts[0].mark;
+            parts[1] = {};
+        } else if (!parts[0].fault && !parts[1].fault && parts[1].mark != SIZE_MAX) {
+            codeEnd = parts[1].mark;
+        } else if (parts[0].fault || parts[1].fault || parts[0].section != SIZE_MAX ||
+                   parts[1].section != SIZE_MAX) {
+            // No mark before a fault, or the code part ends at a section:
+            // once more up to where it ends.
+            codeEnd = findCodeEnd();
+            parts[0] = {};
+            parts[1] = {};
+            parts[0].last = codeEnd;
+            parts[0].records = records_.data();
+            readPart(parts[0], nullptr);
+        }
         for (const Part& part : parts)
             if (part.fault)
                 badLine(part.faultLine, lines_[part.faultLine], part.fault);
         // The second part's records follow the first's.
-        std::memmove(records_.data() + parts[0].count, parts[1].records,
-                     parts[1].count * sizeof(Record));
+        if (parts[1].count)
+            std::memmove(records_.data() + parts[0].count, parts[1].records,
+                         parts[1].count * sizeof(Record));
         records_.resize(parts[0].count + parts[1].count);
         edges_ = std::move(parts[0].edges);
         for (std::uint32_t k : parts[1].edges)
@@ -837,19 +936,25 @@ private:
                             parts[1].callTargets.end());
         references_ = parts[0].references + parts[1].references;
         labels_.Reserve(parts[0].labels + parts[1].labels);
+        return codeEnd;
     }
 
-    void readPart(Part& part) const {
+    // Reads the part's lines up to the mark, a fault, or until ended is set.
+    void readPart(Part& part, const std::atomic<bool>* ended) const {
+        constexpr std::size_t lookEvery = 4096; // lines between two looks at ended
         const std::string_view text = lines_.Text();
+        const char* const limit = text.data() + text.size();
         for (std::size_t i = part.first; i < part.last; ++i) {
+            if (ended && i % lookEvery == 0 && *ended)
+                return;
             const std::size_t start = lines_.LineStart(i);
-            const std::string_view line = text.substr(start, lines_.LineEnd(i) - start);
+            const std::string_view line(text.data() + start, lines_.LineEnd(i) - start);
             if (line.empty())
                 continue;
             Record& r = part.records[part.count];
             r = {0,    static_cast<std::uint32_t>(i), UINT32_MAX, 0, LineKind::Code, Op::None, 0,
                  false};
-            if (line.starts_with("0x")) {
+            if (line.size() >= 2 && line[0] == '0' && line[1] == 'x') {
                 const CodeLine c = parseCodeLine(family(), line);
                 if (c.fault) {
                     part.fault = c.fault;
@@ -859,19 +964,19 @@ private:
                 r.address = c.address;
                 r.size = static_cast<std::uint8_t>(c.size);
                 r.at = static_cast<std::uint32_t>(c.rest);
-                const std::string_view rest = line.substr(c.rest);
+                const std::string_view rest(line.data() + c.rest, line.size() - c.rest);
                 if (c.data) {
                     r.kind = LineKind::Data;
                     r.edges = true;
                 } else {
-                    const Instruction in = decode(family(), rest, false);
-                    r.op = in.op;
-                    if (in.op == Op::Call)
-                        if (const auto n = decimalNumber(in.target))
+                    const Jump j = jumpOf(family(), rest);
+                    r.op = j.op;
+                    if (j.op == Op::Call)
+                        if (const auto n = decimalNumber(j.callTarget))
                             part.callTargets.push_back(numericTarget(family(), *n));
-                    r.edges = in.op != Op::None || namesSomething(rest);
+                    r.edges = j.op != Op::None || namesSomething(rest, limit);
                 }
-            } else if (line.starts_with(";")) {
+            } else if (line[0] == ';') {
                 std::string_view file;
                 std::uint32_t number = 0;
                 std::size_t textAt = 0;
@@ -885,11 +990,19 @@ private:
                 } else {
                     continue;
                 }
-            } else if (isCodeLabel(line)) {
+            } else {
+                // Neither code nor a comment: the end of the code part, or a label.
+                const std::string_view trimmed = TrimmedView(line);
+                if (trimmed == SymbolListMark) {
+                    part.mark = i;
+                    return;
+                }
+                if (part.section == SIZE_MAX && trimmed.starts_with(SectionMark))
+                    part.section = i;
+                if (!isCodeLabel(line, trimmed))
+                    continue;
                 r.kind = LineKind::Label;
                 ++part.labels;
-            } else {
-                continue;
             }
             if (r.edges)
                 part.edges.push_back(static_cast<std::uint32_t>(part.count));
