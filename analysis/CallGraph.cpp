@@ -27,6 +27,8 @@ namespace {
 
 // A code part of this many lines or more is read in two halves at once.
 constexpr std::size_t ReadInTwoLines = 200000;
+// Lines read for edges from which they are read in two halves at once.
+constexpr std::size_t EdgesInTwoLines = 20000;
 // Nodes reserved beyond the listed routines for the code the table does not
 // list (reset and vector stubs, start-up blocks).
 constexpr std::size_t ReservedRegions = 256;
@@ -133,25 +135,36 @@ struct Operands {
     std::string_view last() const { return count ? items[count - 1] : std::string_view(); }
 };
 
+// What a byte is to splitOperands: a separator, a parenthesis, or neither.
+enum : std::uint8_t { plainByte = 0, separatorByte = 1, parenthesisByte = 2 };
+constexpr std::array<std::uint8_t, 256> operandBytes = [] {
+    std::array<std::uint8_t, 256> t{};
+    t[' '] = t['\t'] = t[','] = separatorByte;
+    t['('] = t[')'] = parenthesisByte;
+    return t;
+}();
+
 Operands splitOperands(std::string_view s) {
     Operands o;
     std::size_t i = 0;
     while (i < s.size() && o.count < o.items.size()) {
-        while (i < s.size() && (isBlank(s[i]) || s[i] == ','))
+        while (i < s.size() && operandBytes[static_cast<unsigned char>(s[i])] == separatorByte)
             ++i;
         if (i >= s.size() || s[i] == ';')
             break;
         const std::size_t start = i;
-        bool open = false, close = false; // the token holds "(", ")"
-        for (; i < s.size() && !isBlank(s[i]) && s[i] != ','; ++i) {
-            open = open || s[i] == '(';
-            close = close || s[i] == ')';
-        }
+        std::uint8_t seen = 0;
+        for (std::uint8_t c;
+             i < s.size() && (c = operandBytes[static_cast<unsigned char>(s[i])]) != separatorByte;
+             ++i)
+            seen |= c;
         std::string_view t(s.data() + start, i - start);
-        if (t.front() == '(' && !close)
-            t.remove_prefix(1);
-        else if (t.back() == ')' && !open)
-            t.remove_suffix(1);
+        if (seen) {
+            if (t.front() == '(' && t.find(')') == std::string_view::npos)
+                t.remove_prefix(1);
+            else if (t.back() == ')' && t.find('(') == std::string_view::npos)
+                t.remove_suffix(1);
+        }
         o.items[o.count++] = t;
     }
     return o;
@@ -225,17 +238,30 @@ struct Mnemonic {
     std::string_view tail;
 };
 
+// One pass over the word, packing it as it goes (as mnemonicKey does).
 Mnemonic mnemonicOf(DeviceFamily family, std::string_view rest) {
-    std::size_t end = 0;
-    while (end < rest.size() && !isBlank(rest[end]))
-        ++end;
+    const char* const begin = rest.data();
+    const char* const end = begin + rest.size();
+    std::uint64_t key = 0;
+    std::size_t named = SIZE_MAX; // where an ARM mnemonic's dot ends its name
+    const char* p = begin;
+    for (; p < end && !isBlank(*p); ++p) {
+        const auto at = static_cast<std::size_t>(p - begin);
+        if (named != SIZE_MAX)
+            continue;
+        if (*p == '.' && family == DeviceFamily::Arm)
+            named = at;
+        else if (at < MaxMnemonicKey)
+            key |= std::uint64_t{static_cast<unsigned char>(*p >= 'a' && *p <= 'z' ? *p - 'a' + 'A'
+                                                                                   : *p)}
+                   << (8 * at);
+    }
+    const auto word = static_cast<std::size_t>(p - begin);
+    const std::size_t length = named == SIZE_MAX ? word : named;
     Mnemonic m;
-    m.word = std::string_view(rest.data(), end);
-    m.tail = std::string_view(rest.data() + end, rest.size() - end);
-    std::string_view named = m.word;
-    if (family == DeviceFamily::Arm)
-        named = named.substr(0, named.find('.'));
-    m.key = mnemonicKey(named);
+    m.key = length > MaxMnemonicKey ? 0 : key | std::uint64_t{length} << 56;
+    m.word = std::string_view(begin, word);
+    m.tail = std::string_view(p, static_cast<std::size_t>(end - p));
     return m;
 }
 
@@ -537,16 +563,13 @@ struct CodeLine {
     const char* fault = nullptr; // what is malformed
 };
 
-// The hex digits from p on, read as they are passed: the value, or nullopt
-// as hexNumber gives for none or too many.
-std::optional<std::uint64_t> hexRun(const char*& p, const char* end) {
+// The hex digits from p on, read into v as they are passed: how many.
+std::size_t hexRun(const char*& p, const char* end, std::uint64_t& v) {
     const char* const start = p;
-    std::uint64_t v = 0;
-    for (int d; p < end && (d = hexDigit(*p)) >= 0; ++p)
-        v = v * 16 + static_cast<std::uint64_t>(d);
-    if (p == start || static_cast<std::size_t>(p - start) > MaxOpcodeDigits)
-        return std::nullopt;
-    return v;
+    v = 0;
+    for (unsigned d; p < end && (d = static_cast<std::uint8_t>(hexDigit(*p))) < 16; ++p)
+        v = v << 4 | d;
+    return static_cast<std::size_t>(p - start);
 }
 
 // Every code line of a listing comes through here: pointers, no call.
@@ -555,12 +578,11 @@ CodeLine parseCodeLine(DeviceFamily family, std::string_view line) {
     const char* const begin = line.data();
     const char* const end = begin + line.size();
     const char* p = begin + 2;
-    const auto address = hexRun(p, end);
-    if (!address) {
+    const std::size_t addressDigits = hexRun(p, end, c.address);
+    if (addressDigits == 0 || addressDigits > MaxOpcodeDigits) {
         c.fault = "address";
         return c;
     }
-    c.address = *address;
     const char* const afterAddress = p;
     while (p < end && isBlank(*p))
         ++p;
@@ -569,14 +591,12 @@ CodeLine parseCodeLine(DeviceFamily family, std::string_view line) {
         return c;
     }
     p += 2;
-    const char* const digits = p;
-    const auto value = hexRun(p, end);
-    if (!value || (p < end && !isBlank(*p) && *p != ';')) {
+    const std::size_t digits = hexRun(p, end, c.value);
+    if (digits == 0 || digits > MaxOpcodeDigits || (p < end && !isBlank(*p) && *p != ';')) {
         c.fault = "opcode";
         return c;
     }
-    c.value = *value;
-    c.size = lineSize(family, static_cast<std::size_t>(p - digits));
+    c.size = lineSize(family, digits);
     std::size_t tabs = 0;
     while (p < end && isBlank(*p))
         tabs += *p++ == '\t';
@@ -590,21 +610,23 @@ CodeLine parseCodeLine(DeviceFamily family, std::string_view line) {
 // text after " :: " starts.
 bool readReference(std::string_view line, std::string_view& file, std::uint32_t& number,
                    std::size_t& textAt) {
-    const std::size_t comma = line.find(',');
-    if (comma == std::string_view::npos || comma < 1)
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    const auto* comma = static_cast<const char*>(std::memchr(begin, ',', line.size()));
+    if (!comma || comma == begin)
         return false;
-    std::size_t i = comma + 1;
-    while (i < line.size() && isBlank(line[i]))
-        ++i;
-    const std::size_t digits = i;
+    const char* p = comma + 1;
+    while (p < end && isBlank(*p))
+        ++p;
+    const char* const digits = p;
     std::uint32_t n = 0;
-    for (; i < line.size() && isDigit(line[i]); ++i)
-        n = n * 10 + static_cast<std::uint32_t>(line[i] - '0');
-    if (i == digits || i - digits > 9 || line.substr(i, 4) != " :: ")
+    for (; p < end && isDigit(*p); ++p)
+        n = n * 10 + static_cast<std::uint32_t>(*p - '0');
+    if (p == digits || p - digits > 9 || end - p < 4 || std::memcmp(p, " :: ", 4) != 0)
         return false;
-    file = line.substr(1, comma - 1);
+    file = std::string_view(begin + 1, static_cast<std::size_t>(comma - begin - 1));
     number = n;
-    textAt = i + 4;
+    textAt = static_cast<std::size_t>(p - begin) + 4;
     return true;
 }
 
@@ -823,8 +845,11 @@ private:
             return a_.Nodes[x].Address < a_.Nodes[y].Address;
         });
         std::uint64_t furthest = 0;
-        for (std::uint32_t n : ranges_)
+        for (std::uint32_t n : ranges_) {
+            starts_.push_back(a_.Nodes[n].Address);
+            ends_.push_back(endOf(n));
             reach_.push_back(furthest = std::max(furthest, endOf(n)));
+        }
     }
 
     std::uint64_t endOf(std::uint32_t n) const {
@@ -844,22 +869,17 @@ private:
     // the code part's addresses mostly climb, so the next answer is nearly
     // always there or one further.
     std::optional<std::uint32_t> listedAt(std::uint64_t address, std::size_t& hint) const {
-        const std::size_t count = ranges_.size();
-        auto startOf = [&](std::size_t k) { return a_.Nodes[ranges_[k]].Address; };
+        const std::size_t count = starts_.size();
         auto above = [&](std::size_t k) {
-            return (k == 0 || startOf(k - 1) <= address) && (k == count || startOf(k) > address);
+            return (k == 0 || starts_[k - 1] <= address) && (k == count || starts_[k] > address);
         };
         if (!(hint <= count && above(hint)) && !(hint < count && above(++hint)))
-            hint =
-                static_cast<std::size_t>(std::upper_bound(ranges_.begin(), ranges_.end(), address,
-                                                          [&](std::uint64_t a, std::uint32_t n) {
-                                                              return a < a_.Nodes[n].Address;
-                                                          }) -
-                                         ranges_.begin());
+            hint = static_cast<std::size_t>(
+                std::upper_bound(starts_.begin(), starts_.end(), address) - starts_.begin());
         for (std::size_t k = hint; k-- > 0;) {
             if (reach_[k] <= address)
                 break;
-            if (address < endOf(ranges_[k]))
+            if (address < ends_[k])
                 return ranges_[k];
         }
         return std::nullopt;
@@ -1035,7 +1055,7 @@ private:
     }
 
     static bool isLocalLabel(std::string_view name) {
-        return name.starts_with("L_");
+        return name.size() >= 2 && name[0] == 'L' && name[1] == '_';
     }
 
     // Owners, regions, labels and the ROM per source line, in one pass.
@@ -1058,9 +1078,11 @@ private:
         std::vector<std::string_view> files;
         std::size_t lastFile = 0;
         std::vector<std::size_t> pendingLabels; // labels waiting for their first code line
-        int splitAfter = 0;                     // lines until the region ends
+        std::vector<std::size_t> labelRecords;
+        int splitAfter = 0; // lines until the region ends
         std::size_t rangeHint = 0;
         Record* const records = records_.data();
+        const std::string_view listing = lines_.Text();
         for (std::size_t index = 0; index < records_.size(); ++index) {
             Record& r = records[index];
             switch (r.kind) {
@@ -1078,6 +1100,7 @@ private:
                     region.reset();
                 }
                 pendingLabels.push_back(index);
+                labelRecords.push_back(index);
                 break;
             }
             case LineKind::End:
@@ -1087,7 +1110,7 @@ private:
                 reference = none;
                 break;
             case LineKind::Reference: {
-                const std::string_view file = lines_[r.line].substr(1, r.at);
+                const std::string_view file(listing.data() + lines_.LineStart(r.line) + 1, r.at);
                 if (files.empty() || file != files[lastFile]) {
                     auto [f, newFile] = fileIds.try_emplace(file, files.size());
                     if (newFile)
@@ -1155,9 +1178,9 @@ private:
             }
         }
         // Each label's places in listing order, the first by name.
-        for (std::size_t index = 0; index < records_.size(); ++index) {
+        for (const std::size_t index : labelRecords) {
             const Record& r = records[index];
-            if (r.kind != LineKind::Label || r.owner == UINT32_MAX)
+            if (r.owner == UINT32_MAX)
                 continue;
             const auto place = static_cast<std::uint32_t>(places_.size());
             places_.push_back({r.owner, r.address, NameIndex::None});
@@ -1373,54 +1396,105 @@ private:
         return t == "TOSL" || t == "TOSH" || t == "TOSU";
     }
 
+    // What a line adds to the graph, found apart from the graph: the lines
+    // of a large listing are read in two halves at once, and what they add
+    // is added in listing order after.
+    struct Effect {
+        enum What : std::uint8_t { Edge, Taken, Indirect, LocalCall, TaskSwitch } what;
+        CallEdgeKind kind = CallEdgeKind::Call;
+        std::uint32_t from = 0; // a node; the record of an indirect call
+        std::uint32_t to = 0;   // a node
+    };
+
     // The lines the first reading marked: data, and code that jumps or names
     // something; the rest can add no edge.
     void readEdges() {
-        for (const std::uint32_t i : edges_) {
+        std::vector<Effect> effects[2];
+        const std::size_t half = ZELMORA_CALLS_IN_TWO && edges_.size() >= EdgesInTwoLines
+                                     ? edges_.size() / 2
+                                     : edges_.size();
+#if ZELMORA_CALLS_IN_TWO
+        if (half < edges_.size()) {
+            std::thread worker([&] { effectsOf(half, edges_.size(), effects[1]); });
+            effectsOf(0, half, effects[0]);
+            worker.join();
+        } else
+#endif
+            effectsOf(0, half, effects[0]);
+        for (const auto& part : effects)
+            for (const Effect& e : part)
+                switch (e.what) {
+                case Effect::Edge:
+                    addEdge(e.from, e.to, e.kind);
+                    break;
+                case Effect::Taken:
+                    rootTaken_.push_back(e.to);
+                    break;
+                case Effect::Indirect: {
+                    const Record& r = records()[e.from];
+                    ++a_.Nodes[r.owner].IndirectSites;
+                    a_.Indirect.push_back({r.owner, r.address, r.line});
+                    break;
+                }
+                case Effect::LocalCall:
+                    a_.Nodes[e.from].LocalCall = true;
+                    break;
+                case Effect::TaskSwitch:
+                    a_.Nodes[e.from].TaskSwitch = true;
+                    break;
+                }
+    }
+
+    void effectsOf(std::size_t first, std::size_t last, std::vector<Effect>& out) const {
+        for (std::size_t k = first; k < last; ++k) {
+            const std::uint32_t i = edges_[k];
             const Record& r = records()[i];
             if (r.kind == LineKind::Data) {
-                takenIn(restOf(r), r.owner == UINT32_MAX ? std::nullopt : std::optional(r.owner));
+                takenIn(restOf(r), r.owner == UINT32_MAX ? std::nullopt : std::optional(r.owner),
+                        out);
                 continue;
             }
             if (r.owner == UINT32_MAX)
                 continue;
             const Instruction in = decode(family(), restOf(r));
-            CallNode& node = a_.Nodes[r.owner];
             const Operands& o = in.operands;
             if ((family() == DeviceFamily::MidRange8 || family() == DeviceFamily::Pic18) &&
                 ((in.isOneOf({"MOVWF", "CLRF", "SETF"}) && isTos(o.first())) ||
                  (in.is("MOVFF") && o.count >= 2 && isTos(o.items[1]))))
-                node.TaskSwitch = true;
+                out.push_back({Effect::TaskSwitch, {}, r.owner, 0});
             if (family() == DeviceFamily::MidRange8 && in.is("MOVWF") &&
                 symbolOf(o.first()) == "PCL") {
-                addIndirect(r);
+                out.push_back({Effect::Indirect, {}, i, 0});
                 continue;
             }
-            if (in.op == Op::Call || in.op == Op::Jump || in.op == Op::Branch) {
+            if (goesSomewhere(in.op)) {
                 bool indirect = false;
                 const auto place = resolve(i, in.target, indirect);
                 if (indirect)
-                    addIndirect(r);
+                    out.push_back({Effect::Indirect, {}, i, 0});
                 if (!place)
                     continue;
                 const bool call = in.op == Op::Call;
                 if (place->node == r.owner) {
-                    if (call && place->address != node.Address)
-                        node.LocalCall = true; // a subroutine inside itself
+                    if (call && place->address != a_.Nodes[r.owner].Address)
+                        out.push_back(
+                            {Effect::LocalCall, {}, r.owner, 0}); // a subroutine inside itself
                     else if (call)
-                        addEdge(r.owner, r.owner, CallEdgeKind::Call);
+                        out.push_back({Effect::Edge, CallEdgeKind::Call, r.owner, r.owner});
                     continue;
                 }
-                addEdge(r.owner, place->node, call ? CallEdgeKind::Call : CallEdgeKind::Jump);
+                out.push_back({Effect::Edge, call ? CallEdgeKind::Call : CallEdgeKind::Jump,
+                               r.owner, place->node});
                 continue;
             }
             // A routine's name as a value keeps the routine.
-            for (std::size_t k = 0; k < o.count; ++k)
-                taken(o.items[k], r.owner);
+            for (std::size_t t = 0; t < o.count; ++t)
+                taken(o.items[t], r.owner, out);
         }
     }
 
-    void taken(std::string_view token, std::optional<std::uint32_t> from) {
+    void taken(std::string_view token, std::optional<std::uint32_t> from,
+               std::vector<Effect>& out) const {
         if (token.empty() || isDigit(token.front()) || isRegisterName(family(), token))
             return;
         const std::string_view name = symbolOf(token);
@@ -1431,22 +1505,18 @@ private:
         if (found == NameIndex::None || (from && found == *from))
             return;
         if (from)
-            addEdge(*from, found, CallEdgeKind::Address);
+            out.push_back({Effect::Edge, CallEdgeKind::Address, *from, found});
         else
-            rootTaken_.push_back(found);
+            out.push_back({Effect::Taken, {}, 0, found});
     }
 
-    void takenIn(std::string_view rest, std::optional<std::uint32_t> from) {
+    void takenIn(std::string_view rest, std::optional<std::uint32_t> from,
+                 std::vector<Effect>& out) const {
         while (!rest.empty() && (rest.front() == ';' || isBlank(rest.front())))
             rest.remove_prefix(1);
         const Operands o = splitOperands(rest);
         for (std::size_t k = 0; k < o.count; ++k)
-            taken(o.items[k], from);
-    }
-
-    void addIndirect(const Record& r) {
-        ++a_.Nodes[r.owner].IndirectSites;
-        a_.Indirect.push_back({r.owner, r.address, r.line});
+            taken(o.items[k], from, out);
     }
 
     std::optional<std::uint32_t> startingAt(std::uint64_t address) const {
@@ -1807,8 +1877,9 @@ private:
     CallAnalysis a_;
     std::size_t listed_ = 0;
     std::vector<std::uint32_t> ranges_, regions_;
-    std::vector<std::uint64_t> reach_; // per entry of ranges_
-    NameIndex byName_;                 // listed routines, then regions
+    // Per entry of ranges_: its start and end, and the furthest end up to it.
+    std::vector<std::uint64_t> starts_, ends_, reach_;
+    NameIndex byName_; // listed routines, then regions
     // Each label's places: the first by name, the others chained in listing order.
     struct LabelPlace {
         std::uint32_t node;
