@@ -663,7 +663,8 @@ struct Record {
 static_assert(MaxOpcodeDigits / 2 <= UINT8_MAX, "a line's size fits a Record");
 
 // Names to the first value given for them, by an open-addressing table of
-// views into text that outlives it: no string and no node per name.
+// eight-byte slots: the name of a value comes from nameOf, so the table
+// holds no string and stays small enough for the caches.
 class NameIndex {
 public:
     static constexpr std::uint32_t None = UINT32_MAX;
@@ -675,7 +676,7 @@ public:
         if (size > slots_.size())
             rehash(size);
     }
-    std::uint32_t Find(std::string_view name) const {
+    template <typename NameOf> std::uint32_t Find(std::string_view name, NameOf&& nameOf) const {
         if (slots_.empty())
             return None;
         const std::uint32_t hash = hashOf(name);
@@ -683,30 +684,30 @@ public:
             const Slot& s = slots_[k];
             if (s.value == None)
                 return None;
-            if (s.hash == hash && s.name == name)
+            if (s.hash == hash && nameOf(s.value) == name)
                 return s.value;
         }
     }
     // Adds name with value unless it is there; the value kept either way.
-    std::uint32_t Add(std::string_view name, std::uint32_t value) {
+    template <typename NameOf>
+    std::uint32_t Add(std::string_view name, std::uint32_t value, NameOf&& nameOf) {
         if ((used_ + 1) * 2 > slots_.size())
             rehash(std::max<std::size_t>(16, slots_.size() * 2));
         const std::uint32_t hash = hashOf(name);
         for (std::size_t k = hash & (slots_.size() - 1);; k = (k + 1) & (slots_.size() - 1)) {
             Slot& s = slots_[k];
             if (s.value == None) {
-                s = {name, hash, value};
+                s = {hash, value};
                 ++used_;
                 return value;
             }
-            if (s.hash == hash && s.name == name)
+            if (s.hash == hash && nameOf(s.value) == name)
                 return s.value;
         }
     }
 
 private:
     struct Slot {
-        std::string_view name;
         std::uint32_t hash = 0;
         std::uint32_t value = None;
     };
@@ -772,6 +773,13 @@ public:
 
 private:
     DeviceFamily family() const { return a_.Family; }
+    // The names the two name indexes give their values by.
+    auto nodeName() const {
+        return [this](std::uint32_t n) -> std::string_view { return a_.Nodes[n].Name; };
+    }
+    auto placeName() const {
+        return [this](std::uint32_t k) { return places_[k].name; };
+    }
 
     std::size_t findCodeEnd() const {
         const std::string_view text = lines_.Text();
@@ -834,7 +842,7 @@ private:
                 node.Address = hexNumber(address.substr(hex + 2)).value_or(0);
             else
                 node.Address = anyNumber(address).value_or(0);
-            byName_.Add(name, static_cast<std::uint32_t>(a_.Nodes.size() - 1));
+            byName_.Add(name, static_cast<std::uint32_t>(a_.Nodes.size() - 1), nodeName());
         }
         listed_ = a_.Nodes.size();
         // Starts in address order, for the owner of an address.
@@ -943,11 +951,12 @@ private:
         for (const Part& part : parts)
             if (part.fault)
                 badLine(part.faultLine, lines_[part.faultLine], part.fault);
-        // The second part's records follow the first's.
-        if (parts[1].count)
-            std::memmove(records_.data() + parts[0].count, parts[1].records,
-                         parts[1].count * sizeof(Record));
-        records_.resize(parts[0].count + parts[1].count);
+        // The second part's records follow the first's, where they are.
+        firstCount_ = parts[0].count;
+        gap_ = parts[1].count
+                   ? static_cast<std::size_t>(parts[1].records - records_.data()) - parts[0].count
+                   : 0;
+        recordCount_ = parts[0].count + parts[1].count;
         edges_ = std::move(parts[0].edges);
         for (std::uint32_t k : parts[1].edges)
             edges_.push_back(static_cast<std::uint32_t>(parts[0].count + k));
@@ -956,6 +965,8 @@ private:
                             parts[1].callTargets.end());
         references_ = parts[0].references + parts[1].references;
         labels_.Reserve(parts[0].labels + parts[1].labels);
+        places_.reserve(parts[0].labels + parts[1].labels);
+        lastPlace_.reserve(parts[0].labels + parts[1].labels);
         return codeEnd;
     }
 
@@ -1030,8 +1041,12 @@ private:
         }
     }
 
-    const Record* records() const {
-        return records_.data();
+    // Record k in listing order, of either part.
+    const Record& record(std::size_t k) const {
+        return records_[k < firstCount_ ? k : k + gap_];
+    }
+    Record& record(std::size_t k) {
+        return records_[k < firstCount_ ? k : k + gap_];
     }
     std::string_view restOf(const Record& r) const {
         return lines_[r.line].substr(r.at);
@@ -1079,17 +1094,17 @@ private:
         std::size_t lastFile = 0;
         std::vector<std::size_t> pendingLabels; // labels waiting for their first code line
         std::vector<std::size_t> labelRecords;
+        labelRecords.reserve(places_.capacity());
         int splitAfter = 0; // lines until the region ends
         std::size_t rangeHint = 0;
-        Record* const records = records_.data();
         const std::string_view listing = lines_.Text();
-        for (std::size_t index = 0; index < records_.size(); ++index) {
-            Record& r = records[index];
+        for (std::size_t index = 0; index < recordCount_; ++index) {
+            Record& r = record(index);
             switch (r.kind) {
             case LineKind::Label: {
                 const std::string_view name = labelName(lines_[r.line]);
                 if (!isLocalLabel(name)) {
-                    const std::uint32_t found = byName_.Find(name);
+                    const std::uint32_t found = byName_.Find(name, nodeName());
                     if (found != NameIndex::None && found < listed_) {
                         block = found;
                         blockLabel = {};
@@ -1161,8 +1176,8 @@ private:
                     n.LastLine = std::max<std::size_t>(n.LastLine, r.line);
                 }
                 for (std::size_t l : pendingLabels) {
-                    records[l].address = r.address;
-                    records[l].owner = r.owner;
+                    record(l).address = r.address;
+                    record(l).owner = r.owner;
                 }
                 pendingLabels.clear();
                 // A region ends with an unconditional jump or a return: each
@@ -1179,13 +1194,14 @@ private:
         }
         // Each label's places in listing order, the first by name.
         for (const std::size_t index : labelRecords) {
-            const Record& r = records[index];
+            const Record& r = record(index);
             if (r.owner == UINT32_MAX)
                 continue;
             const auto place = static_cast<std::uint32_t>(places_.size());
-            places_.push_back({r.owner, r.address, NameIndex::None});
+            const std::string_view name = labelName(lines_[r.line]);
+            places_.push_back({r.owner, r.address, NameIndex::None, name});
             lastPlace_.push_back(place);
-            const std::uint32_t head = labels_.Add(labelName(lines_[r.line]), place);
+            const std::uint32_t head = labels_.Add(name, place, placeName());
             if (head != place) {
                 places_[lastPlace_[head]].next = place;
                 lastPlace_[head] = place;
@@ -1254,7 +1270,7 @@ private:
         });
         // No node is added from here on: the names stay where they are.
         for (std::uint32_t n : regions_)
-            byName_.Add(a_.Nodes[n].Name, n);
+            byName_.Add(a_.Nodes[n].Name, n, nodeName());
     }
 
     struct Place {
@@ -1280,13 +1296,13 @@ private:
     // A symbol among the labels of the same routine first, then any label,
     // then the routines the table lists without code.
     std::optional<Place> symbol(std::string_view name, std::uint32_t from) const {
-        if (const std::uint32_t head = labels_.Find(name); head != NameIndex::None) {
+        if (const std::uint32_t head = labels_.Find(name, placeName()); head != NameIndex::None) {
             for (std::uint32_t k = head; k != NameIndex::None; k = places_[k].next)
                 if (places_[k].node == from)
                     return Place{places_[k].node, places_[k].address};
             return Place{places_[head].node, places_[head].address};
         }
-        if (const std::uint32_t n = byName_.Find(name); n != NameIndex::None)
+        if (const std::uint32_t n = byName_.Find(name, nodeName()); n != NameIndex::None)
             return Place{n, a_.Nodes[n].Address};
         return std::nullopt;
     }
@@ -1294,7 +1310,7 @@ private:
     // The place a call or jump goes to; nullopt for a register no load names
     // (set indirect) or a target outside every node.
     std::optional<Place> resolve(std::size_t index, std::string_view target, bool& indirect) const {
-        const Record& r = records()[index];
+        const Record& r = record(index);
         indirect = false;
         if (target.starts_with('$')) {
             std::int64_t offset = 0;
@@ -1332,12 +1348,12 @@ private:
     std::optional<Place> registerLoad(std::size_t index, std::string_view reg) const {
         if (!(family() == DeviceFamily::Avr && reg == "Z") && family() != DeviceFamily::Pic32)
             return std::nullopt; // no load the other families name
-        const std::uint32_t owner = records()[index].owner;
+        const std::uint32_t owner = record(index).owner;
         std::optional<std::uint64_t> low, high;
         std::string_view name;
         std::size_t seen = 0;
         for (std::size_t k = index; k-- > 0 && seen < RegisterLoadWindow;) {
-            const Record& p = records()[k];
+            const Record& p = record(k);
             if (p.kind == LineKind::Label || p.kind == LineKind::Reference)
                 continue;
             if (p.kind != LineKind::Code || p.owner != owner)
@@ -1421,6 +1437,11 @@ private:
         } else
 #endif
             effectsOf(0, half, effects[0]);
+        std::size_t indirect = 0;
+        for (const auto& part : effects)
+            for (const Effect& e : part)
+                indirect += e.what == Effect::Indirect;
+        a_.Indirect.reserve(indirect);
         for (const auto& part : effects)
             for (const Effect& e : part)
                 switch (e.what) {
@@ -1431,7 +1452,7 @@ private:
                     rootTaken_.push_back(e.to);
                     break;
                 case Effect::Indirect: {
-                    const Record& r = records()[e.from];
+                    const Record& r = record(e.from);
                     ++a_.Nodes[r.owner].IndirectSites;
                     a_.Indirect.push_back({r.owner, r.address, r.line});
                     break;
@@ -1446,9 +1467,10 @@ private:
     }
 
     void effectsOf(std::size_t first, std::size_t last, std::vector<Effect>& out) const {
+        out.reserve(last - first);
         for (std::size_t k = first; k < last; ++k) {
             const std::uint32_t i = edges_[k];
-            const Record& r = records()[i];
+            const Record& r = record(i);
             if (r.kind == LineKind::Data) {
                 takenIn(restOf(r), r.owner == UINT32_MAX ? std::nullopt : std::optional(r.owner),
                         out);
@@ -1501,7 +1523,7 @@ private:
         if (name.empty() || isDigit(name.front()) || isLocalLabel(name) || name.front() == '[' ||
             name.front() == '-')
             return;
-        const std::uint32_t found = byName_.Find(name);
+        const std::uint32_t found = byName_.Find(name, nodeName());
         if (found == NameIndex::None || (from && found == *from))
             return;
         if (from)
@@ -1548,8 +1570,8 @@ private:
         // Every data line is among the edges' lines, in listing order.
         std::vector<const Record*> data;
         for (const std::uint32_t i : edges_)
-            if (records()[i].kind == LineKind::Data)
-                data.push_back(&records()[i]);
+            if (record(i).kind == LineKind::Data)
+                data.push_back(&record(i));
         switch (family()) {
         case DeviceFamily::MidRange8:
             if (auto p = nodeAt(0))
@@ -1585,8 +1607,8 @@ private:
         case DeviceFamily::Arm: {
             // The vector table: the data words at the lowest address.
             const Record* first = nullptr;
-            for (std::size_t k = 0; k < records_.size(); ++k) {
-                const Record& r = records()[k];
+            for (std::size_t k = 0; k < recordCount_; ++k) {
+                const Record& r = record(k);
                 if ((r.kind == LineKind::Code || r.kind == LineKind::Data) &&
                     (!first || r.address < first->address))
                     first = &r;
@@ -1885,11 +1907,13 @@ private:
         std::uint32_t node;
         std::uint64_t address;
         std::uint32_t next;
+        std::string_view name;
     };
     NameIndex labels_;
     std::vector<LabelPlace> places_;
     std::vector<std::uint32_t> lastPlace_; // of the chain a first place starts
-    LargeVector<Record> records_;
+    LargeVector<Record> records_;          // each part's from where the part starts
+    std::size_t firstCount_ = 0, gap_ = 0, recordCount_ = 0;
     std::vector<std::uint32_t> edges_; // the records readEdges reads
     std::size_t references_ = 0;
     std::vector<std::uint64_t> callTargets_;
