@@ -563,26 +563,53 @@ struct CodeLine {
     const char* fault = nullptr; // what is malformed
 };
 
-// The hex digits from p on, read into v as they are passed: how many.
-std::size_t hexRun(const char*& p, const char* end, std::uint64_t& v) {
-    const char* const start = p;
-    v = 0;
-    for (unsigned d; p < end && (d = static_cast<std::uint8_t>(hexDigit(*p))) < 16; ++p)
-        v = v << 4 | d;
-    return static_cast<std::size_t>(p - start);
+// How many hex digits follow from p on (up to end): sixteen bytes looked at
+// at once where the text (up to limit) can be read that far.
+std::size_t hexDigitsAt(const char* p, const char* end, const char* limit) {
+    std::size_t n = 0;
+#if defined(__SSE2__)
+    if (limit - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+                                            _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+        const __m128i lower = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                             _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+        const auto mask =
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
+        n = std::min<std::size_t>(static_cast<std::size_t>(std::countr_zero(~mask)),
+                                  static_cast<std::size_t>(end - p));
+        if (n < 16)
+            return n;
+    }
+#endif
+    while (p + n < end && hexDigit(p[n]) >= 0)
+        ++n;
+    return n;
 }
 
-// Every code line of a listing comes through here: pointers, no call.
-CodeLine parseCodeLine(DeviceFamily family, std::string_view line) {
+std::uint64_t hexValue(const char* p, std::size_t digits) {
+    std::uint64_t v = 0;
+    for (std::size_t k = 0; k < digits; ++k)
+        v = v << 4 | static_cast<std::uint8_t>(hexDigit(p[k]));
+    return v;
+}
+
+// Every code line of a listing comes through here: pointers, no call. The
+// opcode's value only where it is wanted; limit as for hexDigitsAt.
+CodeLine parseCodeLine(DeviceFamily family, std::string_view line, bool wantValue = true,
+                       const char* limit = nullptr) {
     CodeLine c;
     const char* const begin = line.data();
     const char* const end = begin + line.size();
     const char* p = begin + 2;
-    const std::size_t addressDigits = hexRun(p, end, c.address);
+    const std::size_t addressDigits = hexDigitsAt(p, end, limit ? limit : end);
     if (addressDigits == 0 || addressDigits > MaxOpcodeDigits) {
         c.fault = "address";
         return c;
     }
+    c.address = hexValue(p, addressDigits);
+    p += addressDigits;
     const char* const afterAddress = p;
     while (p < end && isBlank(*p))
         ++p;
@@ -591,11 +618,15 @@ CodeLine parseCodeLine(DeviceFamily family, std::string_view line) {
         return c;
     }
     p += 2;
-    const std::size_t digits = hexRun(p, end, c.value);
-    if (digits == 0 || digits > MaxOpcodeDigits || (p < end && !isBlank(*p) && *p != ';')) {
+    const std::size_t digits = hexDigitsAt(p, end, limit ? limit : end);
+    if (digits == 0 || digits > MaxOpcodeDigits ||
+        (p + digits < end && !isBlank(p[digits]) && p[digits] != ';')) {
         c.fault = "opcode";
         return c;
     }
+    if (wantValue)
+        c.value = hexValue(p, digits);
+    p += digits;
     c.size = lineSize(family, digits);
     std::size_t tabs = 0;
     while (p < end && isBlank(*p))
@@ -986,7 +1017,7 @@ private:
             r = {0,    static_cast<std::uint32_t>(i), UINT32_MAX, 0, LineKind::Code, Op::None, 0,
                  false};
             if (line.size() >= 2 && line[0] == '0' && line[1] == 'x') {
-                const CodeLine c = parseCodeLine(family(), line);
+                const CodeLine c = parseCodeLine(family(), line, false, limit);
                 if (c.fault) {
                     part.fault = c.fault;
                     part.faultLine = i;
