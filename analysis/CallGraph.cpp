@@ -787,6 +787,7 @@ public:
     CallAnalysis Run() {
         const std::size_t codeEnd = readCode();
         readTable(codeEnd);
+        findListedOwners();
         assignOwners();
         readEdges();
         findEntries();
@@ -1104,6 +1105,34 @@ private:
         return name.size() >= 2 && name[0] == 'L' && name[1] == '_';
     }
 
+    // Runs part(first, last) over [0, count), in two halves at once from
+    // worth on.
+    template <typename Part> static void inTwo(std::size_t count, std::size_t worth, Part&& part) {
+#if ZELMORA_CALLS_IN_TWO
+        if (count >= worth && count >= 2) {
+            std::thread worker([&] { part(count / 2, count); });
+            part(0, count / 2);
+            worker.join();
+            return;
+        }
+#endif
+        part(0, count);
+    }
+
+    // The listed routine whose range holds each code and data line, as its
+    // owner for now: it depends on the line alone, so the halves of a large
+    // listing are looked up at once.
+    void findListedOwners() {
+        inTwo(recordCount_, ReadInTwoLines / 2, [&](std::size_t first, std::size_t last) {
+            std::size_t hint = 0;
+            for (std::size_t k = first; k < last; ++k) {
+                Record& r = record(k);
+                if (r.kind == LineKind::Code || r.kind == LineKind::Data)
+                    r.owner = listedAt(r.address, hint).value_or(UINT32_MAX);
+            }
+        });
+    }
+
     // Owners, regions, labels and the ROM per source line, in one pass.
     void assignOwners() {
         std::sort(callTargets_.begin(), callTargets_.end());
@@ -1127,7 +1156,6 @@ private:
         std::vector<std::size_t> labelRecords;
         labelRecords.reserve(places_.capacity());
         int splitAfter = 0; // lines until the region ends
-        std::size_t rangeHint = 0;
         const std::string_view listing = lines_.Text();
         for (std::size_t index = 0; index < recordCount_; ++index) {
             Record& r = record(index);
@@ -1172,7 +1200,9 @@ private:
             case LineKind::Code:
             case LineKind::Data: {
                 a_.ListedLines += r.size;
-                std::optional<std::uint32_t> owner = listedAt(r.address, rangeHint);
+                std::optional<std::uint32_t> owner; // as findListedOwners left it
+                if (r.owner != UINT32_MAX)
+                    owner = r.owner;
                 if (owner)
                     a_.Nodes[*owner].RangeSize += r.size;
                 if (!owner && block)
@@ -1457,17 +1487,9 @@ private:
     // something; the rest can add no edge.
     void readEdges() {
         std::vector<Effect> effects[2];
-        const std::size_t half = ZELMORA_CALLS_IN_TWO && edges_.size() >= EdgesInTwoLines
-                                     ? edges_.size() / 2
-                                     : edges_.size();
-#if ZELMORA_CALLS_IN_TWO
-        if (half < edges_.size()) {
-            std::thread worker([&] { effectsOf(half, edges_.size(), effects[1]); });
-            effectsOf(0, half, effects[0]);
-            worker.join();
-        } else
-#endif
-            effectsOf(0, half, effects[0]);
+        inTwo(edges_.size(), EdgesInTwoLines, [&](std::size_t first, std::size_t last) {
+            effectsOf(first, last, effects[first == 0 ? 0 : 1]);
+        });
         std::size_t indirect = 0;
         for (const auto& part : effects)
             for (const Effect& e : part)
