@@ -998,7 +998,6 @@ private:
         references_ = parts[0].references + parts[1].references;
         labels_.Reserve(parts[0].labels + parts[1].labels);
         places_.reserve(parts[0].labels + parts[1].labels);
-        lastPlace_.reserve(parts[0].labels + parts[1].labels);
         return codeEnd;
     }
 
@@ -1092,15 +1091,6 @@ private:
         return t.substr(0, t.size() - 1);
     }
 
-    std::uint32_t newRegion(const Record& first, std::string_view label) {
-        CallNode node;
-        node.Name =
-            label.empty() ? "(code at " + HexAddressText(first.address) + ")" : std::string(label);
-        node.Address = first.address;
-        a_.Nodes.push_back(std::move(node));
-        return static_cast<std::uint32_t>(a_.Nodes.size() - 1);
-    }
-
     static bool isLocalLabel(std::string_view name) {
         return name.size() >= 2 && name[0] == 'L' && name[1] == '_';
     }
@@ -1133,31 +1123,53 @@ private:
         });
     }
 
-    // Owners, regions, labels and the ROM per source line, in one pass.
-    void assignOwners() {
-        std::sort(callTargets_.begin(), callTargets_.end());
+    // A reference to a source line, until the same line's are merged.
+    struct Source {
+        std::uint64_t key; // file and line
+        std::uint32_t listingLine;
+        std::uint64_t size;
+    };
+    // A listed routine's sums from one part of the listing.
+    struct NodeSums {
+        std::uint64_t rangeSize = 0;
+        std::size_t firstLine = SIZE_MAX, lastLine = 0;
+    };
+    // What following the labels over a stretch of records finds. A stretch
+    // starts after a routine's end, where the pass holds nothing over, so two
+    // stretches can be followed at once; their regions are numbered from
+    // listed_ on in each, and each file by its first reference in each.
+    struct OwnerPart {
+        std::size_t first = 0, last = 0; // records
+        std::uint64_t listedLines = 0;
+        std::uint64_t noLine[NoLineKinds] = {};
+        std::vector<NodeSums> sums; // per listed routine
+        std::vector<CallNode> regions;
+        LargeVector<Source> found; // each reference, in listing order
+        std::vector<std::string_view> files;
+        std::unordered_map<std::string_view, std::size_t> fileIds;
+        std::vector<std::size_t> pendingLabels; // labels waiting for their first code line
+        std::vector<std::size_t> labelRecords;
+    };
+
+    // Follows the labels over a stretch (see OwnerPart).
+    void ownersOf(OwnerPart& part) {
         std::optional<std::uint32_t> block; // the listed routine whose label block this is
         std::string_view blockLabel;        // a block's label the table does not list
         std::optional<std::uint32_t> region;
         constexpr std::size_t none = SIZE_MAX;
-        std::size_t reference = none; // into found
-        struct Source {
-            std::uint64_t key; // file and line
-            std::uint32_t listingLine;
-            std::uint64_t size;
-        };
-        LargeVector<Source> found; // each source line, by its first reference
-        found.reserve(references_);
+        std::size_t reference = none; // into part.found
         auto fileLine = [](std::uint64_t file, std::uint32_t line) { return file << 32 | line; };
-        std::unordered_map<std::string_view, std::size_t> fileIds;
-        std::vector<std::string_view> files;
         std::size_t lastFile = 0;
-        std::vector<std::size_t> pendingLabels; // labels waiting for their first code line
-        std::vector<std::size_t> labelRecords;
-        labelRecords.reserve(places_.capacity());
         int splitAfter = 0; // lines until the region ends
         const std::string_view listing = lines_.Text();
-        for (std::size_t index = 0; index < recordCount_; ++index) {
+        auto newRegion = [&](const Record& first, std::string_view label) {
+            CallNode& node = part.regions.emplace_back();
+            node.Name = label.empty() ? "(code at " + HexAddressText(first.address) + ")"
+                                      : std::string(label);
+            node.Address = first.address;
+            return static_cast<std::uint32_t>(listed_ + part.regions.size() - 1);
+        };
+        for (std::size_t index = part.first; index < part.last; ++index) {
             Record& r = record(index);
             switch (r.kind) {
             case LineKind::Label: {
@@ -1173,8 +1185,8 @@ private:
                     }
                     region.reset();
                 }
-                pendingLabels.push_back(index);
-                labelRecords.push_back(index);
+                part.pendingLabels.push_back(index);
+                part.labelRecords.push_back(index);
                 break;
             }
             case LineKind::End:
@@ -1185,26 +1197,26 @@ private:
                 break;
             case LineKind::Reference: {
                 const std::string_view file(listing.data() + lines_.LineStart(r.line) + 1, r.at);
-                if (files.empty() || file != files[lastFile]) {
-                    auto [f, newFile] = fileIds.try_emplace(file, files.size());
+                if (part.files.empty() || file != part.files[lastFile]) {
+                    auto [f, newFile] = part.fileIds.try_emplace(file, part.files.size());
                     if (newFile)
-                        files.push_back(file);
+                        part.files.push_back(file);
                     lastFile = f->second;
                 }
-                // Each reference apart; the same line's are merged below.
-                reference = found.size();
-                found.push_back(
+                // Each reference apart; the same line's are merged later.
+                reference = part.found.size();
+                part.found.push_back(
                     {fileLine(lastFile, static_cast<std::uint32_t>(r.address)), r.line, 0});
                 break;
             }
             case LineKind::Code:
             case LineKind::Data: {
-                a_.ListedLines += r.size;
+                part.listedLines += r.size;
                 std::optional<std::uint32_t> owner; // as findListedOwners left it
                 if (r.owner != UINT32_MAX)
                     owner = r.owner;
                 if (owner)
-                    a_.Nodes[*owner].RangeSize += r.size;
+                    part.sums[*owner].rangeSize += r.size;
                 if (!owner && block)
                     owner = block;
                 const bool data = r.kind == LineKind::Data;
@@ -1218,29 +1230,35 @@ private:
                     }
                     blockLabel = {};
                     owner = region;
-                    a_.NoLine[static_cast<std::size_t>(NoLineKind::OutsideTable)] += r.size;
-                    a_.Nodes[*region].Size += r.size;
+                    part.noLine[static_cast<std::size_t>(NoLineKind::OutsideTable)] += r.size;
+                    part.regions[*region - listed_].Size += r.size;
                 } else if (!owner) {
                     region.reset();
-                    a_.NoLine[static_cast<std::size_t>(NoLineKind::Constant)] += r.size;
+                    part.noLine[static_cast<std::size_t>(NoLineKind::Constant)] += r.size;
                 } else if (data) {
-                    a_.NoLine[static_cast<std::size_t>(NoLineKind::DataInRoutine)] += r.size;
+                    part.noLine[static_cast<std::size_t>(NoLineKind::DataInRoutine)] += r.size;
                 } else if (reference != none && block == owner) {
-                    found[reference].size += r.size;
+                    part.found[reference].size += r.size;
                 } else {
-                    a_.NoLine[static_cast<std::size_t>(NoLineKind::BeforeFirstReference)] += r.size;
+                    part.noLine[static_cast<std::size_t>(NoLineKind::BeforeFirstReference)] +=
+                        r.size;
                 }
                 if (owner) {
                     r.owner = *owner;
-                    CallNode& n = a_.Nodes[*owner];
-                    n.FirstLine = std::min<std::size_t>(n.FirstLine, r.line);
-                    n.LastLine = std::max<std::size_t>(n.LastLine, r.line);
+                    std::size_t& firstLine = *owner < listed_
+                                                 ? part.sums[*owner].firstLine
+                                                 : part.regions[*owner - listed_].FirstLine;
+                    std::size_t& lastLine = *owner < listed_
+                                                ? part.sums[*owner].lastLine
+                                                : part.regions[*owner - listed_].LastLine;
+                    firstLine = std::min<std::size_t>(firstLine, r.line);
+                    lastLine = std::max<std::size_t>(lastLine, r.line);
                 }
-                for (std::size_t l : pendingLabels) {
+                for (std::size_t l : part.pendingLabels) {
                     record(l).address = r.address;
                     record(l).owner = r.owner;
                 }
-                pendingLabels.clear();
+                part.pendingLabels.clear();
                 // A region ends with an unconditional jump or a return: each
                 // reset or vector stub stands alone.
                 if (splitAfter && owner == region && --splitAfter == 0)
@@ -1253,21 +1271,110 @@ private:
             }
             }
         }
-        // Each label's places in listing order, the first by name.
+    }
+
+    // Owners, regions, labels and the ROM per source line: one pass over the
+    // records, in two stretches at once on a large listing.
+    void assignOwners() {
+        std::sort(callTargets_.begin(), callTargets_.end());
+        OwnerPart parts[2];
+        // The second stretch starts after the first routine's end past the middle.
+        std::size_t split = recordCount_;
+        if (ZELMORA_CALLS_IN_TWO && recordCount_ >= ReadInTwoLines / 2)
+            for (std::size_t k = recordCount_ / 2; k < recordCount_; ++k)
+                if (record(k).kind == LineKind::End) {
+                    split = k + 1;
+                    break;
+                }
+        parts[0].last = parts[1].first = split;
+        parts[1].last = recordCount_;
+        for (OwnerPart& part : parts) {
+            part.sums.resize(listed_);
+            part.found.reserve(references_ * (part.last - part.first) /
+                                   std::max<std::size_t>(recordCount_, 1) +
+                               1);
+        }
+#if ZELMORA_CALLS_IN_TWO
+        if (parts[1].first < parts[1].last) {
+            std::thread worker([&] { ownersOf(parts[1]); });
+            ownersOf(parts[0]);
+            worker.join();
+        } else
+#endif
+        {
+            ownersOf(parts[0]);
+            ownersOf(parts[1]);
+        }
+        // The two stretches as one: sums added, the second's regions after
+        // the first's, its files by the first's numbers.
+        for (OwnerPart& part : parts) {
+            a_.ListedLines += part.listedLines;
+            for (std::size_t k = 0; k < NoLineKinds; ++k)
+                a_.NoLine[k] += part.noLine[k];
+            for (std::size_t n = 0; n < listed_; ++n) {
+                CallNode& node = a_.Nodes[n];
+                node.RangeSize += part.sums[n].rangeSize;
+                node.FirstLine = std::min(node.FirstLine, part.sums[n].firstLine);
+                node.LastLine = std::max(node.LastLine, part.sums[n].lastLine);
+            }
+            for (CallNode& region : part.regions)
+                a_.Nodes.push_back(std::move(region));
+        }
+        if (const std::size_t before = parts[0].regions.size(); before && !parts[1].regions.empty())
+            for (std::size_t k = parts[1].first; k < parts[1].last; ++k) {
+                Record& r = record(k);
+                if (r.owner != UINT32_MAX && r.owner >= listed_)
+                    r.owner += static_cast<std::uint32_t>(before);
+            }
+        for (std::size_t k = parts[1].first; k < parts[1].last && !parts[0].pendingLabels.empty();
+             ++k)
+            if (const Record& r = record(k); r.kind == LineKind::Code || r.kind == LineKind::Data) {
+                for (std::size_t l : parts[0].pendingLabels) {
+                    record(l).address = r.address;
+                    record(l).owner = r.owner;
+                }
+                break;
+            }
+        std::vector<std::string_view>& files = parts[0].files;
+        std::vector<std::uint64_t> fileOf(parts[1].files.size());
+        for (std::size_t f = 0; f < parts[1].files.size(); ++f) {
+            auto [at, added] = parts[0].fileIds.try_emplace(parts[1].files[f], files.size());
+            if (added)
+                files.push_back(parts[1].files[f]);
+            fileOf[f] = at->second;
+        }
+        LargeVector<Source>& found = parts[0].found;
+        found.reserve(found.size() + parts[1].found.size());
+        for (const Source& x : parts[1].found)
+            found.push_back(
+                {fileOf[x.key >> 32] << 32 | (x.key & UINT32_MAX), x.listingLine, x.size});
+        std::vector<std::size_t>& labelRecords = parts[0].labelRecords;
+        labelRecords.insert(labelRecords.end(), parts[1].labelRecords.begin(),
+                            parts[1].labelRecords.end());
+        // Each label's places, a name's side by side in listing order: the
+        // index gives a name's first place, which holds where they lie.
+        std::vector<std::uint32_t> firstOf; // per place: its name's first place
+        firstOf.reserve(labelRecords.size());
         for (const std::size_t index : labelRecords) {
             const Record& r = record(index);
             if (r.owner == UINT32_MAX)
                 continue;
             const auto place = static_cast<std::uint32_t>(places_.size());
             const std::string_view name = labelName(lines_[r.line]);
-            places_.push_back({r.owner, r.address, NameIndex::None, name});
-            lastPlace_.push_back(place);
-            const std::uint32_t head = labels_.Add(name, place, placeName());
-            if (head != place) {
-                places_[lastPlace_[head]].next = place;
-                lastPlace_[head] = place;
-            }
+            places_.push_back({r.owner, r.address, name, 0, 0});
+            firstOf.push_back(labels_.Add(name, place, placeName()));
+            ++places_[firstOf.back()].end; // its count for now
         }
+        std::uint32_t at = 0;
+        for (LabelPlace& p : places_)
+            if (p.end > 0) {
+                p.begin = at;
+                at += p.end;
+                p.end = p.begin;
+            }
+        grouped_.resize(places_.size());
+        for (std::uint32_t k = 0; k < places_.size(); ++k)
+            grouped_[places_[firstOf[k]].end++] = {places_[k].node, places_[k].address};
         // Biggest first, then by file name and line; the texts only for the
         // lines that take code.
         std::vector<std::uint32_t> fileRank(files.size());
@@ -1358,10 +1465,11 @@ private:
     // then the routines the table lists without code.
     std::optional<Place> symbol(std::string_view name, std::uint32_t from) const {
         if (const std::uint32_t head = labels_.Find(name, placeName()); head != NameIndex::None) {
-            for (std::uint32_t k = head; k != NameIndex::None; k = places_[k].next)
-                if (places_[k].node == from)
-                    return Place{places_[k].node, places_[k].address};
-            return Place{places_[head].node, places_[head].address};
+            const LabelPlace& first = places_[head];
+            for (std::uint32_t k = first.begin; k < first.end; ++k)
+                if (grouped_[k].node == from)
+                    return grouped_[k];
+            return grouped_[first.begin];
         }
         if (const std::uint32_t n = byName_.Find(name, nodeName()); n != NameIndex::None)
             return Place{n, a_.Nodes[n].Address};
@@ -1955,17 +2063,18 @@ private:
     // Per entry of ranges_: its start and end, and the furthest end up to it.
     std::vector<std::uint64_t> starts_, ends_, reach_;
     NameIndex byName_; // listed routines, then regions
-    // Each label's places: the first by name, the others chained in listing order.
+    // Each label's place; a name's first also says where in grouped_ the
+    // places of its name lie, in listing order.
     struct LabelPlace {
         std::uint32_t node;
         std::uint64_t address;
-        std::uint32_t next;
         std::string_view name;
+        std::uint32_t begin, end;
     };
     NameIndex labels_;
     std::vector<LabelPlace> places_;
-    std::vector<std::uint32_t> lastPlace_; // of the chain a first place starts
-    LargeVector<Record> records_;          // each part's from where the part starts
+    std::vector<Place> grouped_;
+    LargeVector<Record> records_; // each part's from where the part starts
     std::size_t firstCount_ = 0, gap_ = 0, recordCount_ = 0;
     std::vector<std::uint32_t> edges_; // the records readEdges reads
     std::size_t references_ = 0;
