@@ -755,7 +755,8 @@ private:
             h ^= h >> 32;
         }
         std::uint64_t w = 0;
-        std::memcpy(&w, s.data() + i, s.size() - i);
+        if (i < s.size()) // an empty view may have no data at all
+            std::memcpy(&w, s.data() + i, s.size() - i);
         h = (h ^ w) * mix;
         h ^= h >> 29;
         return static_cast<std::uint32_t>(h);

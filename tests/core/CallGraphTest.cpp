@@ -382,6 +382,25 @@ TEST(CallGraph, ALargeListingReadsAsOne) {
     }
 }
 
+TEST(CallGraph, AJumpWithoutATargetGoesNowhere) {
+    // An empty target is looked up as a name like any other.
+    TStringList lines{"_main:",
+                      ";M.c,1 :: x",
+                      "0x0100\t0xD800  \tRCALL",
+                      "0x0102\t0xD800  \tBRA\t",
+                      "0x0104\t0x0012  \tRETURN\t0",
+                      "; end of _main",
+                      "Symbol List:",
+                      "//** Routines locations **",
+                      "//",
+                      "//",
+                      "0x0100 [6] _main"};
+    const CallAnalysis a = AnalyzeCalls(lines, "P18F4520", {});
+    ASSERT_EQ(a.Nodes.size(), 1u);
+    EXPECT_TRUE(a.Nodes[0].Out.empty());
+    EXPECT_EQ(a.ListedLines, 6u);
+}
+
 TEST(CallGraph, ALocalCallAddsALevelAndJumpsAddNone) {
     // Lib calls a label inside itself; Stub only jumps on to Lib.
     TStringList lines{"_Lib:",
