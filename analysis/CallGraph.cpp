@@ -238,10 +238,45 @@ struct Mnemonic {
     std::string_view tail;
 };
 
-// One pass over the word, packing it as it goes (as mnemonicKey does).
-Mnemonic mnemonicOf(DeviceFamily family, std::string_view rest) {
+// One pass over the word, packing it as it goes (as mnemonicKey does); a
+// word of fewer than sixteen bytes in one look where the text (up to limit)
+// can be read that far.
+Mnemonic mnemonicOf(DeviceFamily family, std::string_view rest, const char* limit = nullptr) {
     const char* const begin = rest.data();
     const char* const end = begin + rest.size();
+#if defined(__SSE2__)
+    if (limit && limit - begin >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+        const auto blanks = static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')))));
+        const std::size_t word = std::min<std::size_t>(
+            static_cast<std::size_t>(std::countr_zero(blanks | 0x10000u)), rest.size());
+        if (word < 16) {
+            std::size_t named = word;
+            if (family == DeviceFamily::Arm) {
+                const auto dots = static_cast<std::uint32_t>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))));
+                named = std::min<std::size_t>(
+                    static_cast<std::size_t>(std::countr_zero(dots | 0x10000u)), word);
+            }
+            Mnemonic m;
+            m.word = std::string_view(begin, word);
+            m.tail = std::string_view(begin + word, rest.size() - word);
+            if (named > 0 && named <= MaxMnemonicKey) {
+                const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1)),
+                                                    _mm_cmplt_epi8(bytes, _mm_set1_epi8('z' + 1)));
+                const __m128i upper =
+                    _mm_sub_epi8(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+                std::uint64_t key = 0;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(&key), upper);
+                m.key = (key & (~std::uint64_t{0} >> (64 - 8 * named))) | std::uint64_t{named}
+                                                                              << 56;
+            }
+            return m;
+        }
+    }
+#endif
     std::uint64_t key = 0;
     std::size_t named = SIZE_MAX; // where an ARM mnemonic's dot ends its name
     const char* p = begin;
@@ -477,8 +512,8 @@ struct Jump {
     std::string_view callTarget;
 };
 
-Jump jumpOf(DeviceFamily family, std::string_view rest) {
-    const Mnemonic m = mnemonicOf(family, rest);
+Jump jumpOf(DeviceFamily family, std::string_view rest, const char* limit) {
+    const Mnemonic m = mnemonicOf(family, rest, limit);
     std::optional<Operands> operands;
     auto ops = [&]() -> const Operands& {
         if (!operands)
@@ -1032,7 +1067,7 @@ private:
                     r.kind = LineKind::Data;
                     r.edges = true;
                 } else {
-                    const Jump j = jumpOf(family(), rest);
+                    const Jump j = jumpOf(family(), rest, limit);
                     r.op = j.op;
                     if (j.op == Op::Call)
                         if (const auto n = decimalNumber(j.callTarget))
