@@ -913,13 +913,17 @@ private:
             byName_.Add(name, static_cast<std::uint32_t>(a_.Nodes.size() - 1), nodeName());
         }
         listed_ = a_.Nodes.size();
-        // Starts in address order, for the owner of an address.
+        // Starts in address order, for the owner of an address; sorted with
+        // their addresses at hand (the order is that of sorting the nodes by
+        // address: the same comparisons).
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> starts;
         for (std::uint32_t n = 0; n < listed_; ++n)
             if (a_.Nodes[n].Size > 0)
-                ranges_.push_back(n);
-        std::sort(ranges_.begin(), ranges_.end(), [&](std::uint32_t x, std::uint32_t y) {
-            return a_.Nodes[x].Address < a_.Nodes[y].Address;
-        });
+                starts.emplace_back(a_.Nodes[n].Address, n);
+        std::sort(starts.begin(), starts.end(),
+                  [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (const auto& start : starts)
+            ranges_.push_back(start.second);
         std::uint64_t furthest = 0;
         for (std::uint32_t n : ranges_) {
             starts_.push_back(a_.Nodes[n].Address);
