@@ -25,9 +25,10 @@
 
 namespace {
 
-// A code part of this many lines or more is read in two halves at once.
+// A listing of this many lines or more is read in two halves at once (and
+// its records, about one per line of the code part, from half as many on).
 constexpr std::size_t ReadInTwoLines = 200000;
-// Lines read for edges from which they are read in two halves at once.
+// From this many lines that can add edges on, they are read in two halves.
 constexpr std::size_t EdgesInTwoLines = 20000;
 // Nodes reserved beyond the listed routines for the code the table does not
 // list (reset and vector stubs, start-up blocks).
