@@ -242,7 +242,8 @@ struct Mnemonic {
 // One pass over the word, packing it as it goes (as mnemonicKey does); a
 // word of fewer than sixteen bytes in one look where the text (up to limit)
 // can be read that far.
-Mnemonic mnemonicOf(DeviceFamily family, std::string_view rest, const char* limit = nullptr) {
+Mnemonic mnemonicOf(DeviceFamily family, std::string_view rest,
+                    [[maybe_unused]] const char* limit = nullptr) {
     const char* const begin = rest.data();
     const char* const end = begin + rest.size();
 #if defined(__SSE2__)
@@ -532,7 +533,7 @@ Jump jumpOf(DeviceFamily family, std::string_view rest, const char* limit) {
 // registers: every routine name holds "_", those registers are named. limit
 // is where the text the line lies in ends: sixteen bytes are looked at
 // at once where they can be read.
-bool namesSomething(std::string_view rest, const char* limit) {
+bool namesSomething(std::string_view rest, [[maybe_unused]] const char* limit) {
     const char* p = rest.data();
     const char* const end = p + rest.size();
     auto at = [&](const char* q) {
@@ -601,7 +602,7 @@ struct CodeLine {
 
 // How many hex digits follow from p on (up to end): sixteen bytes looked at
 // at once where the text (up to limit) can be read that far.
-std::size_t hexDigitsAt(const char* p, const char* end, const char* limit) {
+std::size_t hexDigitsAt(const char* p, const char* end, [[maybe_unused]] const char* limit) {
     std::size_t n = 0;
 #if defined(__SSE2__)
     if (limit - p >= 16) {
@@ -994,9 +995,9 @@ private:
         parts[1].last = count;
         parts[0].records = records_.data();
         parts[1].records = records_.data() + half;
-        std::atomic<bool> ended{false}; // the first part found the end
 #if ZELMORA_CALLS_IN_TWO
         if (half < count) {
+            std::atomic<bool> ended{false}; // the first part found the end
             std::thread worker([&] { readPart(parts[1], &ended); });
             readPart(parts[0], nullptr);
             ended = parts[0].mark != SIZE_MAX;
@@ -1138,7 +1139,8 @@ private:
 
     // Runs part(first, last) over [0, count), in two halves at once from
     // worth on.
-    template <typename Part> static void inTwo(std::size_t count, std::size_t worth, Part&& part) {
+    template <typename Part>
+    static void inTwo(std::size_t count, [[maybe_unused]] std::size_t worth, Part&& part) {
 #if ZELMORA_CALLS_IN_TWO
         if (count >= worth && count >= 2) {
             std::thread worker([&] { part(count / 2, count); });
