@@ -39,7 +39,7 @@ constexpr std::size_t ReservedRegions = 256;
 // costly, a million-line listing's tables would fault more than they work.
 // Elements are default-initialized: a table filled later is not zeroed first.
 constexpr std::size_t LargePageSize = std::size_t{2} << 20;
-constexpr std::size_t LargeTableBytes = std::size_t{4} << 20;
+constexpr std::size_t LargeTableBytes = LargePageSize; // rounded up to whole large pages
 
 template <typename T> struct LargePages {
     using value_type = T;
@@ -2115,8 +2115,8 @@ private:
         std::uint32_t begin, end;
     };
     NameIndex labels_;
-    std::vector<LabelPlace> places_;
-    std::vector<Place> grouped_;
+    LargeVector<LabelPlace> places_;
+    LargeVector<Place> grouped_;
     LargeVector<Record> records_; // each part's from where the part starts
     std::size_t firstCount_ = 0, gap_ = 0, recordCount_ = 0;
     std::vector<std::uint32_t> edges_; // the records readEdges reads
