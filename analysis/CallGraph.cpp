@@ -5,11 +5,71 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <memory>
 #include <tuple>
 #include <unordered_map>
 
+// libstdc++ built without thread support (MinGW's win32 threads) has no std::thread.
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
+#define ZELMORA_CALLS_IN_TWO 0
+#else
+#define ZELMORA_CALLS_IN_TWO 1
+#include <thread>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// A listing of this many lines or more is read in two halves at once (and
+// its records, about one per line of the code part, from half as many on).
+constexpr std::size_t ReadInTwoLines = 200000;
+// From this many lines that can add edges on, they are read in two halves.
+constexpr std::size_t EdgesInTwoLines = 20000;
+// Nodes reserved beyond the listed routines for the code the table does not
+// list (reset and vector stubs, start-up blocks).
+constexpr std::size_t ReservedRegions = 256;
+
+// Large tables on large pages where the system gives them, from a boundary
+// where all of a table can be: on machines where every 4 KiB page fault is
+// costly, a million-line listing's tables would fault more than they work.
+// Elements are default-initialized: a table filled later is not zeroed first.
+constexpr std::size_t LargePageSize = std::size_t{2} << 20;
+constexpr std::size_t LargeTableBytes = LargePageSize; // rounded up to whole large pages
+
+template <typename T> struct LargePages {
+    using value_type = T;
+    LargePages() = default;
+    template <typename U> LargePages(const LargePages<U>&) {}
+
+    static std::size_t rounded(std::size_t bytes) {
+        return (bytes + LargePageSize - 1) / LargePageSize * LargePageSize;
+    }
+    T* allocate(std::size_t n) {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < LargeTableBytes)
+            return static_cast<T*>(::operator new(bytes));
+        void* p = ::operator new (rounded(bytes), std::align_val_t{LargePageSize});
+        AdviseLargeBuffer(p, rounded(bytes));
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) {
+        if (n * sizeof(T) < LargeTableBytes)
+            ::operator delete(p);
+        else
+            ::operator delete (p, std::align_val_t{LargePageSize});
+    }
+    template <typename U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const LargePages&, const LargePages&) { return true; }
+};
+template <typename T> using LargeVector = std::vector<T, LargePages<T>>;
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -76,22 +136,36 @@ struct Operands {
     std::string_view last() const { return count ? items[count - 1] : std::string_view(); }
 };
 
+// What a byte is to splitOperands: a separator, a parenthesis, or neither.
+enum : std::uint8_t { plainByte = 0, separatorByte = 1, parenthesisByte = 2 };
+constexpr std::array<std::uint8_t, 256> operandBytes = [] {
+    std::array<std::uint8_t, 256> t{};
+    t[' '] = t['\t'] = t[','] = separatorByte;
+    t['('] = t[')'] = parenthesisByte;
+    return t;
+}();
+
 Operands splitOperands(std::string_view s) {
     Operands o;
     std::size_t i = 0;
     while (i < s.size() && o.count < o.items.size()) {
-        while (i < s.size() && (isBlank(s[i]) || s[i] == ','))
+        while (i < s.size() && operandBytes[static_cast<unsigned char>(s[i])] == separatorByte)
             ++i;
         if (i >= s.size() || s[i] == ';')
             break;
         const std::size_t start = i;
-        while (i < s.size() && !isBlank(s[i]) && s[i] != ',')
-            ++i;
-        std::string_view t = s.substr(start, i - start);
-        if (t.starts_with('(') && t.find(')') == std::string_view::npos)
-            t.remove_prefix(1);
-        if (t.ends_with(')') && t.find('(') == std::string_view::npos)
-            t.remove_suffix(1);
+        std::uint8_t seen = 0;
+        for (std::uint8_t c;
+             i < s.size() && (c = operandBytes[static_cast<unsigned char>(s[i])]) != separatorByte;
+             ++i)
+            seen |= c;
+        std::string_view t(s.data() + start, i - start);
+        if (seen) {
+            if (t.front() == '(' && t.find(')') == std::string_view::npos)
+                t.remove_prefix(1);
+            else if (t.back() == ')' && t.find('(') == std::string_view::npos)
+                t.remove_suffix(1);
+        }
         o.items[o.count++] = t;
     }
     return o;
@@ -101,11 +175,14 @@ Operands splitOperands(std::string_view s) {
 std::string_view symbolOf(std::string_view t) {
     if (t.starts_with('#'))
         t.remove_prefix(1);
-    for (std::string_view wrap : {"lo_addr(", "hi_addr(", "higher_addr(", "highest_addr("})
-        if (t.starts_with(wrap) && t.ends_with(')')) {
-            t = t.substr(wrap.size(), t.size() - wrap.size() - 1);
-            break;
-        }
+    if (t.ends_with(')'))
+        for (std::string_view wrap :
+             {std::string_view("lo_addr("), std::string_view("hi_addr("),
+              std::string_view("higher_addr("), std::string_view("highest_addr(")})
+            if (t.starts_with(wrap)) {
+                t = t.substr(wrap.size(), t.size() - wrap.size() - 1);
+                break;
+            }
     if (t.ends_with("+0"))
         t.remove_suffix(2);
     return t;
@@ -134,136 +211,354 @@ bool isRegisterName(DeviceFamily family, std::string_view t) {
 
 enum class Op : std::uint8_t { None, Call, Jump, Branch, Return };
 
+// A mnemonic packed into one word with its length in the top byte, so that
+// naming it costs one comparison. The names looked for are shorter than
+// MaxMnemonicKey; a longer mnemonic packs to 0 and matches none.
+constexpr std::size_t MaxMnemonicKey = 7;
+constexpr std::uint64_t mnemonicKey(std::string_view m) {
+    if (m.size() > MaxMnemonicKey)
+        return 0;
+    std::uint64_t key = std::uint64_t{m.size()} << 56;
+    for (std::size_t k = 0; k < m.size(); ++k) {
+        char c = m[k];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        key |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * k);
+    }
+    return key;
+}
+constexpr std::uint64_t mn(std::string_view name) {
+    return mnemonicKey(name);
+}
+
+// A code line's mnemonic: its word as written, packed upper case (ARM
+// without its ".W"/".N"), and the operands' text after it.
+struct Mnemonic {
+    std::uint64_t key = 0;
+    std::string_view word;
+    std::string_view tail;
+};
+
+// One pass over the word, packing it as it goes (as mnemonicKey does); a
+// word of fewer than sixteen bytes in one look where the text (up to limit)
+// can be read that far.
+Mnemonic mnemonicOf(DeviceFamily family, std::string_view rest,
+                    [[maybe_unused]] const char* limit = nullptr) {
+    const char* const begin = rest.data();
+    const char* const end = begin + rest.size();
+#if defined(__SSE2__)
+    if (limit && limit - begin >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+        const auto blanks = static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')))));
+        const std::size_t word = std::min<std::size_t>(
+            static_cast<std::size_t>(std::countr_zero(blanks | 0x10000u)), rest.size());
+        if (word < 16) {
+            std::size_t named = word;
+            if (family == DeviceFamily::Arm) {
+                const auto dots = static_cast<std::uint32_t>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))));
+                named = std::min<std::size_t>(
+                    static_cast<std::size_t>(std::countr_zero(dots | 0x10000u)), word);
+            }
+            Mnemonic m;
+            m.word = std::string_view(begin, word);
+            m.tail = std::string_view(begin + word, rest.size() - word);
+            if (named > 0 && named <= MaxMnemonicKey) {
+                const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1)),
+                                                    _mm_cmplt_epi8(bytes, _mm_set1_epi8('z' + 1)));
+                const __m128i upper =
+                    _mm_sub_epi8(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+                std::uint64_t key = 0;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(&key), upper);
+                m.key = (key & (~std::uint64_t{0} >> (64 - 8 * named))) | std::uint64_t{named}
+                                                                              << 56;
+            }
+            return m;
+        }
+    }
+#endif
+    std::uint64_t key = 0;
+    std::size_t named = SIZE_MAX; // where an ARM mnemonic's dot ends its name
+    const char* p = begin;
+    for (; p < end && !isBlank(*p); ++p) {
+        const auto at = static_cast<std::size_t>(p - begin);
+        if (named != SIZE_MAX)
+            continue;
+        if (*p == '.' && family == DeviceFamily::Arm)
+            named = at;
+        else if (at < MaxMnemonicKey)
+            key |= std::uint64_t{static_cast<unsigned char>(*p >= 'a' && *p <= 'z' ? *p - 'a' + 'A'
+                                                                                   : *p)}
+                   << (8 * at);
+    }
+    const auto word = static_cast<std::size_t>(p - begin);
+    const std::size_t length = named == SIZE_MAX ? word : named;
+    Mnemonic m;
+    m.key = length > MaxMnemonicKey ? 0 : key | std::uint64_t{length} << 56;
+    m.word = std::string_view(begin, word);
+    m.tail = std::string_view(p, static_cast<std::size_t>(end - p));
+    return m;
+}
+
+// What a mnemonic does; ops() gives the operands, asked only where the op
+// depends on them.
+template <typename Ops> Op opOf(DeviceFamily family, const Mnemonic& m, Ops&& ops) {
+    Op op = Op::None;
+    switch (family) {
+    case DeviceFamily::MidRange8:
+        switch (m.key) {
+        case mn("CALL"):
+            op = Op::Call;
+            break;
+        case mn("GOTO"):
+            op = Op::Jump;
+            break;
+        case mn("RETURN"):
+        case mn("RETLW"):
+        case mn("RETFIE"):
+            op = Op::Return;
+            break;
+        }
+        break;
+    case DeviceFamily::Pic18:
+        switch (m.key) {
+        case mn("CALL"):
+        case mn("RCALL"):
+            op = Op::Call;
+            break;
+        case mn("GOTO"):
+        case mn("BRA"):
+            op = Op::Jump;
+            break;
+        case mn("BC"):
+        case mn("BNC"):
+        case mn("BN"):
+        case mn("BNN"):
+        case mn("BOV"):
+        case mn("BNOV"):
+        case mn("BZ"):
+        case mn("BNZ"):
+            op = Op::Branch;
+            break;
+        case mn("RETURN"):
+        case mn("RETFIE"):
+        case mn("RETLW"):
+            op = Op::Return;
+            break;
+        }
+        break;
+    case DeviceFamily::Pic16Bit:
+        switch (m.key) {
+        case mn("CALL"):
+        case mn("RCALL"):
+            op = Op::Call;
+            break;
+        case mn("GOTO"):
+            op = Op::Jump;
+            break;
+        case mn("BRA"):
+            op = ops().count > 1 ? Op::Branch : Op::Jump;
+            break;
+        case mn("RETURN"):
+        case mn("RETLW"):
+        case mn("RETFIE"):
+            op = Op::Return;
+            break;
+        }
+        break;
+    case DeviceFamily::Pic32:
+        switch (m.key) {
+        case mn("JAL"):
+        case mn("JALR"):
+        case mn("BAL"):
+            op = Op::Call;
+            break;
+        case mn("J"):
+        case mn("B"):
+            op = Op::Jump;
+            break;
+        case mn("JR"):
+            op = ops().last() == "RA" ? Op::Return : Op::Jump;
+            break;
+        case mn("BEQ"):
+        case mn("BNE"):
+        case mn("BGEZ"):
+        case mn("BGTZ"):
+        case mn("BLEZ"):
+        case mn("BLTZ"):
+        case mn("BEQZ"):
+        case mn("BNEZ"):
+        case mn("BEQL"):
+        case mn("BNEL"):
+            op = Op::Branch;
+            break;
+        case mn("ERET"):
+        case mn("DERET"):
+            op = Op::Return;
+            break;
+        }
+        break;
+    case DeviceFamily::Arm:
+        switch (m.key) {
+        case mn("BL"):
+        case mn("BLX"):
+            op = Op::Call;
+            break;
+        case mn("B"):
+            op = Op::Jump;
+            break;
+        case mn("BX"):
+            op = ops().last() == "LR" ? Op::Return : Op::Jump;
+            break;
+        case mn("BEQ"):
+        case mn("BNE"):
+        case mn("BCS"):
+        case mn("BCC"):
+        case mn("BMI"):
+        case mn("BPL"):
+        case mn("BVS"):
+        case mn("BVC"):
+        case mn("BHI"):
+        case mn("BLS"):
+        case mn("BGE"):
+        case mn("BLT"):
+        case mn("BGT"):
+        case mn("BLE"):
+        case mn("BHS"):
+        case mn("BLO"):
+        case mn("CBZ"):
+        case mn("CBNZ"):
+            op = Op::Branch;
+            break;
+        case mn("POP"):
+            for (std::size_t i = 0; i < ops().count; ++i)
+                if (ops().items[i] == "PC" || ops().items[i] == "R15")
+                    op = Op::Return;
+            break;
+        }
+        break;
+    case DeviceFamily::Avr:
+        switch (m.key) {
+        case mn("ICALL"):
+        case mn("EICALL"):
+        case mn("RCALL"):
+        case mn("CALL"):
+            op = Op::Call;
+            break;
+        case mn("IJMP"):
+        case mn("EIJMP"):
+        case mn("RJMP"):
+        case mn("JMP"):
+            op = Op::Jump;
+            break;
+        case mn("RET"):
+        case mn("RETI"):
+            op = Op::Return;
+            break;
+        default:
+            // BRNE, BREQ, ...: any length, so by the word itself.
+            if (m.word.size() > 2 && (m.word[0] == 'B' || m.word[0] == 'b') &&
+                (m.word[1] == 'R' || m.word[1] == 'r'))
+                op = Op::Branch;
+        }
+        break;
+    }
+    return op;
+}
+
+// The operand a call or jump goes to.
+template <typename Ops>
+std::string_view targetOf(DeviceFamily family, const Mnemonic& m, Ops&& ops) {
+    if (family == DeviceFamily::Avr && (m.key == mn("ICALL") || m.key == mn("EICALL") ||
+                                        m.key == mn("IJMP") || m.key == mn("EIJMP")))
+        return "Z";
+    const bool firstOperand = family == DeviceFamily::MidRange8 || family == DeviceFamily::Pic18;
+    return firstOperand ? ops().first() : ops().last();
+}
+
+bool goesSomewhere(Op op) {
+    return op == Op::Call || op == Op::Jump || op == Op::Branch;
+}
+
 struct Instruction {
-    std::string mnemonic; // upper case, ARM without its ".W"/".N"
+    std::uint64_t mnemonic = 0; // mnemonicKey of the upper-case mnemonic
     Operands operands;
     Op op = Op::None;
     std::string_view target; // the operand a call or jump goes to
+
+    bool is(std::string_view name) const { return mnemonic == mnemonicKey(name); }
+    bool isOneOf(std::initializer_list<std::string_view> names) const {
+        return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return is(n); });
+    }
 };
 
-bool oneOf(std::string_view m, std::initializer_list<std::string_view> names) {
-    return std::find(names.begin(), names.end(), m) != names.end();
-}
-
-// Without operands only op and target are filled in (and the operands only
-// where they were needed for those).
-Instruction decode(DeviceFamily family, std::string_view rest, bool operands = true) {
+// A code line's text after the opcode, with its operands.
+Instruction decode(DeviceFamily family, std::string_view rest) {
     Instruction in;
-    std::size_t end = 0;
-    while (end < rest.size() && !isBlank(rest[end]))
-        ++end;
-    in.mnemonic.assign(rest.data(), end); // upper case in place: no second string
-    for (char& c : in.mnemonic)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    const std::string_view tail = rest.substr(end);
-    bool split = false;
-    auto ops = [&]() -> const Operands& {
-        if (!split) {
-            in.operands = splitOperands(tail);
-            split = true;
-        }
-        return in.operands;
-    };
-    if (operands)
-        ops();
-    std::string_view m = in.mnemonic; // compared as a view: no strlen per name
-    bool firstOperand = false;
-    switch (family) {
-    case DeviceFamily::MidRange8:
-        firstOperand = true;
-        if (m == "CALL")
-            in.op = Op::Call;
-        else if (m == "GOTO")
-            in.op = Op::Jump;
-        else if (oneOf(m, {"RETURN", "RETLW", "RETFIE"}))
-            in.op = Op::Return;
-        break;
-    case DeviceFamily::Pic18:
-        firstOperand = true;
-        if (m == "CALL" || m == "RCALL")
-            in.op = Op::Call;
-        else if (m == "GOTO" || m == "BRA")
-            in.op = Op::Jump;
-        else if (oneOf(m, {"BC", "BNC", "BN", "BNN", "BOV", "BNOV", "BZ", "BNZ"}))
-            in.op = Op::Branch;
-        else if (oneOf(m, {"RETURN", "RETFIE", "RETLW"}))
-            in.op = Op::Return;
-        break;
-    case DeviceFamily::Pic16Bit:
-        if (m == "CALL" || m == "RCALL")
-            in.op = Op::Call;
-        else if (m == "GOTO")
-            in.op = Op::Jump;
-        else if (m == "BRA")
-            in.op = ops().count > 1 ? Op::Branch : Op::Jump;
-        else if (oneOf(m, {"RETURN", "RETLW", "RETFIE"}))
-            in.op = Op::Return;
-        break;
-    case DeviceFamily::Pic32:
-        if (m == "JAL" || m == "JALR" || m == "BAL")
-            in.op = Op::Call;
-        else if (m == "J" || m == "B")
-            in.op = Op::Jump;
-        else if (m == "JR")
-            in.op = ops().last() == "RA" ? Op::Return : Op::Jump;
-        else if (oneOf(m, {"BEQ", "BNE", "BGEZ", "BGTZ", "BLEZ", "BLTZ", "BEQZ", "BNEZ", "BEQL",
-                           "BNEL"}))
-            in.op = Op::Branch;
-        else if (m == "ERET" || m == "DERET")
-            in.op = Op::Return;
-        break;
-    case DeviceFamily::Arm: {
-        if (const std::size_t dot = in.mnemonic.find('.'); dot != std::string::npos) {
-            in.mnemonic.resize(dot);
-            m = in.mnemonic;
-        }
-        if (m == "BL" || m == "BLX")
-            in.op = Op::Call;
-        else if (m == "B")
-            in.op = Op::Jump;
-        else if (m == "BX")
-            in.op = ops().last() == "LR" ? Op::Return : Op::Jump;
-        else if (oneOf(m, {"BEQ", "BNE", "BCS", "BCC", "BMI", "BPL", "BVS", "BVC", "BHI", "BLS",
-                           "BGE", "BLT", "BGT", "BLE", "BHS", "BLO", "CBZ", "CBNZ"}))
-            in.op = Op::Branch;
-        else if (m == "POP")
-            for (std::size_t i = 0; i < ops().count; ++i)
-                if (ops().items[i] == "PC" || ops().items[i] == "R15")
-                    in.op = Op::Return;
-        break;
-    }
-    case DeviceFamily::Avr:
-        if (oneOf(m, {"RCALL", "CALL", "ICALL", "EICALL"}))
-            in.op = Op::Call;
-        else if (oneOf(m, {"RJMP", "JMP", "IJMP", "EIJMP"}))
-            in.op = Op::Jump;
-        else if (m.size() > 2 && m.starts_with("BR"))
-            in.op = Op::Branch;
-        else if (m == "RET" || m == "RETI")
-            in.op = Op::Return;
-        if (oneOf(m, {"ICALL", "EICALL", "IJMP", "EIJMP"}))
-            in.target = "Z";
-        break;
-    }
-    if ((in.op == Op::Call || in.op == Op::Jump || in.op == Op::Branch) && in.target.empty())
-        in.target = firstOperand ? ops().first() : ops().last();
+    const Mnemonic m = mnemonicOf(family, rest);
+    in.mnemonic = m.key;
+    in.operands = splitOperands(m.tail);
+    auto ops = [&]() -> const Operands& { return in.operands; };
+    in.op = opOf(family, m, ops);
+    if (goesSomewhere(in.op))
+        in.target = targetOf(family, m, ops);
     return in;
 }
 
-// One line of the code part that matters.
-enum class LineKind : std::uint8_t { Code, Data, Label, Reference, End };
-
-struct Record {
-    std::uint32_t line = 0;
-    LineKind kind = LineKind::Code;
+// Only what the first reading needs: the op, and a call's target; the
+// operands split only where those depend on them.
+struct Jump {
     Op op = Op::None;
-    std::uint32_t rest = 0; // where the code's text after the opcode starts
-    std::uint64_t address = 0;
-    std::uint64_t value = 0; // the opcode or data word
-    std::uint32_t size = 0;
-    std::uint32_t owner = UINT32_MAX;
+    std::string_view callTarget;
 };
+
+Jump jumpOf(DeviceFamily family, std::string_view rest, const char* limit) {
+    const Mnemonic m = mnemonicOf(family, rest, limit);
+    std::optional<Operands> operands;
+    auto ops = [&]() -> const Operands& {
+        if (!operands)
+            operands = splitOperands(m.tail);
+        return *operands;
+    };
+    Jump j;
+    j.op = opOf(family, m, ops);
+    if (j.op == Op::Call)
+        j.callTarget = targetOf(family, m, ops);
+    return j;
+}
+
+// Whether the text after an opcode can name a routine or the stack or PC
+// registers: every routine name holds "_", those registers are named. limit
+// is where the text the line lies in ends: sixteen bytes are looked at
+// at once where they can be read.
+bool namesSomething(std::string_view rest, [[maybe_unused]] const char* limit) {
+    const char* p = rest.data();
+    const char* const end = p + rest.size();
+    auto at = [&](const char* q) {
+        return *q == '_' || (*q == 'T' && end - q >= 3 && q[1] == 'O' && q[2] == 'S') ||
+               (*q == 'P' && end - q >= 3 && q[1] == 'C' && q[2] == 'L');
+    };
+#if defined(__SSE2__)
+    const __m128i underscore = _mm_set1_epi8('_'), t = _mm_set1_epi8('T'), pc = _mm_set1_epi8('P');
+    for (; p < end && limit - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, underscore), _mm_cmpeq_epi8(bytes, t)),
+                         _mm_cmpeq_epi8(bytes, pc))));
+        if (end - p < 16)
+            mask &= (1u << (end - p)) - 1;
+        for (; mask; mask &= mask - 1)
+            if (at(p + std::countr_zero(mask)))
+                return true;
+    }
+#endif
+    for (; p < end; ++p)
+        if (at(p))
+            return true;
+    return false;
+}
 
 [[noreturn]] void badLine(std::size_t index, std::string_view line, const char* what) {
     throw Exception(std::string("Bad code line (") + what + "), listing line " +
@@ -305,72 +600,219 @@ struct CodeLine {
     const char* fault = nullptr; // what is malformed
 };
 
-// The hex digits from p on, read as they are passed: the value, or nullopt
-// as hexNumber gives for none or too many.
-std::optional<std::uint64_t> hexRun(std::string_view line, std::size_t& p) {
-    const std::size_t start = p;
+// How many hex digits follow from p on (up to end): sixteen bytes looked at
+// at once where the text (up to limit) can be read that far.
+std::size_t hexDigitsAt(const char* p, const char* end, [[maybe_unused]] const char* limit) {
+    std::size_t n = 0;
+#if defined(__SSE2__)
+    if (limit - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+                                            _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+        const __m128i lower = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                             _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+        const auto mask =
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
+        n = std::min<std::size_t>(static_cast<std::size_t>(std::countr_zero(~mask)),
+                                  static_cast<std::size_t>(end - p));
+        if (n < 16)
+            return n;
+    }
+#endif
+    while (p + n < end && hexDigit(p[n]) >= 0)
+        ++n;
+    return n;
+}
+
+std::uint64_t hexValue(const char* p, std::size_t digits) {
     std::uint64_t v = 0;
-    for (int d; p < line.size() && (d = hexDigit(line[p])) >= 0; ++p)
-        v = v * 16 + static_cast<std::uint64_t>(d);
-    if (p == start || p - start > MaxOpcodeDigits)
-        return std::nullopt;
+    for (std::size_t k = 0; k < digits; ++k)
+        v = v << 4 | static_cast<std::uint8_t>(hexDigit(p[k]));
     return v;
 }
 
-CodeLine parseCodeLine(DeviceFamily family, std::string_view line) {
+// Every code line of a listing comes through here: pointers, no call. The
+// opcode's value only where it is wanted; limit as for hexDigitsAt.
+CodeLine parseCodeLine(DeviceFamily family, std::string_view line, bool wantValue = true,
+                       const char* limit = nullptr) {
     CodeLine c;
-    std::size_t p = 2;
-    const auto address = hexRun(line, p);
-    if (!address) {
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    const char* p = begin + 2;
+    const std::size_t addressDigits = hexDigitsAt(p, end, limit ? limit : end);
+    if (addressDigits == 0 || addressDigits > MaxOpcodeDigits) {
         c.fault = "address";
         return c;
     }
-    c.address = *address;
-    const std::size_t afterAddress = p;
-    while (p < line.size() && isBlank(line[p]))
+    c.address = hexValue(p, addressDigits);
+    p += addressDigits;
+    const char* const afterAddress = p;
+    while (p < end && isBlank(*p))
         ++p;
-    if (p == afterAddress || line.substr(p, 2) != "0x") {
+    if (p == afterAddress || end - p < 2 || p[0] != '0' || p[1] != 'x') {
         c.fault = "no opcode after the address";
         return c;
     }
     p += 2;
-    const std::size_t digits = p;
-    const auto value = hexRun(line, p);
-    if (!value || (p < line.size() && !isBlank(line[p]) && line[p] != ';')) {
+    const std::size_t digits = hexDigitsAt(p, end, limit ? limit : end);
+    if (digits == 0 || digits > MaxOpcodeDigits ||
+        (p + digits < end && !isBlank(p[digits]) && p[digits] != ';')) {
         c.fault = "opcode";
         return c;
     }
-    c.value = *value;
-    c.size = lineSize(family, p - digits);
+    if (wantValue)
+        c.value = hexValue(p, digits);
+    p += digits;
+    c.size = lineSize(family, digits);
     std::size_t tabs = 0;
-    while (p < line.size() && isBlank(line[p]))
-        tabs += line[p++] == '\t';
-    c.rest = p;
-    const std::string_view rest = line.substr(p);
+    while (p < end && isBlank(*p))
+        tabs += *p++ == '\t';
+    c.rest = static_cast<std::size_t>(p - begin);
     const bool pool = (family == DeviceFamily::Arm || family == DeviceFamily::Pic32) && tabs >= 2;
-    c.data = rest.empty() || rest.front() == ';' || isDigit(rest.front()) || pool;
+    c.data = p == end || *p == ';' || isDigit(*p) || pool;
     return c;
 }
 
-// ";FILE,LINE :: TEXT" (a blank may follow the comma).
-bool parseReference(std::string_view line, std::string_view& file, std::uint32_t& number,
-                    std::string_view& text) {
-    const std::size_t comma = line.find(',');
-    if (comma == std::string_view::npos || comma < 1)
+// ";FILE,LINE :: TEXT" (a blank may follow the comma); textAt is where the
+// text after " :: " starts.
+bool readReference(std::string_view line, std::string_view& file, std::uint32_t& number,
+                   std::size_t& textAt) {
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    const auto* comma = static_cast<const char*>(std::memchr(begin, ',', line.size()));
+    if (!comma || comma == begin)
         return false;
-    std::size_t i = comma + 1;
-    while (i < line.size() && isBlank(line[i]))
-        ++i;
-    const std::size_t digits = i;
-    while (i < line.size() && isDigit(line[i]))
-        ++i;
-    if (i == digits || i - digits > 9 || line.substr(i, 4) != " :: ")
+    const char* p = comma + 1;
+    while (p < end && isBlank(*p))
+        ++p;
+    const char* const digits = p;
+    std::uint32_t n = 0;
+    for (; p < end && isDigit(*p); ++p)
+        n = n * 10 + static_cast<std::uint32_t>(*p - '0');
+    if (p == digits || p - digits > 9 || end - p < 4 || std::memcmp(p, " :: ", 4) != 0)
         return false;
-    file = line.substr(1, comma - 1);
-    number = static_cast<std::uint32_t>(*decimalNumber(line.substr(digits, i - digits)));
-    text = TrimmedView(line.substr(i + 4));
+    file = std::string_view(begin + 1, static_cast<std::size_t>(comma - begin - 1));
+    number = n;
+    textAt = static_cast<std::size_t>(p - begin) + 4;
     return true;
 }
+
+bool parseReference(std::string_view line, std::string_view& file, std::uint32_t& number,
+                    std::string_view& text) {
+    std::size_t textAt = 0;
+    if (!readReference(line, file, number, textAt))
+        return false;
+    text = TrimmedView(line.substr(textAt));
+    return true;
+}
+
+// A label of the code part: "NAME:" from the line's first column.
+bool isCodeLabel(std::string_view line, std::string_view trimmed) {
+    return trimmed.size() > 1 && trimmed.back() == ':' && !isBlank(line.front()) &&
+           std::none_of(trimmed.begin(), trimmed.end(), [](char c) { return isBlank(c); });
+}
+
+// One line of the code part that matters, as its one reading finds it: a
+// million of them in a large listing, so 24 bytes each and no string.
+enum class LineKind : std::uint8_t { Code, Data, Label, Reference, End };
+
+struct Record {
+    std::uint64_t address; // code and data; a label's, of the code after it; a reference's line
+    std::uint32_t line;
+    std::uint32_t owner; // UINT32_MAX for none
+    std::uint32_t at;    // code and data: where the text after the opcode starts;
+                         // a reference: its file name's length
+    LineKind kind;
+    Op op;
+    std::uint8_t size;
+    bool edges; // read again for edges: data, or code that jumps or names something
+};
+static_assert(MaxOpcodeDigits / 2 <= UINT8_MAX, "a line's size fits a Record");
+
+// Names to the first value given for them, by an open-addressing table of
+// eight-byte slots: the name of a value comes from nameOf, so the table
+// holds no string and stays small enough for the caches.
+class NameIndex {
+public:
+    static constexpr std::uint32_t None = UINT32_MAX;
+
+    void Reserve(std::size_t names) {
+        std::size_t size = 16;
+        while (size < names * 2)
+            size *= 2;
+        if (size > slots_.size())
+            rehash(size);
+    }
+    template <typename NameOf> std::uint32_t Find(std::string_view name, NameOf&& nameOf) const {
+        if (slots_.empty())
+            return None;
+        const std::uint32_t hash = hashOf(name);
+        for (std::size_t k = hash & (slots_.size() - 1);; k = (k + 1) & (slots_.size() - 1)) {
+            const Slot& s = slots_[k];
+            if (s.value == None)
+                return None;
+            if (s.hash == hash && nameOf(s.value) == name)
+                return s.value;
+        }
+    }
+    // Adds name with value unless it is there; the value kept either way.
+    template <typename NameOf>
+    std::uint32_t Add(std::string_view name, std::uint32_t value, NameOf&& nameOf) {
+        if ((used_ + 1) * 2 > slots_.size())
+            rehash(std::max<std::size_t>(16, slots_.size() * 2));
+        const std::uint32_t hash = hashOf(name);
+        for (std::size_t k = hash & (slots_.size() - 1);; k = (k + 1) & (slots_.size() - 1)) {
+            Slot& s = slots_[k];
+            if (s.value == None) {
+                s = {hash, value};
+                ++used_;
+                return value;
+            }
+            if (s.hash == hash && nameOf(s.value) == name)
+                return s.value;
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t value = None;
+    };
+    // Eight bytes at a time: names are short, and the table is looked up
+    // for every label and every name a line holds.
+    static std::uint32_t hashOf(std::string_view s) {
+        constexpr std::uint64_t mix = 0xFF51AFD7ED558CCDull;
+        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+        std::size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            h = (h ^ w) * mix;
+            h ^= h >> 32;
+        }
+        std::uint64_t w = 0;
+        if (i < s.size()) // an empty view may have no data at all
+            std::memcpy(&w, s.data() + i, s.size() - i);
+        h = (h ^ w) * mix;
+        h ^= h >> 29;
+        return static_cast<std::uint32_t>(h);
+    }
+    void rehash(std::size_t size) {
+        LargeVector<Slot> old(size, Slot{});
+        old.swap(slots_);
+        for (const Slot& s : old)
+            if (s.value != None)
+                for (std::size_t k = s.hash & (size - 1);; k = (k + 1) & (size - 1))
+                    if (slots_[k].value == None) {
+                        slots_[k] = s;
+                        break;
+                    }
+    }
+
+    LargeVector<Slot> slots_;
+    std::size_t used_ = 0;
+};
 
 class Analyzer {
 public:
@@ -381,9 +823,9 @@ public:
     }
 
     CallAnalysis Run() {
-        const std::size_t codeEnd = findCodeEnd();
+        const std::size_t codeEnd = readCode();
         readTable(codeEnd);
-        readCode(codeEnd);
+        findListedOwners();
         assignOwners();
         readEdges();
         findEntries();
@@ -401,6 +843,13 @@ public:
 
 private:
     DeviceFamily family() const { return a_.Family; }
+    // The names the two name indexes give their values by.
+    auto nodeName() const {
+        return [this](std::uint32_t n) -> std::string_view { return a_.Nodes[n].Name; };
+    }
+    auto placeName() const {
+        return [this](std::uint32_t k) { return places_[k].name; };
+    }
 
     std::size_t findCodeEnd() const {
         const std::string_view text = lines_.Text();
@@ -433,17 +882,24 @@ private:
                 header = i;
                 break;
             }
+        std::size_t end = std::min(header + 3, count);
+        while (end < count && lines_[end].find(SectionMark) == std::string_view::npos)
+            ++end;
+        // Room for the regions too, which are few: the nodes are not moved.
+        a_.Nodes.reserve(end - std::min(end, header + 3) + ReservedRegions);
+        AdviseLargeBuffer(a_.Nodes.data(), a_.Nodes.capacity() * sizeof(CallNode));
+        byName_.Reserve(a_.Nodes.capacity());
         std::size_t k = 0;
-        for (std::size_t i = header + 3; i < count; ++i) {
+        for (std::size_t i = header + 3; i < end; ++i) {
             const std::string_view line = lines_[i];
-            if (line.find(SectionMark) != std::string_view::npos)
-                break;
             const std::size_t p1 = line.find('['), p2 = line.find(']');
             if (p1 == std::string_view::npos || p2 == std::string_view::npos)
                 continue;
-            CallNode node;
+            CallNode& node = a_.Nodes.emplace_back();
             node.Listed = true;
-            node.Name = std::string(TrimmedView(line.substr(p2 + 1, ShortStringLength)));
+            // The name's view into the listing indexes it; the node keeps a copy.
+            const std::string_view name = TrimmedView(line.substr(p2 + 1, ShortStringLength));
+            node.Name = std::string(name);
             if (k < items_.size() && items_[k].ConstantName.empty()) {
                 node.Item = k;
                 node.Size = items_[k].ListedSize;
@@ -456,20 +912,26 @@ private:
                 node.Address = hexNumber(address.substr(hex + 2)).value_or(0);
             else
                 node.Address = anyNumber(address).value_or(0);
-            byName_.try_emplace(node.Name, static_cast<std::uint32_t>(a_.Nodes.size()));
-            a_.Nodes.push_back(std::move(node));
+            byName_.Add(name, static_cast<std::uint32_t>(a_.Nodes.size() - 1), nodeName());
         }
         listed_ = a_.Nodes.size();
-        // Starts in address order, for the owner of an address.
+        // Starts in address order, for the owner of an address; sorted with
+        // their addresses at hand (the order is that of sorting the nodes by
+        // address: the same comparisons).
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> starts;
         for (std::uint32_t n = 0; n < listed_; ++n)
             if (a_.Nodes[n].Size > 0)
-                ranges_.push_back(n);
-        std::sort(ranges_.begin(), ranges_.end(), [&](std::uint32_t x, std::uint32_t y) {
-            return a_.Nodes[x].Address < a_.Nodes[y].Address;
-        });
+                starts.emplace_back(a_.Nodes[n].Address, n);
+        std::sort(starts.begin(), starts.end(),
+                  [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (const auto& start : starts)
+            ranges_.push_back(start.second);
         std::uint64_t furthest = 0;
-        for (std::uint32_t n : ranges_)
+        for (std::uint32_t n : ranges_) {
+            starts_.push_back(a_.Nodes[n].Address);
+            ends_.push_back(endOf(n));
             reach_.push_back(furthest = std::max(furthest, endOf(n)));
+        }
     }
 
     std::uint64_t endOf(std::uint32_t n) const {
@@ -489,128 +951,276 @@ private:
     // the code part's addresses mostly climb, so the next answer is nearly
     // always there or one further.
     std::optional<std::uint32_t> listedAt(std::uint64_t address, std::size_t& hint) const {
-        const std::size_t count = ranges_.size();
-        auto startOf = [&](std::size_t k) { return a_.Nodes[ranges_[k]].Address; };
+        const std::size_t count = starts_.size();
         auto above = [&](std::size_t k) {
-            return (k == 0 || startOf(k - 1) <= address) && (k == count || startOf(k) > address);
+            return (k == 0 || starts_[k - 1] <= address) && (k == count || starts_[k] > address);
         };
         if (!(hint <= count && above(hint)) && !(hint < count && above(++hint)))
-            hint =
-                static_cast<std::size_t>(std::upper_bound(ranges_.begin(), ranges_.end(), address,
-                                                          [&](std::uint64_t a, std::uint32_t n) {
-                                                              return a < a_.Nodes[n].Address;
-                                                          }) -
-                                         ranges_.begin());
+            hint = static_cast<std::size_t>(
+                std::upper_bound(starts_.begin(), starts_.end(), address) - starts_.begin());
         for (std::size_t k = hint; k-- > 0;) {
             if (reach_[k] <= address)
                 break;
-            if (address < endOf(ranges_[k]))
+            if (address < ends_[k])
                 return ranges_[k];
         }
         return std::nullopt;
     }
 
-    void readCode(std::size_t codeEnd) {
-        records_.reserve(codeEnd);
-        for (std::size_t i = 0; i < codeEnd; ++i) {
-            const std::string_view line = lines_[i];
+    // What one reading of a stretch of the listing finds; each line stands
+    // alone there, so two stretches can be read at once. A stretch ends
+    // where the code part does, at the symbol lists' mark.
+    struct Part {
+        std::size_t first = 0, last = 0; // lines
+        Record* records = nullptr;       // room for one per line
+        std::size_t count = 0;
+        std::vector<std::uint32_t> edges; // the records read again for edges
+        std::vector<std::uint64_t> callTargets;
+        std::size_t references = 0, labels = 0;
+        std::size_t mark = SIZE_MAX;    // the line of SymbolListMark
+        std::size_t section = SIZE_MAX; // the first line a section mark starts
+        std::size_t faultLine = 0;
+        const char* fault = nullptr; // the first malformed line's fault
+    };
+
+    // The code part, read once: each line that matters as a Record. Its end
+    // (findCodeEnd) is found on the way.
+    std::size_t readCode() {
+        const std::size_t count = static_cast<std::size_t>(lines_.Count());
+        records_.resize(count); // as room: each part fills its own stretch
+        Part parts[2];
+        const std::size_t half =
+            ZELMORA_CALLS_IN_TWO && count >= ReadInTwoLines ? count / 2 : count;
+        parts[0].last = parts[1].first = half;
+        parts[1].last = count;
+        parts[0].records = records_.data();
+        parts[1].records = records_.data() + half;
+#if ZELMORA_CALLS_IN_TWO
+        if (half < count) {
+            std::atomic<bool> ended{false}; // the first part found the end
+            std::thread worker([&] { readPart(parts[1], &ended); });
+            readPart(parts[0], nullptr);
+            ended = parts[0].mark != SIZE_MAX;
+            worker.join();
+        } else
+#endif
+            readPart(parts[0], nullptr);
+        std::size_t codeEnd = count;
+        if (!parts[0].fault && parts[0].mark != SIZE_MAX) {
+            codeEnd = parts[0].mark;
+            parts[1] = {};
+        } else if (!parts[0].fault && !parts[1].fault && parts[1].mark != SIZE_MAX) {
+            codeEnd = parts[1].mark;
+        } else if (parts[0].fault || parts[1].fault || parts[0].section != SIZE_MAX ||
+                   parts[1].section != SIZE_MAX) {
+            // No mark before a fault, or the code part ends at a section:
+            // once more up to where it ends.
+            codeEnd = findCodeEnd();
+            parts[0] = {};
+            parts[1] = {};
+            parts[0].last = codeEnd;
+            parts[0].records = records_.data();
+            readPart(parts[0], nullptr);
+        }
+        for (const Part& part : parts)
+            if (part.fault)
+                badLine(part.faultLine, lines_[part.faultLine], part.fault);
+        // The second part's records follow the first's, where they are.
+        firstCount_ = parts[0].count;
+        gap_ = parts[1].count
+                   ? static_cast<std::size_t>(parts[1].records - records_.data()) - parts[0].count
+                   : 0;
+        recordCount_ = parts[0].count + parts[1].count;
+        edges_ = std::move(parts[0].edges);
+        for (std::uint32_t k : parts[1].edges)
+            edges_.push_back(static_cast<std::uint32_t>(parts[0].count + k));
+        callTargets_ = std::move(parts[0].callTargets);
+        callTargets_.insert(callTargets_.end(), parts[1].callTargets.begin(),
+                            parts[1].callTargets.end());
+        references_ = parts[0].references + parts[1].references;
+        labels_.Reserve(parts[0].labels + parts[1].labels);
+        places_.reserve(parts[0].labels + parts[1].labels);
+        return codeEnd;
+    }
+
+    // Reads the part's lines up to the mark, a fault, or until ended is set.
+    void readPart(Part& part, const std::atomic<bool>* ended) const {
+        constexpr std::size_t lookEvery = 4096; // lines between two looks at ended
+        const std::string_view text = lines_.Text();
+        const char* const limit = text.data() + text.size();
+        for (std::size_t i = part.first; i < part.last; ++i) {
+            if (ended && i % lookEvery == 0 && *ended)
+                return;
+            const std::size_t start = lines_.LineStart(i);
+            const std::string_view line(text.data() + start, lines_.LineEnd(i) - start);
             if (line.empty())
                 continue;
-            if (line.starts_with("0x")) {
-                readCodeLine(i, line);
-                continue;
-            }
-            Record r;
-            r.line = static_cast<std::uint32_t>(i);
-            if (line.starts_with(";")) {
-                std::string_view file, text;
+            Record& r = part.records[part.count];
+            r = {0,    static_cast<std::uint32_t>(i), UINT32_MAX, 0, LineKind::Code, Op::None, 0,
+                 false};
+            if (line.size() >= 2 && line[0] == '0' && line[1] == 'x') {
+                const CodeLine c = parseCodeLine(family(), line, false, limit);
+                if (c.fault) {
+                    part.fault = c.fault;
+                    part.faultLine = i;
+                    return;
+                }
+                r.address = c.address;
+                r.size = static_cast<std::uint8_t>(c.size);
+                r.at = static_cast<std::uint32_t>(c.rest);
+                const std::string_view rest(line.data() + c.rest, line.size() - c.rest);
+                if (c.data) {
+                    r.kind = LineKind::Data;
+                    r.edges = true;
+                } else {
+                    const Jump j = jumpOf(family(), rest, limit);
+                    r.op = j.op;
+                    if (j.op == Op::Call)
+                        if (const auto n = decimalNumber(j.callTarget))
+                            part.callTargets.push_back(numericTarget(family(), *n));
+                    r.edges = j.op != Op::None || namesSomething(rest, limit);
+                }
+            } else if (line[0] == ';') {
+                std::string_view file;
                 std::uint32_t number = 0;
+                std::size_t textAt = 0;
                 if (line.starts_with("; end of ")) {
                     r.kind = LineKind::End;
-                    records_.push_back(r);
-                } else if (parseReference(line, file, number, text)) {
+                } else if (readReference(line, file, number, textAt)) {
                     r.kind = LineKind::Reference;
-                    r.value = number; // kept, not parsed again
-                    r.rest = static_cast<std::uint32_t>(file.size());
-                    records_.push_back(r);
+                    r.address = number; // kept, not read again
+                    r.at = static_cast<std::uint32_t>(file.size());
+                    ++part.references;
+                } else {
+                    continue;
                 }
-                continue;
-            }
-            const std::string_view trimmed = TrimmedView(line);
-            if (trimmed.size() > 1 && trimmed.back() == ':' && line.front() != ' ' &&
-                line.front() != '\t' &&
-                std::none_of(trimmed.begin(), trimmed.end(), [](char c) { return isBlank(c); })) {
+            } else {
+                // Neither code nor a comment: the end of the code part, or a label.
+                const std::string_view trimmed = TrimmedView(line);
+                if (trimmed == SymbolListMark) {
+                    part.mark = i;
+                    return;
+                }
+                if (part.section == SIZE_MAX && trimmed.starts_with(SectionMark))
+                    part.section = i;
+                if (!isCodeLabel(line, trimmed))
+                    continue;
                 r.kind = LineKind::Label;
-                records_.push_back(r);
+                ++part.labels;
             }
+            if (r.edges)
+                part.edges.push_back(static_cast<std::uint32_t>(part.count));
+            ++part.count;
         }
     }
 
-    void readCodeLine(std::size_t i, std::string_view line) {
-        Record r;
-        r.line = static_cast<std::uint32_t>(i);
-        const CodeLine c = parseCodeLine(family(), line);
-        if (c.fault)
-            badLine(i, line, c.fault);
-        r.address = c.address;
-        r.value = c.value;
-        r.size = c.size;
-        r.rest = static_cast<std::uint32_t>(c.rest);
-        if (c.data) {
-            r.kind = LineKind::Data;
-        } else {
-            r.kind = LineKind::Code;
-            const Instruction in = decode(family(), line.substr(c.rest), false);
-            r.op = in.op;
-            if (in.op == Op::Call)
-                if (const auto n = decimalNumber(in.target))
-                    callTargets_.push_back(numericTarget(family(), *n));
+    // Record k in listing order, of either part.
+    const Record& record(std::size_t k) const {
+        return records_[k < firstCount_ ? k : k + gap_];
+    }
+    Record& record(std::size_t k) {
+        return records_[k < firstCount_ ? k : k + gap_];
+    }
+    std::string_view restOf(const Record& r) const {
+        return lines_[r.line].substr(r.at);
+    }
+    // A data line's word, read again where it matters.
+    std::uint64_t valueOf(const Record& r) const {
+        return parseCodeLine(family(), lines_[r.line]).value;
+    }
+    static std::string_view labelName(std::string_view line) {
+        const std::string_view t = TrimmedView(line);
+        return t.substr(0, t.size() - 1);
+    }
+
+    static bool isLocalLabel(std::string_view name) {
+        return name.size() >= 2 && name[0] == 'L' && name[1] == '_';
+    }
+
+    // Runs part(first, last) over [0, count), in two halves at once from
+    // worth on.
+    template <typename Part>
+    static void inTwo(std::size_t count, [[maybe_unused]] std::size_t worth, Part&& part) {
+#if ZELMORA_CALLS_IN_TWO
+        if (count >= worth && count >= 2) {
+            std::thread worker([&] { part(count / 2, count); });
+            part(0, count / 2);
+            worker.join();
+            return;
         }
-        records_.push_back(r);
+#endif
+        part(0, count);
     }
 
-    std::string_view restOf(const Record& r) const { return lines_[r.line].substr(r.rest); }
-
-    std::uint32_t newRegion(const Record& first, std::string_view label) {
-        CallNode node;
-        node.Name =
-            label.empty() ? "(code at " + HexAddressText(first.address) + ")" : std::string(label);
-        node.Address = first.address;
-        a_.Nodes.push_back(std::move(node));
-        return static_cast<std::uint32_t>(a_.Nodes.size() - 1);
+    // The listed routine whose range holds each code and data line, as its
+    // owner for now: it depends on the line alone, so the halves of a large
+    // listing are looked up at once.
+    void findListedOwners() {
+        inTwo(recordCount_, ReadInTwoLines / 2, [&](std::size_t first, std::size_t last) {
+            std::size_t hint = 0;
+            for (std::size_t k = first; k < last; ++k) {
+                Record& r = record(k);
+                if (r.kind == LineKind::Code || r.kind == LineKind::Data)
+                    r.owner = listedAt(r.address, hint).value_or(UINT32_MAX);
+            }
+        });
     }
 
-    static bool isLocalLabel(std::string_view name) { return name.starts_with("L_"); }
+    // A reference to a source line, until the same line's are merged.
+    struct Source {
+        std::uint64_t key; // file and line
+        std::uint32_t listingLine;
+        std::uint64_t size;
+    };
+    // A listed routine's sums from one part of the listing.
+    struct NodeSums {
+        std::uint64_t rangeSize = 0;
+        std::size_t firstLine = SIZE_MAX, lastLine = 0;
+    };
+    // What following the labels over a stretch of records finds. A stretch
+    // starts after a routine's end, where the pass holds nothing over, so two
+    // stretches can be followed at once; their regions are numbered from
+    // listed_ on in each, and each file by its first reference in each.
+    struct OwnerPart {
+        std::size_t first = 0, last = 0; // records
+        std::uint64_t listedLines = 0;
+        std::uint64_t noLine[NoLineKinds] = {};
+        std::vector<NodeSums> sums; // per listed routine
+        std::vector<CallNode> regions;
+        LargeVector<Source> found; // each reference, in listing order
+        std::vector<std::string_view> files;
+        std::unordered_map<std::string_view, std::size_t> fileIds;
+        std::vector<std::size_t> pendingLabels; // labels waiting for their first code line
+        std::vector<std::size_t> labelRecords;
+    };
 
-    // Owners, regions, labels and the ROM per source line, in one pass.
-    void assignOwners() {
-        std::sort(callTargets_.begin(), callTargets_.end());
+    // Follows the labels over a stretch (see OwnerPart).
+    void ownersOf(OwnerPart& part) {
         std::optional<std::uint32_t> block; // the listed routine whose label block this is
         std::string_view blockLabel;        // a block's label the table does not list
         std::optional<std::uint32_t> region;
         constexpr std::size_t none = SIZE_MAX;
-        std::size_t reference = none; // into a_.Lines
-        struct Source {
-            std::uint32_t file, line, listingLine;
-            std::uint64_t size;
-        };
-        std::vector<Source> found; // each source line, by its first reference
-        std::unordered_map<std::string_view, std::size_t> fileIds;
-        std::vector<std::string_view> files;
+        std::size_t reference = none; // into part.found
+        auto fileLine = [](std::uint64_t file, std::uint32_t line) { return file << 32 | line; };
         std::size_t lastFile = 0;
-        std::vector<std::size_t> pendingLabels; // labels waiting for their first code line
-        int splitAfter = 0;                     // lines until the region ends
-        std::size_t rangeHint = 0;
-        for (Record& r : records_) {
-            const std::string_view line = lines_[r.line];
+        int splitAfter = 0; // lines until the region ends
+        const std::string_view listing = lines_.Text();
+        auto newRegion = [&](const Record& first, std::string_view label) {
+            CallNode& node = part.regions.emplace_back();
+            node.Name = label.empty() ? "(code at " + HexAddressText(first.address) + ")"
+                                      : std::string(label);
+            node.Address = first.address;
+            return static_cast<std::uint32_t>(listed_ + part.regions.size() - 1);
+        };
+        for (std::size_t index = part.first; index < part.last; ++index) {
+            Record& r = record(index);
             switch (r.kind) {
             case LineKind::Label: {
-                const std::string_view name =
-                    TrimmedView(line).substr(0, TrimmedView(line).size() - 1);
+                const std::string_view name = labelName(lines_[r.line]);
                 if (!isLocalLabel(name)) {
-                    auto found = byName_.find(name);
-                    if (found != byName_.end() && found->second < listed_) {
-                        block = found->second;
+                    const std::uint32_t found = byName_.Find(name, nodeName());
+                    if (found != NameIndex::None && found < listed_) {
+                        block = found;
                         blockLabel = {};
                         reference = none;
                     } else if (!block) {
@@ -618,7 +1228,8 @@ private:
                     }
                     region.reset();
                 }
-                pendingLabels.push_back(static_cast<std::size_t>(&r - records_.data()));
+                part.pendingLabels.push_back(index);
+                part.labelRecords.push_back(index);
                 break;
             }
             case LineKind::End:
@@ -628,25 +1239,27 @@ private:
                 reference = none;
                 break;
             case LineKind::Reference: {
-                const std::string_view file = line.substr(1, r.rest);
-                const auto number = static_cast<std::uint32_t>(r.value);
-                if (files.empty() || file != files[lastFile]) {
-                    auto [f, newFile] = fileIds.try_emplace(file, files.size());
+                const std::string_view file(listing.data() + lines_.LineStart(r.line) + 1, r.at);
+                if (part.files.empty() || file != part.files[lastFile]) {
+                    auto [f, newFile] = part.fileIds.try_emplace(file, part.files.size());
                     if (newFile)
-                        files.push_back(file);
+                        part.files.push_back(file);
                     lastFile = f->second;
                 }
-                // Each reference apart; the same line's are merged below.
-                reference = found.size();
-                found.push_back({static_cast<std::uint32_t>(lastFile), number, r.line, 0});
+                // Each reference apart; the same line's are merged later.
+                reference = part.found.size();
+                part.found.push_back(
+                    {fileLine(lastFile, static_cast<std::uint32_t>(r.address)), r.line, 0});
                 break;
             }
             case LineKind::Code:
             case LineKind::Data: {
-                a_.ListedLines += r.size;
-                std::optional<std::uint32_t> owner = listedAt(r.address, rangeHint);
+                part.listedLines += r.size;
+                std::optional<std::uint32_t> owner; // as findListedOwners left it
+                if (r.owner != UINT32_MAX)
+                    owner = r.owner;
                 if (owner)
-                    a_.Nodes[*owner].RangeSize += r.size;
+                    part.sums[*owner].rangeSize += r.size;
                 if (!owner && block)
                     owner = block;
                 const bool data = r.kind == LineKind::Data;
@@ -660,29 +1273,35 @@ private:
                     }
                     blockLabel = {};
                     owner = region;
-                    a_.NoLine[static_cast<std::size_t>(NoLineKind::OutsideTable)] += r.size;
-                    a_.Nodes[*region].Size += r.size;
+                    part.noLine[static_cast<std::size_t>(NoLineKind::OutsideTable)] += r.size;
+                    part.regions[*region - listed_].Size += r.size;
                 } else if (!owner) {
                     region.reset();
-                    a_.NoLine[static_cast<std::size_t>(NoLineKind::Constant)] += r.size;
+                    part.noLine[static_cast<std::size_t>(NoLineKind::Constant)] += r.size;
                 } else if (data) {
-                    a_.NoLine[static_cast<std::size_t>(NoLineKind::DataInRoutine)] += r.size;
+                    part.noLine[static_cast<std::size_t>(NoLineKind::DataInRoutine)] += r.size;
                 } else if (reference != none && block == owner) {
-                    found[reference].size += r.size;
+                    part.found[reference].size += r.size;
                 } else {
-                    a_.NoLine[static_cast<std::size_t>(NoLineKind::BeforeFirstReference)] += r.size;
+                    part.noLine[static_cast<std::size_t>(NoLineKind::BeforeFirstReference)] +=
+                        r.size;
                 }
                 if (owner) {
                     r.owner = *owner;
-                    CallNode& n = a_.Nodes[*owner];
-                    n.FirstLine = std::min<std::size_t>(n.FirstLine, r.line);
-                    n.LastLine = std::max<std::size_t>(n.LastLine, r.line);
+                    std::size_t& firstLine = *owner < listed_
+                                                 ? part.sums[*owner].firstLine
+                                                 : part.regions[*owner - listed_].FirstLine;
+                    std::size_t& lastLine = *owner < listed_
+                                                ? part.sums[*owner].lastLine
+                                                : part.regions[*owner - listed_].LastLine;
+                    firstLine = std::min<std::size_t>(firstLine, r.line);
+                    lastLine = std::max<std::size_t>(lastLine, r.line);
                 }
-                for (std::size_t l : pendingLabels) {
-                    records_[l].address = r.address;
-                    records_[l].owner = r.owner;
+                for (std::size_t l : part.pendingLabels) {
+                    record(l).address = r.address;
+                    record(l).owner = r.owner;
                 }
-                pendingLabels.clear();
+                part.pendingLabels.clear();
                 // A region ends with an unconditional jump or a return: each
                 // reset or vector stub stands alone.
                 if (splitAfter && owner == region && --splitAfter == 0)
@@ -695,11 +1314,110 @@ private:
             }
             }
         }
-        for (const Record& r : records_)
-            if (r.kind == LineKind::Label && r.owner != UINT32_MAX) {
-                const std::string_view t = TrimmedView(lines_[r.line]);
-                labels_[t.substr(0, t.size() - 1)].push_back({r.owner, r.address});
+    }
+
+    // Owners, regions, labels and the ROM per source line: one pass over the
+    // records, in two stretches at once on a large listing.
+    void assignOwners() {
+        std::sort(callTargets_.begin(), callTargets_.end());
+        OwnerPart parts[2];
+        // The second stretch starts after the first routine's end past the middle.
+        std::size_t split = recordCount_;
+        if (ZELMORA_CALLS_IN_TWO && recordCount_ >= ReadInTwoLines / 2)
+            for (std::size_t k = recordCount_ / 2; k < recordCount_; ++k)
+                if (record(k).kind == LineKind::End) {
+                    split = k + 1;
+                    break;
+                }
+        parts[0].last = parts[1].first = split;
+        parts[1].last = recordCount_;
+        for (OwnerPart& part : parts) {
+            part.sums.resize(listed_);
+            part.found.reserve(references_ * (part.last - part.first) /
+                                   std::max<std::size_t>(recordCount_, 1) +
+                               1);
+        }
+#if ZELMORA_CALLS_IN_TWO
+        if (parts[1].first < parts[1].last) {
+            std::thread worker([&] { ownersOf(parts[1]); });
+            ownersOf(parts[0]);
+            worker.join();
+        } else
+#endif
+        {
+            ownersOf(parts[0]);
+            ownersOf(parts[1]);
+        }
+        // The two stretches as one: sums added, the second's regions after
+        // the first's, its files by the first's numbers.
+        for (OwnerPart& part : parts) {
+            a_.ListedLines += part.listedLines;
+            for (std::size_t k = 0; k < NoLineKinds; ++k)
+                a_.NoLine[k] += part.noLine[k];
+            for (std::size_t n = 0; n < listed_; ++n) {
+                CallNode& node = a_.Nodes[n];
+                node.RangeSize += part.sums[n].rangeSize;
+                node.FirstLine = std::min(node.FirstLine, part.sums[n].firstLine);
+                node.LastLine = std::max(node.LastLine, part.sums[n].lastLine);
             }
+            for (CallNode& region : part.regions)
+                a_.Nodes.push_back(std::move(region));
+        }
+        if (const std::size_t before = parts[0].regions.size(); before && !parts[1].regions.empty())
+            for (std::size_t k = parts[1].first; k < parts[1].last; ++k) {
+                Record& r = record(k);
+                if (r.owner != UINT32_MAX && r.owner >= listed_)
+                    r.owner += static_cast<std::uint32_t>(before);
+            }
+        for (std::size_t k = parts[1].first; k < parts[1].last && !parts[0].pendingLabels.empty();
+             ++k)
+            if (const Record& r = record(k); r.kind == LineKind::Code || r.kind == LineKind::Data) {
+                for (std::size_t l : parts[0].pendingLabels) {
+                    record(l).address = r.address;
+                    record(l).owner = r.owner;
+                }
+                break;
+            }
+        std::vector<std::string_view>& files = parts[0].files;
+        std::vector<std::uint64_t> fileOf(parts[1].files.size());
+        for (std::size_t f = 0; f < parts[1].files.size(); ++f) {
+            auto [at, added] = parts[0].fileIds.try_emplace(parts[1].files[f], files.size());
+            if (added)
+                files.push_back(parts[1].files[f]);
+            fileOf[f] = at->second;
+        }
+        LargeVector<Source>& found = parts[0].found;
+        found.reserve(found.size() + parts[1].found.size());
+        for (const Source& x : parts[1].found)
+            found.push_back(
+                {fileOf[x.key >> 32] << 32 | (x.key & UINT32_MAX), x.listingLine, x.size});
+        std::vector<std::size_t>& labelRecords = parts[0].labelRecords;
+        labelRecords.insert(labelRecords.end(), parts[1].labelRecords.begin(),
+                            parts[1].labelRecords.end());
+        // Each label's places, a name's side by side in listing order: the
+        // index gives a name's first place, which holds where they lie.
+        std::vector<std::uint32_t> firstOf; // per place: its name's first place
+        firstOf.reserve(labelRecords.size());
+        for (const std::size_t index : labelRecords) {
+            const Record& r = record(index);
+            if (r.owner == UINT32_MAX)
+                continue;
+            const auto place = static_cast<std::uint32_t>(places_.size());
+            const std::string_view name = labelName(lines_[r.line]);
+            places_.push_back({r.owner, r.address, name, 0, 0});
+            firstOf.push_back(labels_.Add(name, place, placeName()));
+            ++places_[firstOf.back()].end; // its count for now
+        }
+        std::uint32_t at = 0;
+        for (LabelPlace& p : places_)
+            if (p.end > 0) {
+                p.begin = at;
+                at += p.end;
+                p.end = p.begin;
+            }
+        grouped_.resize(places_.size());
+        for (std::uint32_t k = 0; k < places_.size(); ++k)
+            grouped_[places_[firstOf[k]].end++] = {places_[k].node, places_[k].address};
         // Biggest first, then by file name and line; the texts only for the
         // lines that take code.
         std::vector<std::uint32_t> fileRank(files.size());
@@ -712,32 +1430,44 @@ private:
             for (std::uint32_t k = 0; k < order.size(); ++k)
                 fileRank[order[k]] = k;
         }
-        // One entry per source line, with the text of its first reference:
-        // found is in listing order, so a stable sort by file and line keeps
-        // each line's references in it.
-        auto fileLine = [](const Source& x) { return std::uint64_t{x.file} << 32 | x.line; };
-        std::stable_sort(found.begin(), found.end(), [&](const Source& x, const Source& y) {
-            return fileLine(x) < fileLine(y);
-        });
+        // One entry per source line that takes code, with the text of its
+        // first reference: the references under code merged by file and line
+        // (most references have none), then the first of each line's, as
+        // found is in listing order.
+        std::vector<Source> sized;
+        for (const Source& x : found)
+            if (x.size > 0)
+                sized.push_back(x);
+        std::sort(sized.begin(), sized.end(),
+                  [](const Source& x, const Source& y) { return x.key < y.key; });
         std::size_t kept = 0;
-        for (std::size_t k = 0; k < found.size(); ++k) {
-            if (kept > 0 && found[kept - 1].file == found[k].file &&
-                found[kept - 1].line == found[k].line)
-                found[kept - 1].size += found[k].size;
+        for (std::size_t k = 0; k < sized.size(); ++k) {
+            if (kept > 0 && sized[kept - 1].key == sized[k].key)
+                sized[kept - 1].size += sized[k].size;
             else
-                found[kept++] = found[k];
+                sized[kept++] = sized[k];
         }
-        found.resize(kept);
-        found.erase(
-            std::remove_if(found.begin(), found.end(), [](const Source& x) { return x.size == 0; }),
-            found.end());
-        std::sort(found.begin(), found.end(), [&](const Source& x, const Source& y) {
+        sized.resize(kept);
+        std::vector<bool> first(sized.size(), false);
+        for (const Source& x : found) {
+            const auto at =
+                std::lower_bound(sized.begin(), sized.end(), x.key,
+                                 [](const Source& s, std::uint64_t key) { return s.key < key; });
+            if (at != sized.end() && at->key == x.key && !first[at - sized.begin()]) {
+                first[at - sized.begin()] = true;
+                at->listingLine = x.listingLine;
+            }
+        }
+        auto rankLine = [&](const Source& x) {
+            return std::uint64_t{fileRank[x.key >> 32]} << 32 | (x.key & UINT32_MAX);
+        };
+        std::sort(sized.begin(), sized.end(), [&](const Source& x, const Source& y) {
             if (x.size != y.size)
                 return x.size > y.size;
-            return std::tie(fileRank[x.file], x.line) < std::tie(fileRank[y.file], y.line);
+            return rankLine(x) < rankLine(y);
         });
-        a_.Lines.reserve(found.size());
-        for (const Source& x : found) {
+        a_.Lines.reserve(sized.size());
+        for (const Source& x : sized) {
             std::string_view file, text;
             std::uint32_t number = 0;
             parseReference(lines_[x.listingLine], file, number, text);
@@ -749,8 +1479,9 @@ private:
         std::sort(regions_.begin(), regions_.end(), [&](std::uint32_t x, std::uint32_t y) {
             return a_.Nodes[x].Address < a_.Nodes[y].Address;
         });
+        // No node is added from here on: the names stay where they are.
         for (std::uint32_t n : regions_)
-            byName_.try_emplace(a_.Nodes[n].Name, n);
+            byName_.Add(a_.Nodes[n].Name, n, nodeName());
     }
 
     struct Place {
@@ -776,21 +1507,22 @@ private:
     // A symbol among the labels of the same routine first, then any label,
     // then the routines the table lists without code.
     std::optional<Place> symbol(std::string_view name, std::uint32_t from) const {
-        if (auto found = labels_.find(name); found != labels_.end()) {
-            for (const Place& p : found->second)
-                if (p.node == from)
-                    return p;
-            return found->second.front();
+        if (const std::uint32_t head = labels_.Find(name, placeName()); head != NameIndex::None) {
+            const LabelPlace& first = places_[head];
+            for (std::uint32_t k = first.begin; k < first.end; ++k)
+                if (grouped_[k].node == from)
+                    return grouped_[k];
+            return grouped_[first.begin];
         }
-        if (auto found = byName_.find(name); found != byName_.end())
-            return Place{found->second, a_.Nodes[found->second].Address};
+        if (const std::uint32_t n = byName_.Find(name, nodeName()); n != NameIndex::None)
+            return Place{n, a_.Nodes[n].Address};
         return std::nullopt;
     }
 
     // The place a call or jump goes to; nullopt for a register no load names
     // (set indirect) or a target outside every node.
     std::optional<Place> resolve(std::size_t index, std::string_view target, bool& indirect) const {
-        const Record& r = records_[index];
+        const Record& r = record(index);
         indirect = false;
         if (target.starts_with('$')) {
             std::int64_t offset = 0;
@@ -828,12 +1560,12 @@ private:
     std::optional<Place> registerLoad(std::size_t index, std::string_view reg) const {
         if (!(family() == DeviceFamily::Avr && reg == "Z") && family() != DeviceFamily::Pic32)
             return std::nullopt; // no load the other families name
-        const std::uint32_t owner = records_[index].owner;
+        const std::uint32_t owner = record(index).owner;
         std::optional<std::uint64_t> low, high;
         std::string_view name;
         std::size_t seen = 0;
         for (std::size_t k = index; k-- > 0 && seen < RegisterLoadWindow;) {
-            const Record& p = records_[k];
+            const Record& p = record(k);
             if (p.kind == LineKind::Label || p.kind == LineKind::Reference)
                 continue;
             if (p.kind != LineKind::Code || p.owner != owner)
@@ -845,9 +1577,9 @@ private:
                 const bool lo = o.first() == "R30", hi = o.first() == "R31";
                 if (!lo && !hi)
                     continue;
-                if (oneOf(in.mnemonic, {"PUSH", "CP", "CPC", "CPI", "TST", "SBRC", "SBRS"}))
+                if (in.isOneOf({"PUSH", "CP", "CPC", "CPI", "TST", "SBRC", "SBRS"}))
                     continue; // reads it
-                if (in.mnemonic != "LDI" || o.count != 2)
+                if (!in.is("LDI") || o.count != 2)
                     break; // Z changed otherwise: not a constant
 
                 const std::string_view v = o.items[1];
@@ -856,14 +1588,14 @@ private:
                 else if (lo || name.empty())
                     name = symbolOf(v);
             } else if (family() == DeviceFamily::Pic32 && o.first() == reg) {
-                if (in.mnemonic != "ORI" && in.mnemonic != "LUI")
+                if (!in.is("ORI") && !in.is("LUI"))
                     break; // loaded from memory or computed: indirect
                 const std::string_view v = o.last();
                 if (const auto n = anyNumber(v.starts_with('#') ? v.substr(1) : v))
-                    (in.mnemonic == "ORI" ? low : high) = *n;
-                else if (name.empty() || in.mnemonic == "ORI")
+                    (in.is("ORI") ? low : high) = *n;
+                else if (name.empty() || in.is("ORI"))
                     name = symbolOf(v);
-                if (in.mnemonic == "LUI")
+                if (in.is("LUI"))
                     break; // the load starts here
             }
         }
@@ -892,87 +1624,125 @@ private:
         return t == "TOSL" || t == "TOSH" || t == "TOSU";
     }
 
+    // What a line adds to the graph, found apart from the graph: the lines
+    // of a large listing are read in two halves at once, and what they add
+    // is added in listing order after.
+    struct Effect {
+        enum What : std::uint8_t { Edge, Taken, Indirect, LocalCall, TaskSwitch } what;
+        CallEdgeKind kind = CallEdgeKind::Call;
+        std::uint32_t from = 0; // a node; the record of an indirect call
+        std::uint32_t to = 0;   // a node
+    };
+
+    // The lines the first reading marked: data, and code that jumps or names
+    // something; the rest can add no edge.
     void readEdges() {
-        for (std::size_t i = 0; i < records_.size(); ++i) {
-            const Record& r = records_[i];
-            if ((r.kind != LineKind::Code && r.kind != LineKind::Data))
-                continue;
+        std::vector<Effect> effects[2];
+        inTwo(edges_.size(), EdgesInTwoLines, [&](std::size_t first, std::size_t last) {
+            effectsOf(first, last, effects[first == 0 ? 0 : 1]);
+        });
+        std::size_t indirect = 0;
+        for (const auto& part : effects)
+            for (const Effect& e : part)
+                indirect += e.what == Effect::Indirect;
+        a_.Indirect.reserve(indirect);
+        for (const auto& part : effects)
+            for (const Effect& e : part)
+                switch (e.what) {
+                case Effect::Edge:
+                    addEdge(e.from, e.to, e.kind);
+                    break;
+                case Effect::Taken:
+                    rootTaken_.push_back(e.to);
+                    break;
+                case Effect::Indirect: {
+                    const Record& r = record(e.from);
+                    ++a_.Nodes[r.owner].IndirectSites;
+                    a_.Indirect.push_back({r.owner, r.address, r.line});
+                    break;
+                }
+                case Effect::LocalCall:
+                    a_.Nodes[e.from].LocalCall = true;
+                    break;
+                case Effect::TaskSwitch:
+                    a_.Nodes[e.from].TaskSwitch = true;
+                    break;
+                }
+    }
+
+    void effectsOf(std::size_t first, std::size_t last, std::vector<Effect>& out) const {
+        out.reserve(last - first);
+        for (std::size_t k = first; k < last; ++k) {
+            const std::uint32_t i = edges_[k];
+            const Record& r = record(i);
             if (r.kind == LineKind::Data) {
-                takenIn(restOf(r), r.owner == UINT32_MAX ? std::nullopt : std::optional(r.owner));
+                takenIn(restOf(r), r.owner == UINT32_MAX ? std::nullopt : std::optional(r.owner),
+                        out);
                 continue;
             }
             if (r.owner == UINT32_MAX)
                 continue;
-            const std::string_view rest = restOf(r);
-            // Every routine name holds "_", the stack and PC registers are
-            // named: a line with neither can only matter for its jump.
-            if (r.op == Op::None && rest.find('_') == std::string_view::npos &&
-                rest.find("TOS") == std::string_view::npos &&
-                rest.find("PCL") == std::string_view::npos)
-                continue;
-            const Instruction in = decode(family(), rest);
-            CallNode& node = a_.Nodes[r.owner];
+            const Instruction in = decode(family(), restOf(r));
             const Operands& o = in.operands;
             if ((family() == DeviceFamily::MidRange8 || family() == DeviceFamily::Pic18) &&
-                ((oneOf(in.mnemonic, {"MOVWF", "CLRF", "SETF"}) && isTos(o.first())) ||
-                 (std::string_view(in.mnemonic) == "MOVFF" && o.count >= 2 && isTos(o.items[1]))))
-                node.TaskSwitch = true;
-            if (family() == DeviceFamily::MidRange8 && std::string_view(in.mnemonic) == "MOVWF" &&
+                ((in.isOneOf({"MOVWF", "CLRF", "SETF"}) && isTos(o.first())) ||
+                 (in.is("MOVFF") && o.count >= 2 && isTos(o.items[1]))))
+                out.push_back({Effect::TaskSwitch, {}, r.owner, 0});
+            if (family() == DeviceFamily::MidRange8 && in.is("MOVWF") &&
                 symbolOf(o.first()) == "PCL") {
-                addIndirect(r);
+                out.push_back({Effect::Indirect, {}, i, 0});
                 continue;
             }
-            if (in.op == Op::Call || in.op == Op::Jump || in.op == Op::Branch) {
+            if (goesSomewhere(in.op)) {
                 bool indirect = false;
                 const auto place = resolve(i, in.target, indirect);
                 if (indirect)
-                    addIndirect(r);
+                    out.push_back({Effect::Indirect, {}, i, 0});
                 if (!place)
                     continue;
                 const bool call = in.op == Op::Call;
                 if (place->node == r.owner) {
-                    if (call && place->address != node.Address)
-                        node.LocalCall = true; // a subroutine inside itself
+                    if (call && place->address != a_.Nodes[r.owner].Address)
+                        out.push_back(
+                            {Effect::LocalCall, {}, r.owner, 0}); // a subroutine inside itself
                     else if (call)
-                        addEdge(r.owner, r.owner, CallEdgeKind::Call);
+                        out.push_back({Effect::Edge, CallEdgeKind::Call, r.owner, r.owner});
                     continue;
                 }
-                addEdge(r.owner, place->node, call ? CallEdgeKind::Call : CallEdgeKind::Jump);
+                out.push_back({Effect::Edge, call ? CallEdgeKind::Call : CallEdgeKind::Jump,
+                               r.owner, place->node});
                 continue;
             }
             // A routine's name as a value keeps the routine.
-            for (std::size_t k = 0; k < o.count; ++k)
-                taken(o.items[k], r.owner);
+            for (std::size_t t = 0; t < o.count; ++t)
+                taken(o.items[t], r.owner, out);
         }
     }
 
-    void taken(std::string_view token, std::optional<std::uint32_t> from) {
+    void taken(std::string_view token, std::optional<std::uint32_t> from,
+               std::vector<Effect>& out) const {
         if (token.empty() || isDigit(token.front()) || isRegisterName(family(), token))
             return;
         const std::string_view name = symbolOf(token);
         if (name.empty() || isDigit(name.front()) || isLocalLabel(name) || name.front() == '[' ||
             name.front() == '-')
             return;
-        auto found = byName_.find(name);
-        if (found == byName_.end() || (from && found->second == *from))
+        const std::uint32_t found = byName_.Find(name, nodeName());
+        if (found == NameIndex::None || (from && found == *from))
             return;
         if (from)
-            addEdge(*from, found->second, CallEdgeKind::Address);
+            out.push_back({Effect::Edge, CallEdgeKind::Address, *from, found});
         else
-            rootTaken_.push_back(found->second);
+            out.push_back({Effect::Taken, {}, 0, found});
     }
 
-    void takenIn(std::string_view rest, std::optional<std::uint32_t> from) {
+    void takenIn(std::string_view rest, std::optional<std::uint32_t> from,
+                 std::vector<Effect>& out) const {
         while (!rest.empty() && (rest.front() == ';' || isBlank(rest.front())))
             rest.remove_prefix(1);
         const Operands o = splitOperands(rest);
         for (std::size_t k = 0; k < o.count; ++k)
-            taken(o.items[k], from);
-    }
-
-    void addIndirect(const Record& r) {
-        ++a_.Nodes[r.owner].IndirectSites;
-        a_.Indirect.push_back({r.owner, r.address, r.line});
+            taken(o.items[k], from, out);
     }
 
     std::optional<std::uint32_t> startingAt(std::uint64_t address) const {
@@ -1001,13 +1771,11 @@ private:
                 main = n;
                 break;
             }
-        auto dataWords = [&](std::uint64_t from, std::uint64_t to) {
-            std::vector<const Record*> words;
-            for (const Record& r : records_)
-                if (r.kind == LineKind::Data && r.address >= from && r.address <= to)
-                    words.push_back(&r);
-            return words;
-        };
+        // Every data line is among the edges' lines, in listing order.
+        std::vector<const Record*> data;
+        for (const std::uint32_t i : edges_)
+            if (record(i).kind == LineKind::Data)
+                data.push_back(&record(i));
         switch (family()) {
         case DeviceFamily::MidRange8:
             if (auto p = nodeAt(0))
@@ -1025,9 +1793,10 @@ private:
         case DeviceFamily::Pic16Bit:
             if (auto p = nodeAt(0))
                 reset = p->node;
-            for (const Record* r : dataWords(0x0004, 0x01FF))
-                if (auto n = startingAt(r->value))
-                    interrupts.push_back(*n);
+            for (const Record* r : data)
+                if (r->address >= 0x0004 && r->address <= 0x01FF)
+                    if (auto n = startingAt(valueOf(*r)))
+                        interrupts.push_back(*n);
             break;
         case DeviceFamily::Pic32:
             if (auto p = nodeAt(0xBFC00000u))
@@ -1042,19 +1811,20 @@ private:
         case DeviceFamily::Arm: {
             // The vector table: the data words at the lowest address.
             const Record* first = nullptr;
-            for (const Record& r : records_)
+            for (std::size_t k = 0; k < recordCount_; ++k) {
+                const Record& r = record(k);
                 if ((r.kind == LineKind::Code || r.kind == LineKind::Data) &&
                     (!first || r.address < first->address))
                     first = &r;
+            }
             if (!first || first->kind != LineKind::Data)
                 break;
             std::vector<const Record*> table;
-            for (const Record& r : records_)
-                if (r.kind == LineKind::Data && r.owner == UINT32_MAX &&
-                    r.address == first->address + 4 * table.size())
-                    table.push_back(&r);
+            for (const Record* r : data)
+                if (r->owner == UINT32_MAX && r->address == first->address + 4 * table.size())
+                    table.push_back(r);
             for (std::size_t k = 1; k < table.size(); ++k) {
-                const std::uint64_t target = table[k]->value & ~std::uint64_t{1};
+                const std::uint64_t target = valueOf(*table[k]) & ~std::uint64_t{1};
                 const auto n = target ? startingAt(target) : std::nullopt;
                 if (!n)
                     continue;
@@ -1333,16 +2103,24 @@ private:
     CallAnalysis a_;
     std::size_t listed_ = 0;
     std::vector<std::uint32_t> ranges_, regions_;
-    std::vector<std::uint64_t> reach_; // per entry of ranges_
-    struct ViewHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const {
-            return std::hash<std::string_view>()(s);
-        }
+    // Per entry of ranges_: its start and end, and the furthest end up to it.
+    std::vector<std::uint64_t> starts_, ends_, reach_;
+    NameIndex byName_; // listed routines, then regions
+    // Each label's place; a name's first also says where in grouped_ the
+    // places of its name lie, in listing order.
+    struct LabelPlace {
+        std::uint32_t node;
+        std::uint64_t address;
+        std::string_view name;
+        std::uint32_t begin, end;
     };
-    std::unordered_map<std::string, std::uint32_t, ViewHash, std::equal_to<>> byName_;
-    std::unordered_map<std::string_view, std::vector<Place>, ViewHash, std::equal_to<>> labels_;
-    std::vector<Record> records_;
+    NameIndex labels_;
+    LargeVector<LabelPlace> places_;
+    LargeVector<Place> grouped_;
+    LargeVector<Record> records_; // each part's from where the part starts
+    std::size_t firstCount_ = 0, gap_ = 0, recordCount_ = 0;
+    std::vector<std::uint32_t> edges_; // the records readEdges reads
+    std::size_t references_ = 0;
     std::vector<std::uint64_t> callTargets_;
     std::vector<std::uint32_t> rootTaken_;
 };

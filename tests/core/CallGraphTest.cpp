@@ -307,6 +307,100 @@ TEST(CallGraph, DominatorPropertiesOnGeneratedGraphs) {
     }
 }
 
+TEST(CallGraph, ALargeListingReadsAsOne) {
+    // Long enough to be read in two halves at once: routine r calls 2r+1
+    // and 2r+2, a tree from main, its routines spread over the listing in
+    // a stride's order. The halves must meet as one listing, the
+    // code part end at the mark (or without it at the table), and a
+    // malformed line be named in either half, but not past the mark.
+    constexpr std::uint32_t routines = 42000;
+    struct Case {
+        std::size_t badAt; // the listing line (0-based) a malformed line goes before; 0 none
+        bool mark;
+        std::size_t namedLine; // 1-based; 0 when no error
+    };
+    const std::size_t codeLines = 5 * routines; // about: the lines before the mark
+    const Case cases[] = {
+        {0, true, 0},
+        {0, false, 0},
+        {codeLines / 4, true, codeLines / 4 + 1},
+        {codeLines * 3 / 4, false, codeLines * 3 / 4 + 1},
+        {SIZE_MAX, true, 0}, // after the mark
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> code, table;
+        std::uint32_t address = 0x100;
+        for (std::uint32_t k = 0; k < routines; ++k) {
+            const std::uint32_t r = k * 7919 % routines; // 7919 is prime to routines
+            const std::string name = r == 0 ? "_main" : "_r" + std::to_string(r);
+            code.push_back(name + ":");
+            code.push_back(";M.c," + std::to_string(r + 1) + " :: x");
+            const std::uint32_t start = address;
+            for (std::uint32_t callee : {2 * r + 1, 2 * r + 2})
+                if (callee < routines) {
+                    code.push_back(hex(address) + "\t0xD800  \tRCALL\t_r" + std::to_string(callee));
+                    address += 2;
+                }
+            code.push_back(hex(address) + "\t0x0012  \tRETURN\t0");
+            address += 2;
+            code.push_back("; end of " + name);
+            table.push_back(hex(start) + " [" + std::to_string(address - start) + "] " + name);
+        }
+        const std::string bad = "0x0010\t0xZZ\tNOP";
+        if (c.badAt != 0 && c.badAt != SIZE_MAX)
+            code.insert(code.begin() + static_cast<std::ptrdiff_t>(c.badAt), bad);
+        std::string text;
+        for (const std::string& line : code)
+            text += line + "\n";
+        if (c.mark)
+            text += std::string(SymbolListMark) + "\n";
+        if (c.badAt == SIZE_MAX)
+            text += bad + "\n";
+        text += std::string(RoutinesHeader) + "\n//\n//\n";
+        for (const std::string& line : table)
+            text += line + "\n";
+        TStringList lines;
+        lines.SetText(text);
+        SCOPED_TRACE(c.badAt);
+        const AnalysisResult rom = AnalyzeListing(lines, "P18F4520", ".c");
+        try {
+            const CallAnalysis a = AnalyzeCalls(lines, "P18F4520", rom.Items);
+            EXPECT_EQ(c.namedLine, 0u);
+            expectSumsAndTree(a, true);
+            EXPECT_EQ(a.Nodes.size(), routines);
+            EXPECT_EQ(a.Lines.size(), routines);
+            EXPECT_EQ(a.ListedLines, address - 0x100);
+            EXPECT_TRUE(a.Unreachable.empty());
+            ASSERT_TRUE(a.MainDepth());
+            EXPECT_EQ(a.MainDepth()->Levels, 15u); // 2^15 <= 42000 < 2^16
+        } catch (const Exception& e) {
+            EXPECT_NE(std::string(e.what()).find("listing line " + std::to_string(c.namedLine) +
+                                                 ": \"" + bad + "\""),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+}
+
+TEST(CallGraph, AJumpWithoutATargetGoesNowhere) {
+    // An empty target is looked up as a name like any other.
+    TStringList lines{"_main:",
+                      ";M.c,1 :: x",
+                      "0x0100\t0xD800  \tRCALL",
+                      "0x0102\t0xD800  \tBRA\t",
+                      "0x0104\t0x0012  \tRETURN\t0",
+                      "; end of _main",
+                      "Symbol List:",
+                      "//** Routines locations **",
+                      "//",
+                      "//",
+                      "0x0100 [6] _main"};
+    const CallAnalysis a = AnalyzeCalls(lines, "P18F4520", {});
+    ASSERT_EQ(a.Nodes.size(), 1u);
+    EXPECT_TRUE(a.Nodes[0].Out.empty());
+    EXPECT_EQ(a.ListedLines, 6u);
+}
+
 TEST(CallGraph, ALocalCallAddsALevelAndJumpsAddNone) {
     // Lib calls a label inside itself; Stub only jumps on to Lib.
     TStringList lines{"_Lib:",
