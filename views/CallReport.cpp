@@ -181,9 +181,14 @@ std::vector<std::string> CallFacts(const ProjectResult& run) {
     facts.push_back("Never called (" + number(unreachable.size()) +
                     (unreachable.size() == 1 ? " routine, " : " routines, ") +
                     number(ShownCallSize(run, never)) + ")" + (unreachable.empty() ? "" : ":"));
-    for (std::uint32_t n : unreachable)
-        facts.push_back("  " + CallName(run, n) + "  " +
-                        number(ShownCallSize(run, a.Nodes[n].Size)));
+    // One string each, built in place: real projects list tens of thousands.
+    facts.reserve(facts.size() + unreachable.size());
+    for (std::uint32_t n : unreachable) {
+        std::string& fact = facts.emplace_back("  ");
+        fact += CallName(run, n);
+        fact += "  ";
+        fact += number(ShownCallSize(run, a.Nodes[n].Size));
+    }
     return facts;
 }
 
@@ -192,8 +197,13 @@ std::string CallsReportText(const ProjectResult& run) {
         return "Calls of project \"" + run.ProjectName + "\": " + run.CallsError + "\n";
     std::string text;
     AppendTableReport(text, EntryTable(run), "Calls of project \"" + run.ProjectName + "\"");
-    for (const std::string& fact : CallFacts(run))
-        text += fact + "\n";
+    const std::vector<std::string> facts = CallFacts(run);
+    std::size_t size = text.size();
+    for (const std::string& fact : facts)
+        size += fact.size() + 1;
+    text.reserve(size);
+    for (const std::string& fact : facts)
+        text.append(fact).append(1, '\n');
     return text;
 }
 

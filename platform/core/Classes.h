@@ -68,7 +68,7 @@ public:
     int Count() const { return static_cast<int>(starts_.empty() ? 0 : starts_.size() - 1); }
     bool Empty() const { return Count() == 0; }
     // The line, valid until the list next changes.
-    std::string_view operator[](std::size_t index) const {
+    [[gnu::always_inline]] std::string_view operator[](std::size_t index) const {
         const std::string_view all = text();
         return all.substr(starts_[index], lineEnd(all, index) - starts_[index]);
     }
@@ -117,7 +117,7 @@ private:
     // beyond its own characters. Lines added one by one can hold anything:
     // their lengths are kept as well.
     std::string_view text() const { return held_ ? heldText_ : std::string_view(text_); }
-    std::size_t lineEnd(std::string_view all, std::size_t index) const {
+    [[gnu::always_inline]] std::size_t lineEnd(std::string_view all, std::size_t index) const {
         const std::uint32_t start = starts_[index];
         if (!lengths_.empty())
             return std::size_t{start} + lengths_[index];
