@@ -293,24 +293,25 @@ bool WriteStandardError(std::string_view text) {
     return WriteAll(STDERR_FILENO, text);
 }
 
-void AdviseLargeBuffer([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes) {
-#ifdef MADV_HUGEPAGE
+namespace {
+// Gives the whole pages within a buffer advice about their use.
+void adviseWholePages(void* data, std::size_t bytes, int advice) {
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
     if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, advice);
+}
+} // namespace
+
+void AdviseLargeBuffer([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    adviseWholePages(data, bytes, MADV_HUGEPAGE);
 #endif
 }
 
-void ReleaseLargeBuffer([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes) {
-#ifdef MADV_DONTNEED
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
-#endif
+void ReleaseLargeBuffer(void* data, std::size_t bytes) {
+    adviseWholePages(data, bytes, MADV_DONTNEED);
 }
 
 void KeepFreedMemoryForReuse() {
