@@ -637,10 +637,12 @@ bool IsRamAddress(DeviceFamily family, std::uint64_t address) {
 
 RamResult AnalyzeRam(const TStringList& lines, std::string_view deviceName,
                      std::string_view sourceExt, const std::vector<ROMItem>& romItems,
-                     const std::function<void()>& pump) {
+                     const std::function<void()>& pump,
+                     const std::vector<std::uint32_t>* sectionMarks) {
     RamResult result;
     result.Family = FamilyOf(deviceName);
-    const SectionBounds section = FindSection(lines, VariablesHeader, pump);
+    const SectionBounds section = sectionMarks ? FindSection(lines, VariablesHeader, *sectionMarks)
+                                               : FindSection(lines, VariablesHeader, pump);
     if (!section.Found())
         return result;
     result.HasSection = true;
@@ -685,7 +687,8 @@ RamResult AnalyzeRam(const TStringList& lines, std::string_view deviceName,
     CodeScan scan(names, routines, sourceExt);
     const std::size_t codeEnd = std::min<std::size_t>(section.First - 3, count);
     for (std::size_t j = 0; j < codeEnd; ++j) {
-        if (pump)
+        // A line's work is short: a pump every 64 lines is often enough.
+        if (pump && j % 64 == 0)
             pump();
         const std::string_view line = lines[j];
         const std::string_view trimmed = TrimmedView(line);

@@ -85,11 +85,14 @@ struct RamResult {
 
 // The RAM of a listing. romItems are the items AnalyzeListing gave for the
 // same lines; their routine names and units place the variables. pump runs
-// once per line examined. A malformed row of the Variables section raises
-// Exception with the line's number and text.
+// between the stages and every few lines examined. sectionMarks, when given,
+// are the lines that hold SectionMark (TListingMarks::Sections): the section
+// is found among them, not by a look at every line. A malformed row of the
+// Variables section raises Exception with the line's number and text.
 RamResult AnalyzeRam(const TStringList& lines, std::string_view deviceName,
                      std::string_view sourceExt, const std::vector<ROMItem>& romItems,
-                     const std::function<void()>& pump = {});
+                     const std::function<void()>& pump = {},
+                     const std::vector<std::uint32_t>* sectionMarks = nullptr);
 
 // The log's RAM figure: "Used RAM (bytes): 13 (4%)  Free RAM (bytes): 339
 // (96%)" on 8-bit devices, "Static RAM (bytes): 1539   Dynamic RAM (bytes):

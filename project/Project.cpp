@@ -165,7 +165,8 @@ const ProjectResult& Project::AnalyzeRam(const std::function<void()>& pump) {
     if (current_.RamAnalysed || !currentComplete_)
         return current_;
     try {
-        current_.Ram = ::AnalyzeRam(lines_, deviceName_, sourceExt_, current_.Analysis.Items, pump);
+        current_.Ram = ::AnalyzeRam(lines_, deviceName_, sourceExt_, current_.Analysis.Items, pump,
+                                    marks_ ? &marks_->Sections : nullptr);
     } catch (const Exception& error) {
         current_.RamError = error.what();
     }

@@ -185,9 +185,8 @@ void TForm1::ProcessButtonClick() {
         return;
     }
     // RAM with every build, so that each change report can compare it too.
-    // The clock is read every 64 calls: a line's work is short, and the long
-    // phases between the line loops begin within 64 lines of a look.
-    project_.AnalyzeRam(TMessagePump(20, 64));
+    // Clock checked at every call: the phases between its line loops are long.
+    project_.AnalyzeRam(TMessagePump(20, 1));
     // The call graph with the reload while it stays quick; on a larger
     // listing Calls... and the routine window work it out when asked.
     if (project_.ListLines().Count() <= CallsWithReloadLines)
