@@ -99,18 +99,21 @@ struct LineSpan {
 // What a line holds of the bytes a sieve looks for, as bits.
 enum LineHolds : unsigned { HoldsAnywhere = 1, HoldsMarked = 2, HoldsTab = 4 };
 
-bool isBlank(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
+// 1 when c is a blank (up to the space), else 0.
+unsigned blank(char c) {
+    return static_cast<unsigned char>(c) <= ' ' ? 1u : 0u;
 }
 
-// The sieve's rule over what the line holds and its ends; without branches
-// on what the line holds, as most lines decide nothing.
+// The sieve's rule over what the line holds and its ends, as bits: without
+// branches on what the line holds, as most lines decide nothing.
 inline bool sifts(const TLineSieve& sieve, std::string_view line, unsigned holds) {
     const char first = line.empty() ? 'x' : line.front();
     const char last = line.empty() ? 'x' : line.back();
-    const bool trimmable = isBlank(first) | isBlank(last) | (last == sieve.Marked);
-    return (line.size() > sieve.Longer) | ((holds & HoldsAnywhere) != 0) |
-           (((holds & HoldsMarked) != 0) & (((holds & HoldsTab) == 0) | trimmable));
+    const unsigned trimmable = blank(first) | blank(last) | (last == sieve.Marked ? 1u : 0u);
+    const unsigned noTab = (holds & HoldsTab) == 0 ? 1u : 0u;
+    const unsigned marked = (holds & HoldsMarked) != 0 ? 1u : 0u;
+    const unsigned longer = line.size() > sieve.Longer ? 1u : 0u;
+    return (longer | (holds & HoldsAnywhere) | (marked & (noTab | trimmable))) != 0;
 }
 
 // The general split: CR LF, a lone CR and a lone LF each end a line. Line
