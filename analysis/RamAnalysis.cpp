@@ -179,13 +179,18 @@ struct Routine {
 // Routine labels to units, from the ROM analysis' items.
 class RoutineIndex {
 public:
-    RoutineIndex(const std::vector<ROMItem>& items, UnitTable& units) {
+    // pump runs every few routines: a large project has tens of thousands.
+    RoutineIndex(const std::vector<ROMItem>& items, UnitTable& units,
+                 const std::function<void()>& pump) {
         // The ROM analysis drops the unit's name from the front of a routine's
         // name. When the rest begins with the unit's name again, it was
         // dropped for sure; otherwise either form may be the label, so both
         // are kept, behind the certain ones.
         std::vector<Routine> maybe;
+        std::size_t seen = 0;
         for (const ROMItem& item : items) {
+            if (pump && ++seen % 1024 == 0)
+                pump();
             const std::string& name = item.RoutineName;
             const std::string& unit = item.UnitName;
             if (name.empty())
@@ -200,8 +205,11 @@ public:
                 maybe.push_back({unit + name, id});
             }
         }
-        for (Routine& routine : maybe)
+        for (Routine& routine : maybe) {
+            if (pump && ++seen % 1024 == 0)
+                pump();
             add(std::move(routine));
+        }
     }
 
     const Routine* Find(std::string_view label) const {
@@ -681,7 +689,7 @@ RamResult AnalyzeRam(const TStringList& lines, std::string_view deviceName,
         nameOf.push_back(names.try_emplace(row.name, names.size()).first->second);
 
     UnitTable units;
-    const RoutineIndex routines(romItems, units);
+    const RoutineIndex routines(romItems, units, pump);
     if (pump)
         pump();
     CodeScan scan(names, routines, sourceExt);
