@@ -99,17 +99,14 @@ struct LineSpan {
 // What a line holds of the bytes a sieve looks for, as bits.
 enum LineHolds : unsigned { HoldsAnywhere = 1, HoldsMarked = 2, HoldsTab = 4 };
 
-// 1 when c is a blank (up to the space), else 0.
-unsigned blank(char c) {
-    return static_cast<unsigned char>(c) <= ' ' ? 1u : 0u;
-}
-
 // The sieve's rule over what the line holds and its ends, as bits: without
 // branches on what the line holds, as most lines decide nothing.
 inline bool sifts(const TLineSieve& sieve, std::string_view line, unsigned holds) {
     const char first = line.empty() ? 'x' : line.front();
     const char last = line.empty() ? 'x' : line.back();
-    const unsigned trimmable = blank(first) | blank(last) | (last == sieve.Marked ? 1u : 0u);
+    const unsigned trimmable = (IsTrimmedCharacter(first) ? 1u : 0u) |
+                               (IsTrimmedCharacter(last) ? 1u : 0u) |
+                               (last == sieve.Marked ? 1u : 0u);
     const unsigned noTab = (holds & HoldsTab) == 0 ? 1u : 0u;
     const unsigned marked = (holds & HoldsMarked) != 0 ? 1u : 0u;
     const unsigned longer = line.size() > sieve.Longer ? 1u : 0u;

@@ -47,10 +47,6 @@ std::string ProgramFilePath() {
     return path.empty() ? argv0 : path;
 }
 
-bool WriteToStandardOutput(std::string_view text) {
-    return os::WriteStandardOutput(WithNativeLineEnds(text));
-}
-
 bool WriteToStandardError(std::string_view text) {
     return os::WriteStandardError(WithNativeLineEnds(text));
 }
@@ -81,8 +77,8 @@ void StandardOutputBuffer::write(std::string_view text) {
     } else {
         // A LF right after a CR, even one of the chunk before, stays as it is.
         const bool lfLeads = text.front() == '\n' && afterCarriageReturn_;
-        written = os::WriteStandardOutput(lfLeads ? std::string(1, '\n') : std::string()) &&
-                  os::WriteStandardOutput(WithNativeLineEnds(text.substr(lfLeads ? 1 : 0)));
+        written = os::WriteStandardOutput((lfLeads ? "\n" : "") +
+                                          WithNativeLineEnds(text.substr(lfLeads ? 1 : 0)));
     }
     afterCarriageReturn_ = text.back() == '\r';
     failed_ = !written;

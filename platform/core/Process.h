@@ -25,9 +25,9 @@ const std::vector<std::string>& ProgramArguments();
 // Full path of the running program file.
 std::string ProgramFilePath();
 
-// Writes text to standard output or standard error with the system's line
-// ends (CR LF on Windows). Returns false when it could not.
-bool WriteToStandardOutput(std::string_view text);
+// Writes text to standard error with the system's line ends (CR LF on
+// Windows). Returns false when it could not. Standard output goes through
+// StandardOutputBuffer.
 bool WriteToStandardError(std::string_view text);
 
 // Standard output as a stream buffer that writes as it goes, with the
