@@ -1,6 +1,7 @@
 #include "CallGraph.h"
 
 #include "analysis/ListingAnalysis.h"
+#include "platform/core/LargeVector.h"
 #include "platform/core/SysUtils.h"
 
 #include <algorithm>
@@ -33,43 +34,6 @@ constexpr std::size_t EdgesInTwoLines = 20000;
 // Nodes reserved beyond the listed routines for the code the table does not
 // list (reset and vector stubs, start-up blocks).
 constexpr std::size_t ReservedRegions = 256;
-
-// Large tables on large pages where the system gives them, from a boundary
-// where all of a table can be: on machines where every 4 KiB page fault is
-// costly, a million-line listing's tables would fault more than they work.
-// Elements are default-initialized: a table filled later is not zeroed first.
-constexpr std::size_t LargePageSize = std::size_t{2} << 20;
-constexpr std::size_t LargeTableBytes = LargePageSize; // rounded up to whole large pages
-
-template <typename T> struct LargePages {
-    using value_type = T;
-    LargePages() = default;
-    template <typename U> LargePages(const LargePages<U>&) {}
-
-    static std::size_t rounded(std::size_t bytes) {
-        return (bytes + LargePageSize - 1) / LargePageSize * LargePageSize;
-    }
-    T* allocate(std::size_t n) {
-        const std::size_t bytes = n * sizeof(T);
-        if (bytes < LargeTableBytes)
-            return static_cast<T*>(::operator new(bytes));
-        void* p = ::operator new (rounded(bytes), std::align_val_t{LargePageSize});
-        AdviseLargeBuffer(p, rounded(bytes));
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, std::size_t n) {
-        if (n * sizeof(T) < LargeTableBytes)
-            ::operator delete(p);
-        else
-            ::operator delete (p, std::align_val_t{LargePageSize});
-    }
-    template <typename U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
-    template <typename U, typename... Args> void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-    friend bool operator==(const LargePages&, const LargePages&) { return true; }
-};
-template <typename T> using LargeVector = std::vector<T, LargePages<T>>;
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -816,7 +780,7 @@ private:
 
 class Analyzer {
 public:
-    Analyzer(const TStringList& lines, std::string_view device, const std::vector<ROMItem>& items)
+    Analyzer(const TStringList& lines, std::string_view device, const ROMItems& items)
         : lines_(lines), items_(items) {
         a_.Family = FamilyOf(device);
         a_.HardwareStack = HardwareStackOf(device);
@@ -2099,7 +2063,7 @@ private:
     }
 
     const TStringList& lines_;
-    const std::vector<ROMItem>& items_;
+    const ROMItems& items_;
     CallAnalysis a_;
     std::size_t listed_ = 0;
     std::vector<std::uint32_t> ranges_, regions_;
@@ -2305,6 +2269,6 @@ std::vector<RoutineLine> RoutineListing(const TStringList& lines, const CallAnal
 }
 
 CallAnalysis AnalyzeCalls(const TStringList& lines, std::string_view deviceName,
-                          const std::vector<ROMItem>& items) {
+                          const ROMItems& items) {
     return Analyzer(lines, deviceName, items).Run();
 }

@@ -139,7 +139,7 @@ std::optional<std::uint32_t> HardwareStackOf(std::string_view deviceName);
 // lines (routines first, in the order of the routines section). A malformed
 // code line raises Exception naming the line.
 CallAnalysis AnalyzeCalls(const TStringList& lines, std::string_view deviceName,
-                          const std::vector<ROMItem>& items);
+                          const ROMItems& items);
 
 // A routine's own listing lines, from its label to its end; each source
 // reference carries the size of the code under it in this routine (listing

@@ -2,6 +2,8 @@
 
 // The results of one analysis of a listing.
 
+#include "platform/core/LargeVector.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +22,8 @@ struct ROMItem {
     // unit the compiler's log counts in.
     std::uint32_t ListedSize = 0;
 };
+// A large listing's items fill megabytes at once: they go on large pages.
+using ROMItems = LargeVector<ROMItem>;
 
 // One unit or module total.
 struct ModuleItem {

@@ -304,7 +304,7 @@ int TNameList::IndexOf(std::string_view name) const {
 }
 
 TListingAnalyzer::TListingAnalyzer(const TStringList& lines, std::string deviceName,
-                                   std::string sourceExt, std::vector<ROMItem>& items,
+                                   std::string sourceExt, ROMItems& items,
                                    std::vector<ModuleItem>& modules, std::uint32_t& totalSize,
                                    std::function<void()> pump, TNameList::Lookup lookup)
     : lines_(lines), lookup_(lookup), deviceName_(std::move(deviceName)),
@@ -530,7 +530,6 @@ bool TListingAnalyzer::Run(const AnalysisHooks& hooks) {
         lines(routines) + (pump_ ? std::size_t{0} : lines(Find(ConstantsHeader)));
     names_.Reserve(room);
     items_.reserve(items_.size() + room);
-    AdviseLargeBuffer(items_.data(), items_.capacity() * sizeof(ROMItem));
     LocationStage(routines, ItemKind::Routine);
     AttributionScan(routines, ItemKind::Routine);
     if (hooks.afterRoutines)

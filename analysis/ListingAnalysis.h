@@ -129,8 +129,8 @@ public:
 class TListingAnalyzer {
 public:
     TListingAnalyzer(const TStringList& lines, std::string deviceName, std::string sourceExt,
-                     std::vector<ROMItem>& items, std::vector<ModuleItem>& modules,
-                     std::uint32_t& totalSize, std::function<void()> pump = {},
+                     ROMItems& items, std::vector<ModuleItem>& modules, std::uint32_t& totalSize,
+                     std::function<void()> pump = {},
                      TNameList::Lookup lookup = TNameList::Lookup::Indexed);
 
     // The whole run. Returns false when the listing has no routines section.
@@ -158,7 +158,7 @@ private:
     std::string deviceName_;
     std::string sourceExt_;
     SizeScale scale_; // listing -> shown
-    std::vector<ROMItem>& items_;
+    ROMItems& items_;
     std::vector<ModuleItem>& modules_;
     std::uint32_t& totalSize_;
     std::function<void()> pump_;
@@ -176,7 +176,7 @@ private:
 // The plain result of one run, for callers without a window.
 struct AnalysisResult {
     bool HasRoutines = false;
-    std::vector<ROMItem> Items;
+    ROMItems Items;
     std::vector<ModuleItem> Modules;
     std::uint32_t TotalSize = 0;
     std::size_t RoutineUnits = 0; // units that received a routine

@@ -180,8 +180,7 @@ struct Routine {
 class RoutineIndex {
 public:
     // pump runs every few routines: a large project has tens of thousands.
-    RoutineIndex(const std::vector<ROMItem>& items, UnitTable& units,
-                 const std::function<void()>& pump) {
+    RoutineIndex(const ROMItems& items, UnitTable& units, const std::function<void()>& pump) {
         // The ROM analysis drops the unit's name from the front of a routine's
         // name. When the rest begins with the unit's name again, it was
         // dropped for sure; otherwise either form may be the label, so both
@@ -644,7 +643,7 @@ bool IsRamAddress(DeviceFamily family, std::uint64_t address) {
 }
 
 RamResult AnalyzeRam(const TStringList& lines, std::string_view deviceName,
-                     std::string_view sourceExt, const std::vector<ROMItem>& romItems,
+                     std::string_view sourceExt, const ROMItems& romItems,
                      const std::function<void()>& pump,
                      const std::vector<std::uint32_t>* sectionMarks) {
     RamResult result;

@@ -90,7 +90,7 @@ struct RamResult {
 // is found among them, not by a look at every line. A malformed row of the
 // Variables section raises Exception with the line's number and text.
 RamResult AnalyzeRam(const TStringList& lines, std::string_view deviceName,
-                     std::string_view sourceExt, const std::vector<ROMItem>& romItems,
+                     std::string_view sourceExt, const ROMItems& romItems,
                      const std::function<void()>& pump = {},
                      const std::vector<std::uint32_t>* sectionMarks = nullptr);
 

@@ -137,7 +137,7 @@ void BM_FindSection(benchmark::State& state) {
 }
 
 struct Run {
-    std::vector<ROMItem> items;
+    ROMItems items;
     std::vector<ModuleItem> modules;
     std::uint32_t total = 0;
 };

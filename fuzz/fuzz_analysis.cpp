@@ -44,7 +44,7 @@ std::vector<std::string> plainLines(std::string_view text) {
 std::string outcome(const TStringList& lines, const std::string& device, const std::string& ext,
                     TNameList::Lookup lookup, const std::function<void()>& pump = {},
                     const TListingMarks* marks = nullptr) {
-    std::vector<ROMItem> items;
+    ROMItems items;
     std::vector<ModuleItem> modules;
     std::uint32_t total = 0;
     std::string text;

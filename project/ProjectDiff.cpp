@@ -56,7 +56,7 @@ std::vector<DiffEntry> itemEntries(const Sides& sides) {
 }
 
 // The same items in the same order with the same sizes.
-bool sameItems(const std::vector<ROMItem>& a, const std::vector<ROMItem>& b) {
+bool sameItems(const ROMItems& a, const ROMItems& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](const ROMItem& x, const ROMItem& y) {
                           return x.Size == y.Size && x.UnitName == y.UnitName &&

@@ -1,6 +1,7 @@
 #include "ReportTool.h"
 
 #include "platform/core/FileSystem.h"
+#include "platform/core/Os.h"
 #include "platform/core/OutputFile.h"
 #include "platform/core/Process.h"
 #include "platform/core/SysUtils.h"
@@ -601,8 +602,15 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
         // The call graph costs a pass over the code: only for what shows it.
         const bool needCalls =
             calls->count() > 0 || why->count() > 0 || lines->count() > 0 || maxDepth->count() > 0;
+        // The call graph's tables are large and its run has no memory bound;
+        // a plain run is past its peak once the listing is analysed.
+        constexpr std::size_t largePageRoom = std::size_t{512} << 20;
+        if (needCalls)
+            os::PreferLargePages(largePageRoom);
         const ProjectResult run = runProject(o.project, needRam ? RunRam::Analyse : RunRam::Skip,
                                              needCalls ? RunCalls::Analyse : RunCalls::Skip);
+        if (!needCalls)
+            os::PreferLargePages(largePageRoom);
         if (needCalls && !run.Calls)
             throw Failure{"listing " + inQuotes(run.ListFileName) + ": " + run.CallsError};
         const RomTotals totals = TotalsOf(run);

@@ -61,7 +61,7 @@ void TForm1::ShowResults() {
 }
 
 void TForm1::ShowUnitItems() {
-    const std::vector<ROMItem>& items = project_.Current().Analysis.Items;
+    const ROMItems& items = project_.Current().Analysis.Items;
     if (items.empty() || ModuleStringGrid->Row() == 0)
         return;
     // A reload that runs during a pump below empties and refills the grid

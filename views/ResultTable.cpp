@@ -90,8 +90,8 @@ ResultTable ModuleTable(const std::vector<ModuleItem>& modules) {
     return table;
 }
 
-void AddItemRows(ResultTable& table, const std::vector<ROMItem>& items,
-                 const std::string& selection, RowLimits limits) {
+void AddItemRows(ResultTable& table, const ROMItems& items, const std::string& selection,
+                 RowLimits limits) {
     const bool grid = limits == RowLimits::Grid;
     // The last item's index must fit the 16-bit item counter.
     if (grid)

@@ -58,8 +58,8 @@ enum class RowLimits { Grid, None };
 // With RowLimits::Grid rows are counted in 16 bits: ERangeError for more than
 // 65536 items (before any row), EIntOverflow after row 65535, with the rows so
 // far kept.
-void AddItemRows(ResultTable& table, const std::vector<ROMItem>& items,
-                 const std::string& selection, RowLimits limits = RowLimits::Grid);
+void AddItemRows(ResultTable& table, const ROMItems& items, const std::string& selection,
+                 RowLimits limits = RowLimits::Grid);
 
 // Orders the rows by table.Columns[index]: text ascending without regard to
 // the case of a to z, sizes largest first, the name (with case) deciding ties.

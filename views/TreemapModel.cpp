@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-std::vector<TreemapGroup> TreemapGroupsOf(const std::vector<ROMItem>& items,
+std::vector<TreemapGroup> TreemapGroupsOf(const ROMItems& items,
                                           const std::vector<ModuleItem>& modules) {
     std::vector<TreemapGroup> groups;
     std::unordered_map<std::string, std::size_t> index;

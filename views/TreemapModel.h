@@ -10,5 +10,5 @@
 #include <string_view>
 #include <vector>
 
-std::vector<TreemapGroup> TreemapGroupsOf(const std::vector<ROMItem>& items,
+std::vector<TreemapGroup> TreemapGroupsOf(const ROMItems& items,
                                           const std::vector<ModuleItem>& modules);

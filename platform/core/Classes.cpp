@@ -122,7 +122,7 @@ inline bool sifts(const TLineSieve& sieve, std::string_view line, unsigned holds
 class LineSplitter {
 public:
     // Splits text from from on (a line's start); offsets count from text's start.
-    LineSplitter(std::string_view text, std::vector<std::uint32_t>& starts,
+    LineSplitter(std::string_view text, LargeVector<std::uint32_t>& starts,
                  const std::function<void()>& pump, TLineSieve* sieve, std::size_t from = 0)
         : begin_(text.data()), end_(text.size()), start_(from), starts_(starts),
           first_(starts.size()), pump_(pump), sieve_(sieve) {}
@@ -280,7 +280,7 @@ private:
     const char* const begin_;
     std::size_t end_;
     std::size_t start_;
-    std::vector<std::uint32_t>& starts_;
+    LargeVector<std::uint32_t>& starts_;
     const std::size_t first_; // the lines there were before this split
     const std::function<void()>& pump_;
     TLineSieve* const sieve_;
@@ -296,10 +296,9 @@ private:
 
 std::size_t TStringList::split(std::string_view text, const std::function<void()>& pump,
                                TLineSieve* sieve) {
-    std::vector<std::uint32_t> starts;
+    LargeVector<std::uint32_t> starts;
     // Room for lines of 16 characters on average; untouched room costs no memory.
     starts.reserve(text.size() / 16 + 2);
-    AdviseLargeBuffer(starts.data(), starts.capacity() * sizeof(std::uint32_t));
     // A large text without a pump splits in two halves at once, the second
     // from the line after the middle: a LF always ends a line.
     constexpr std::size_t worthTwo = std::size_t{8} << 20;
@@ -308,12 +307,11 @@ std::size_t TStringList::split(std::string_view text, const std::function<void()
     const char* end = nullptr;
 #if ZELMORA_CAN_SPLIT_IN_TWO
     if (lf != std::string_view::npos && lf + 1 < text.size()) {
-        std::vector<std::uint32_t> second;
+        LargeVector<std::uint32_t> second;
         std::unique_ptr<TLineSieve> secondSieve = sieve ? sieve->Fork() : nullptr;
         const char* secondEnd = nullptr;
         std::thread worker([&] {
             second.reserve((text.size() - lf) / 16 + 1);
-            AdviseLargeBuffer(second.data(), second.capacity() * sizeof(std::uint32_t));
             secondEnd = LineSplitter(text, second, pump, secondSieve.get(), lf + 1).Run();
         });
         end = LineSplitter(text.substr(0, lf + 1), starts, pump, sieve).Run();

@@ -3,6 +3,7 @@
 // The string list: an ordered list of byte strings with a whole-file load
 // and a case-insensitive lookup.
 
+#include "LargeVector.h"
 #include "Os.h"
 
 #include <cstddef>
@@ -140,7 +141,7 @@ private:
     std::shared_ptr<const TFileText> held_;
     std::string_view heldText_;
     // Each line's start, and after the last line where the text ends.
-    std::vector<std::uint32_t> starts_;
+    LargeVector<std::uint32_t> starts_;
     std::vector<std::uint32_t> lengths_; // for lines added one by one
     std::size_t nulLine_ = 0;
 };

@@ -215,5 +215,10 @@ void ReleaseLargeBuffer(void* data, std::size_t bytes);
 // for every thread, as the first touch of a fresh page costs more than the
 // work done on it. Nothing where the runtime has no such setting.
 void KeepFreedMemoryForReuse();
+// After KeepFreedMemoryForReuse: the next `bytes` the heap grows by come in
+// large pages where the system has them, a large page costing a fraction of
+// the first touches of its small ones. Rounding to large pages costs memory:
+// for a run past its peak, or one without a memory bound. Nothing elsewhere.
+void PreferLargePages(std::size_t bytes);
 
 } // namespace os

@@ -324,6 +324,26 @@ void KeepFreedMemoryForReuse() {
 #endif
 }
 
+void PreferLargePages([[maybe_unused]] std::size_t bytes) {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    // The heap grows by that much at once and keeps it (nothing is touched,
+    // so nothing is resident yet); what is built next is cut from it.
+    void* block = bytes < (std::size_t{1} << 30) ? ::malloc(bytes) : nullptr;
+    if (!block)
+        return;
+    const auto first = reinterpret_cast<std::uintptr_t>(block);
+    ::free(block);
+    const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    if (end < first + bytes)
+        return; // not the heap's top: a block of its own, given back
+    constexpr std::uintptr_t large = std::uintptr_t{2} << 20;
+    const std::uintptr_t begin = (first + large - 1) & ~(large - 1);
+    const std::uintptr_t last = end & ~(large - 1);
+    if (last > begin)
+        ::madvise(reinterpret_cast<void*>(begin), last - begin, MADV_HUGEPAGE);
+#endif
+}
+
 std::vector<std::string> FolderEntries(const std::string& folder) {
     std::vector<std::string> names;
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());

@@ -471,6 +471,8 @@ void ReleaseLargeBuffer(void*, std::size_t) {}
 
 void KeepFreedMemoryForReuse() {}
 
+void PreferLargePages(std::size_t) {}
+
 std::vector<std::string> FolderEntries(const std::string& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAW found;

@@ -18,7 +18,7 @@ struct Expected {
     std::string address;
 };
 
-void expectItems(const std::vector<ROMItem>& items, const std::vector<Expected>& expected) {
+void expectItems(const ROMItems& items, const std::vector<Expected>& expected) {
     ASSERT_EQ(items.size(), expected.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         EXPECT_EQ(items[i].RoutineName, expected[i].routine) << i;

@@ -69,7 +69,7 @@ TEST(ResultViews, DisplayNames) {
 }
 
 TEST(ResultViews, ItemRowsOfASelection) {
-    const std::vector<ROMItem> items = {
+    const ROMItems items = {
         {"_Start", "", "Motor", 24, "$0100"},
         {"", "_Limit", "Motor", 4, "$0200"},
         {"_lost", "", "", 7, "$0300"},
@@ -98,7 +98,7 @@ TEST(ResultViews, ItemRowsOfASelection) {
 }
 
 TEST(ResultViews, SixteenBitLimitsOfTheItemFill) {
-    std::vector<ROMItem> items(65537, routine("r", "U"));
+    ROMItems items(65537, routine("r", "U"));
     ResultTable table{ItemColumns, {}};
     EXPECT_THROW(AddItemRows(table, items, "U"), ERangeError);
     EXPECT_TRUE(table.Rows.empty()) << "no row written";
