@@ -12,6 +12,8 @@
 #include "views/TreemapModel.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 using Json = nlohmann::ordered_json;
@@ -277,33 +279,60 @@ std::string mdBudgets(const std::vector<BudgetCheck>& budgets) {
 // blanks, with "::" or "##" (a workflow command of a CI runner) gets a "'"
 // in front of them, which shifts that one row by a column.
 void neutralizeText(std::string& bytes) {
-    for (char& c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b < 0x20 && c != '\n') || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F ||
-            b == 0x90 || b == 0x9D)
-            c = '?';
-    }
+    // One table lookup a byte: a report is megabytes, nearly all of them kept.
+    static constexpr std::array<char, 256> shown = [] {
+        std::array<char, 256> table{};
+        for (int b = 0; b < 256; ++b)
+            table[static_cast<std::size_t>(b)] = (b < 0x20 && b != '\n') || b == 0x7F ||
+                                                         b == 0x81 || b == 0x8D || b == 0x8F ||
+                                                         b == 0x90 || b == 0x9D
+                                                     ? '?'
+                                                     : static_cast<char>(b);
+        return table;
+    }();
+    for (char& c : bytes)
+        c = shown[static_cast<unsigned char>(c)];
+    // Where a "'" goes, gathered first: one copy for them all, however many.
+    std::vector<std::size_t> quoted;
     for (std::size_t line = 0; line < bytes.size();) {
-        const std::size_t start = bytes.find_first_not_of(" \xa0", line);
-        if (start != std::string::npos && start + 1 < bytes.size() &&
-            ((bytes[start] == ':' && bytes[start + 1] == ':') ||
-             (bytes[start] == '#' && bytes[start + 1] == '#')))
-            bytes.insert(start, 1, '\'');
-        const std::size_t end = bytes.find('\n', line);
+        std::size_t start = line;
+        while (start < bytes.size() && (bytes[start] == ' ' || bytes[start] == '\xa0'))
+            ++start;
+        if (start + 1 < bytes.size() && ((bytes[start] == ':' && bytes[start + 1] == ':') ||
+                                         (bytes[start] == '#' && bytes[start + 1] == '#')))
+            quoted.push_back(start);
+        const std::size_t end = bytes.find('\n', start);
         if (end == std::string::npos)
             break;
         line = end + 1;
     }
+    if (quoted.empty())
+        return;
+    std::string text;
+    text.reserve(bytes.size() + quoted.size());
+    std::size_t from = 0;
+    for (const std::size_t at : quoted) {
+        text.append(bytes, from, at - from);
+        text += '\'';
+        from = at;
+    }
+    text.append(bytes, from);
+    bytes = std::move(text);
 }
 
 std::string encodeText(std::string& bytes, TextEncoding encoding) {
     neutralizeText(bytes);
     if (encoding == TextEncoding::Utf8) {
-        // Only what follows the first byte beyond ASCII needs converting.
-        const auto high = std::find_if(bytes.begin(), bytes.end(), [](char c) {
-            return static_cast<unsigned char>(c) >= 0x80;
-        });
-        const auto at = static_cast<std::size_t>(high - bytes.begin());
+        // Only what follows the first byte beyond ASCII needs converting;
+        // it is looked for eight bytes at a time.
+        std::size_t at = 0;
+        for (std::uint64_t word = 0; at + 8 <= bytes.size(); at += 8) {
+            std::memcpy(&word, bytes.data() + at, 8);
+            if ((word & 0x8080808080808080u) != 0)
+                break;
+        }
+        while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80)
+            ++at;
         if (at < bytes.size())
             bytes.replace(at, std::string::npos,
                           Windows1252ToUtf8(std::string_view(bytes).substr(at)));
