@@ -9,6 +9,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <tuple>
 #include <unordered_map>
@@ -786,8 +787,12 @@ public:
         a_.HardwareStack = HardwareStackOf(device);
     }
 
-    CallAnalysis Run() {
-        const std::size_t codeEnd = readCode();
+    CallAnalysis Run() { return Finish(ReadCode()); }
+
+    // The pass that needs no items; returns where the code part ends.
+    std::size_t ReadCode() { return readCode(); }
+
+    CallAnalysis Finish(std::size_t codeEnd) {
         readTable(codeEnd);
         findListedOwners();
         assignOwners();
@@ -2271,4 +2276,33 @@ std::vector<RoutineLine> RoutineListing(const TStringList& lines, const CallAnal
 CallAnalysis AnalyzeCalls(const TStringList& lines, std::string_view deviceName,
                           const ROMItems& items) {
     return Analyzer(lines, deviceName, items).Run();
+}
+
+CallAnalysis AnalyzeCallsBeside(const TStringList& lines, std::string_view deviceName,
+                                const ROMItems& items, const std::function<void()>& findItems) {
+    Analyzer analyzer(lines, deviceName, items);
+#if ZELMORA_CALLS_IN_TWO
+    std::size_t codeEnd = 0;
+    std::exception_ptr failed;
+    std::thread reader([&] {
+        try {
+            codeEnd = analyzer.ReadCode();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    });
+    try {
+        findItems();
+    } catch (...) {
+        reader.join();
+        throw;
+    }
+    reader.join();
+    if (failed)
+        std::rethrow_exception(failed);
+    return analyzer.Finish(codeEnd);
+#else
+    findItems();
+    return analyzer.Run();
+#endif
 }

@@ -12,6 +12,7 @@
 #include "platform/core/Classes.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -140,6 +141,11 @@ std::optional<std::uint32_t> HardwareStackOf(std::string_view deviceName);
 // code line raises Exception naming the line.
 CallAnalysis AnalyzeCalls(const TStringList& lines, std::string_view deviceName,
                           const ROMItems& items);
+// The same, while findItems fills items: the first pass over the code part
+// needs no items and runs beside it. An error of findItems is raised as it
+// is, before any of the calls.
+CallAnalysis AnalyzeCallsBeside(const TStringList& lines, std::string_view deviceName,
+                                const ROMItems& items, const std::function<void()>& findItems);
 
 // A routine's own listing lines, from its label to its end; each source
 // reference carries the size of the code under it in this routine (listing

@@ -187,6 +187,28 @@ const ProjectResult& Project::AnalyzeCalls() {
     return current_;
 }
 
+const ProjectResult& Project::AnalyzeBesideCalls(const std::function<void()>& analyze) {
+    bool analyzeFailed = false;
+    try {
+        CallAnalysis calls =
+            ::AnalyzeCallsBeside(lines_, deviceName_, current_.Analysis.Items, [&] {
+                try {
+                    analyze();
+                } catch (...) {
+                    analyzeFailed = true;
+                    throw;
+                }
+            });
+        current_.Calls = std::make_shared<const CallAnalysis>(std::move(calls));
+    } catch (const Exception& error) {
+        if (analyzeFailed)
+            throw;
+        current_.CallsError = error.what();
+    }
+    current_.CallsAnalysed = true;
+    return current_;
+}
+
 namespace {
 // Runs step, naming the file in the message of an error it raises.
 template <typename Step> void naming(const std::string& what, const std::string& path, Step step) {
@@ -203,11 +225,15 @@ ProjectResult runLoaded(Project& project, RunRam ram, RunCalls calls = RunCalls:
         throw Exception(project.LoadMessage(outcome));
     naming("Log file", LogPathOf(project.ListFileName()), [&] { project.ReadLog(); });
     naming("Listfile", project.ListFileName(), [&] {
-        project.Analyze();
-        if (ram == RunRam::Analyse)
-            project.AnalyzeRam();
+        const auto analyze = [&] {
+            project.Analyze();
+            if (ram == RunRam::Analyse)
+                project.AnalyzeRam();
+        };
         if (calls == RunCalls::Analyse)
-            project.AnalyzeCalls();
+            project.AnalyzeBesideCalls(analyze);
+        else
+            analyze();
     });
     return project.TakeCurrent();
 }

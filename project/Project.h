@@ -116,6 +116,10 @@ public:
     // The call graph of the current result, once per analysis, for the
     // callers that show it.
     const ProjectResult& AnalyzeCalls();
+    // analyze (Analyze, and AnalyzeRam if wanted), with the call graph's first
+    // pass beside it, then the rest of AnalyzeCalls. An error of analyze is
+    // raised as it is.
+    const ProjectResult& AnalyzeBesideCalls(const std::function<void()>& analyze);
 
     const TStringList& ListLines() const { return lines_; }
     const ProjectResult& Current() const { return current_; }

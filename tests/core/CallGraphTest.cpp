@@ -362,22 +362,38 @@ TEST(CallGraph, ALargeListingReadsAsOne) {
         TStringList lines;
         lines.SetText(text);
         SCOPED_TRACE(c.badAt);
-        const AnalysisResult rom = AnalyzeListing(lines, "P18F4520", ".c");
+        // After the items, or while they are found: the same graph, the same error.
+        for (const bool beside : {false, true}) {
+            SCOPED_TRACE(beside);
+            AnalysisResult rom;
+            const auto findItems = [&] { rom = AnalyzeListing(lines, "P18F4520", ".c"); };
+            if (!beside)
+                findItems();
+            try {
+                const CallAnalysis a =
+                    beside ? AnalyzeCallsBeside(lines, "P18F4520", rom.Items, findItems)
+                           : AnalyzeCalls(lines, "P18F4520", rom.Items);
+                EXPECT_EQ(c.namedLine, 0u);
+                expectSumsAndTree(a, true);
+                EXPECT_EQ(a.Nodes.size(), routines);
+                EXPECT_EQ(a.Lines.size(), routines);
+                EXPECT_EQ(a.ListedLines, address - 0x100);
+                EXPECT_TRUE(a.Unreachable.empty());
+                ASSERT_TRUE(a.MainDepth());
+                EXPECT_EQ(a.MainDepth()->Levels, 15u); // 2^15 <= 42000 < 2^16
+            } catch (const Exception& e) {
+                EXPECT_NE(std::string(e.what()).find("listing line " + std::to_string(c.namedLine) +
+                                                     ": \"" + bad + "\""),
+                          std::string::npos)
+                    << e.what();
+            }
+        }
+        // The items' error comes first, whatever the code part holds.
         try {
-            const CallAnalysis a = AnalyzeCalls(lines, "P18F4520", rom.Items);
-            EXPECT_EQ(c.namedLine, 0u);
-            expectSumsAndTree(a, true);
-            EXPECT_EQ(a.Nodes.size(), routines);
-            EXPECT_EQ(a.Lines.size(), routines);
-            EXPECT_EQ(a.ListedLines, address - 0x100);
-            EXPECT_TRUE(a.Unreachable.empty());
-            ASSERT_TRUE(a.MainDepth());
-            EXPECT_EQ(a.MainDepth()->Levels, 15u); // 2^15 <= 42000 < 2^16
+            AnalyzeCallsBeside(lines, "P18F4520", {}, [] { throw Exception("no items"); });
+            ADD_FAILURE() << "no error";
         } catch (const Exception& e) {
-            EXPECT_NE(std::string(e.what()).find("listing line " + std::to_string(c.namedLine) +
-                                                 ": \"" + bad + "\""),
-                      std::string::npos)
-                << e.what();
+            EXPECT_STREQ(e.what(), "no items");
         }
     }
 }
