@@ -3,6 +3,7 @@
 #include "analysis/ListingAnalysis.h"
 #include "platform/core/LargeVector.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/Threads.h"
 
 #include <algorithm>
 #include <array>
@@ -14,13 +15,6 @@
 #include <tuple>
 #include <unordered_map>
 
-// libstdc++ built without thread support (MinGW's win32 threads) has no std::thread.
-#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
-#define ZELMORA_CALLS_IN_TWO 0
-#else
-#define ZELMORA_CALLS_IN_TWO 1
-#include <thread>
-#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -958,13 +952,12 @@ private:
         const std::size_t count = static_cast<std::size_t>(lines_.Count());
         records_.resize(count); // as room: each part fills its own stretch
         Part parts[2];
-        const std::size_t half =
-            ZELMORA_CALLS_IN_TWO && count >= ReadInTwoLines ? count / 2 : count;
+        const std::size_t half = ZELMORA_HAS_THREADS && count >= ReadInTwoLines ? count / 2 : count;
         parts[0].last = parts[1].first = half;
         parts[1].last = count;
         parts[0].records = records_.data();
         parts[1].records = records_.data() + half;
-#if ZELMORA_CALLS_IN_TWO
+#if ZELMORA_HAS_THREADS
         if (half < count) {
             std::atomic<bool> ended{false}; // the first part found the end
             std::thread worker([&] { readPart(parts[1], &ended); });
@@ -1110,7 +1103,7 @@ private:
     // worth on.
     template <typename Part>
     static void inTwo(std::size_t count, [[maybe_unused]] std::size_t worth, Part&& part) {
-#if ZELMORA_CALLS_IN_TWO
+#if ZELMORA_HAS_THREADS
         if (count >= worth && count >= 2) {
             std::thread worker([&] { part(count / 2, count); });
             part(0, count / 2);
@@ -1292,7 +1285,7 @@ private:
         OwnerPart parts[2];
         // The second stretch starts after the first routine's end past the middle.
         std::size_t split = recordCount_;
-        if (ZELMORA_CALLS_IN_TWO && recordCount_ >= ReadInTwoLines / 2)
+        if (ZELMORA_HAS_THREADS && recordCount_ >= ReadInTwoLines / 2)
             for (std::size_t k = recordCount_ / 2; k < recordCount_; ++k)
                 if (record(k).kind == LineKind::End) {
                     split = k + 1;
@@ -1306,7 +1299,7 @@ private:
                                    std::max<std::size_t>(recordCount_, 1) +
                                1);
         }
-#if ZELMORA_CALLS_IN_TWO
+#if ZELMORA_HAS_THREADS
         if (parts[1].first < parts[1].last) {
             std::thread worker([&] { ownersOf(parts[1]); });
             ownersOf(parts[0]);
@@ -2281,7 +2274,7 @@ CallAnalysis AnalyzeCalls(const TStringList& lines, std::string_view deviceName,
 CallAnalysis AnalyzeCallsBeside(const TStringList& lines, std::string_view deviceName,
                                 const ROMItems& items, const std::function<void()>& findItems) {
     Analyzer analyzer(lines, deviceName, items);
-#if ZELMORA_CALLS_IN_TWO
+#if ZELMORA_HAS_THREADS
     std::size_t codeEnd = 0;
     std::exception_ptr failed;
     std::thread reader([&] {

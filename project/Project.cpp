@@ -4,6 +4,10 @@
 #include "project/ProjectFiles.h"
 
 #include <utility>
+#if ZELMORA_HAS_THREADS
+#include <chrono>
+#include <future>
+#endif
 
 std::string ShownSizeUnitLabel(const std::string& deviceName) {
     return UpperCase(SizeUnitsOf(deviceName).Shown);
@@ -207,6 +211,31 @@ const ProjectResult& Project::AnalyzeBesideCalls(const std::function<void()>& an
     }
     current_.CallsAnalysed = true;
     return current_;
+}
+
+const ProjectResult& Project::AnalyzeRamBesideCalls(const std::function<void()>& pump) {
+#if ZELMORA_HAS_THREADS
+    if (!current_.CallsAnalysed && currentComplete_) {
+        // Both only read the lines and the items; the future waits for its
+        // thread however this ends.
+        std::future<CallAnalysis> calls = std::async(std::launch::async, [this] {
+            return ::AnalyzeCalls(lines_, deviceName_, current_.Analysis.Items);
+        });
+        AnalyzeRam(pump);
+        while (calls.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            if (pump)
+                pump();
+        try {
+            current_.Calls = std::make_shared<const CallAnalysis>(calls.get());
+        } catch (const Exception& error) {
+            current_.CallsError = error.what();
+        }
+        current_.CallsAnalysed = true;
+        return current_;
+    }
+#endif
+    AnalyzeRam(pump);
+    return AnalyzeCalls();
 }
 
 namespace {

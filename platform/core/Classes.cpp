@@ -2,20 +2,14 @@
 
 #include "FileSystem.h"
 #include "SysUtils.h"
+#include "Threads.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
-// libstdc++ built without thread support (MinGW's win32 threads) has no std::thread.
-#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
-#define ZELMORA_CAN_SPLIT_IN_TWO 0
-#else
-#define ZELMORA_CAN_SPLIT_IN_TWO 1
-#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -305,7 +299,7 @@ std::size_t TStringList::split(std::string_view text, const std::function<void()
     const std::size_t lf = text.size() >= worthTwo && !pump ? text.find('\n', text.size() / 2)
                                                             : std::string_view::npos;
     const char* end = nullptr;
-#if ZELMORA_CAN_SPLIT_IN_TWO
+#if ZELMORA_HAS_THREADS
     if (lf != std::string_view::npos && lf + 1 < text.size()) {
         LargeVector<std::uint32_t> second;
         std::unique_ptr<TLineSieve> secondSieve = sieve ? sieve->Fork() : nullptr;
@@ -413,7 +407,7 @@ void TStringList::Sift(TLineSieve& sieve) const {
     const auto count = static_cast<std::size_t>(Count());
     // A long list is sifted in two halves at once, as a split would be.
     constexpr std::size_t worthTwo = 200000;
-#if ZELMORA_CAN_SPLIT_IN_TWO
+#if ZELMORA_HAS_THREADS
     if (count >= worthTwo) {
         std::unique_ptr<TLineSieve> second = sieve.Fork();
         std::thread worker([&] { siftLines(*this, count / 2, count, *second); });

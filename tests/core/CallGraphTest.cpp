@@ -1,7 +1,10 @@
 #include "analysis/CallGraph.h"
 #include "analysis/ListingAnalysis.h"
+#include "bench/ListingGenerator.h"
 #include "platform/core/SysUtils.h"
+#include "project/Project.h"
 #include "project/ProjectFiles.h"
+#include "testkit/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -395,6 +398,53 @@ TEST(CallGraph, ALargeListingReadsAsOne) {
         } catch (const Exception& e) {
             EXPECT_STREQ(e.what(), "no items");
         }
+    }
+}
+
+TEST(CallGraph, AProjectWorksItOutBesideRam) {
+    // On a thread of its own beside RAM, as the window does, or in turn: the
+    // same graph and the same RAM; a malformed code line is the graph's error
+    // and leaves RAM whole.
+    ScratchDir dir;
+    GeneratedProject generated = GenerateProject(ConfigForLines(20000));
+    for (const bool malformed : {false, true}) {
+        SCOPED_TRACE(malformed);
+        if (malformed)
+            generated.Listing.insert(generated.Listing.find("\n0x") + 1, "0x0010\t0xZZ\tNOP\n");
+        const std::string path = WriteProject(generated, dir.Path(), malformed ? "Bad" : "Good");
+        const auto analysed = [&](bool beside) {
+            Project project;
+            project.Discover(path);
+            EXPECT_EQ(project.LoadListing(), Project::Load::Loaded);
+            project.ReadLog();
+            project.Analyze();
+            if (beside) {
+                project.AnalyzeRamBesideCalls([] {});
+            } else {
+                project.AnalyzeRam();
+                project.AnalyzeCalls();
+            }
+            return project.TakeCurrent();
+        };
+        const ProjectResult inTurn = analysed(false);
+        const ProjectResult beside = analysed(true);
+        EXPECT_TRUE(beside.RamAnalysed && beside.CallsAnalysed);
+        EXPECT_GT(beside.Ram.Used, 0u);
+        EXPECT_EQ(beside.Ram.Used, inTurn.Ram.Used);
+        EXPECT_EQ(beside.Ram.Variables.size(), inTurn.Ram.Variables.size());
+        EXPECT_EQ(beside.CallsError, inTurn.CallsError);
+        ASSERT_EQ(beside.Calls == nullptr, malformed);
+        ASSERT_EQ(inTurn.Calls == nullptr, malformed);
+        if (malformed) {
+            EXPECT_NE(beside.CallsError.find("0xZZ"), std::string::npos) << beside.CallsError;
+            continue;
+        }
+        expectSumsAndTree(*beside.Calls, false);
+        EXPECT_EQ(beside.Calls->Nodes.size(), inTurn.Calls->Nodes.size());
+        EXPECT_EQ(beside.Calls->ListedLines, inTurn.Calls->ListedLines);
+        EXPECT_EQ(beside.Calls->Unreachable, inTurn.Calls->Unreachable);
+        EXPECT_EQ(entryText(*beside.Calls, beside.Calls->Entries.at(0)),
+                  entryText(*inTurn.Calls, inTurn.Calls->Entries.at(0)));
     }
 }
 
