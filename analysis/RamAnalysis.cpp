@@ -187,6 +187,7 @@ public:
         // are kept, behind the certain ones.
         std::vector<Routine> maybe;
         std::size_t seen = 0;
+        byLabel_.reserve(items.size()); // every routine once, most with one label
         for (const ROMItem& item : items) {
             if (pump && ++seen % 1024 == 0)
                 pump();
@@ -238,8 +239,8 @@ public:
 
 private:
     void add(Routine routine) {
-        const std::string label = routine.label;
-        byLabel_.try_emplace(label, std::move(routine));
+        std::string label = routine.label; // the key's one copy
+        byLabel_.try_emplace(std::move(label), std::move(routine));
     }
 
     NameMap<Routine> byLabel_;
