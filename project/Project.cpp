@@ -134,8 +134,12 @@ std::optional<std::string> NoBuildReason(const ProjectResult& run) {
 }
 
 bool Project::Analyze(const AnalysisHooks& hooks, std::function<void()> pump) {
-    if (currentComplete_ && !NoBuildReason(current_))
+    if (currentComplete_ && !NoBuildReason(current_)) {
         previous_ = std::move(current_);
+        // A change report compares items, units and RAM, never the calls:
+        // the graph of the build before would only hold memory.
+        previous_->Calls.reset();
+    }
     currentComplete_ = false;
     current_ = ProjectResult();
     current_.ProjectName = ProjectName();

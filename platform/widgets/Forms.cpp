@@ -50,8 +50,9 @@ void TApplication::ProcessMessages() {
     if (tracking_)
         notePump();
     NativeProcessMessages();
+    lastProcessedNs_ = PumpClockNs();
     if (tracking_)
-        lastPumpNs_ = PumpClockNs(); // the pump's own work is no gap
+        lastPumpNs_ = lastProcessedNs_; // the pump's own work is no gap
 }
 
 void TApplication::SetTitle(const std::string& title) {
@@ -80,18 +81,16 @@ TApplication::PumpStats TApplication::EndPumpTracking() {
 }
 
 TMessagePump::TMessagePump(int intervalMs, unsigned stride)
-    : intervalNs_(static_cast<long long>(intervalMs) * 1000000), last_(PumpClockNs()),
-      stride_(stride == 0 ? 1 : stride) {}
+    : intervalNs_(static_cast<long long>(intervalMs) * 1000000), stride_(stride == 0 ? 1 : stride) {
+}
 
 void TMessagePump::operator()() {
     // Reading the clock costs more than a short line's work; look every few calls.
     if (++calls_ % stride_ != 0)
         return;
-    const long long now = PumpClockNs();
-    if (now - last_ < intervalNs_)
+    if (PumpClockNs() - Application.LastProcessedNs() < intervalNs_)
         return;
     Application.ProcessMessages();
-    last_ = PumpClockNs();
 }
 
 std::string ErrorBoxText(const std::string& message) {

@@ -85,6 +85,9 @@ public:
     // A message box of the program's own, with the title as caption.
     void MessageBox(const std::string& text);
 
+    // When pending messages were last processed, on the pumps' clock.
+    long long LastProcessedNs() const { return lastProcessedNs_; }
+
     IDialogs& Dialogs() { return *dialogs_; }
     // Replaces the dialogs (tests script them); null restores the real ones.
     void SetDialogs(std::unique_ptr<IDialogs> dialogs);
@@ -97,6 +100,7 @@ private:
     TNativeApplication* native_ = nullptr;
     bool tracking_ = false;
     long long lastPumpNs_ = 0;
+    long long lastProcessedNs_ = 0;
     PumpStats stats_;
 };
 
@@ -105,7 +109,8 @@ extern TApplication Application;
 // Lets the window process pending messages from inside a long loop, handing
 // control to the event loop only once every interval of work, so that a
 // million-line loop is not slowed down by its pumps while the window still
-// repaints.
+// repaints. The interval counts from the last time any caller processed
+// messages: a pump made for the next stage does not start the clock again.
 class TMessagePump {
 public:
     // stride: how many calls pass between two looks at the clock; 1 for
@@ -115,7 +120,6 @@ public:
 
 private:
     long long intervalNs_;
-    long long last_;
     unsigned stride_;
     unsigned calls_ = 0;
 };

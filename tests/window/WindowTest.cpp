@@ -3,7 +3,10 @@
 
 #include "testkit/MainWindowFixture.h"
 
+#include "platform/widgets/Forms.h"
+
 #include <algorithm>
+#include <chrono>
 
 TEST_F(MainWindowTest, OnEverySideTheSampleFillsTheGridsAndTheLabels) {
     Start(SampleProject());
@@ -90,4 +93,21 @@ TEST_F(MainWindowTest, OnEverySideWindowsKeepTheirLeastSizeAndTabOrder) {
     driver::Focus(*form->ModuleStringGrid);
     driver::Key(*form->ModuleStringGrid, vkTab);
     EXPECT_EQ(driver::FocusedControl(), form->ToClipBoardButton1);
+}
+
+TEST(MessagePump, CountsFromTheLastProcessingNotFromItsMaking) {
+    // A pump made for the next stage of a long run must not start the
+    // interval again: the longest gap between two pumps stays one interval.
+    const auto processedFor = [](const TMessagePump& made) {
+        TMessagePump pump = made;
+        Application.BeginPumpTracking();
+        pump();
+        return Application.EndPumpTracking().pumps;
+    };
+    Application.ProcessMessages();
+    EXPECT_EQ(processedFor(TMessagePump(1000, 1)), 0); // processed just now
+    const auto since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - since < std::chrono::milliseconds(40)) {
+    }
+    EXPECT_EQ(processedFor(TMessagePump(30, 1)), 1); // made now, last processed 40 ms ago
 }
