@@ -1,13 +1,12 @@
 #include "Project.h"
 
+#include "platform/core/Os.h"
 #include "platform/core/SysUtils.h"
 #include "project/ProjectFiles.h"
 
+#include <exception>
+#include <optional>
 #include <utility>
-#if ZELMORA_HAS_THREADS
-#include <chrono>
-#include <future>
-#endif
 
 std::string ShownSizeUnitLabel(const std::string& deviceName) {
     return UpperCase(SizeUnitsOf(deviceName).Shown);
@@ -218,28 +217,34 @@ const ProjectResult& Project::AnalyzeBesideCalls(const std::function<void()>& an
 }
 
 const ProjectResult& Project::AnalyzeRamBesideCalls(const std::function<void()>& pump) {
-#if ZELMORA_HAS_THREADS
-    if (!current_.CallsAnalysed && currentComplete_) {
-        // Both only read the lines and the items; the future waits for its
-        // thread however this ends.
-        std::future<CallAnalysis> calls = std::async(std::launch::async, [this] {
-            return ::AnalyzeCalls(lines_, deviceName_, current_.Analysis.Items);
-        });
-        AnalyzeRam(pump);
-        while (calls.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
-            if (pump)
-                pump();
+    if (current_.CallsAnalysed || !currentComplete_)
+        return AnalyzeRam(pump);
+    // Both only read the lines and the items; the worker is waited for
+    // however this ends.
+    std::optional<CallAnalysis> calls;
+    std::string error;
+    std::exception_ptr failed;
+    os::Worker worker([&] {
         try {
-            current_.Calls = std::make_shared<const CallAnalysis>(calls.get());
-        } catch (const Exception& error) {
-            current_.CallsError = error.what();
+            calls.emplace(::AnalyzeCalls(lines_, deviceName_, current_.Analysis.Items));
+        } catch (const Exception& e) {
+            error = e.what();
+        } catch (...) {
+            failed = std::current_exception();
         }
-        current_.CallsAnalysed = true;
-        return current_;
-    }
-#endif
+    });
     AnalyzeRam(pump);
-    return AnalyzeCalls();
+    while (!worker.WaitFor(5))
+        if (pump)
+            pump();
+    if (failed)
+        std::rethrow_exception(failed);
+    if (calls)
+        current_.Calls = std::make_shared<const CallAnalysis>(std::move(*calls));
+    else
+        current_.CallsError = error;
+    current_.CallsAnalysed = true;
+    return current_;
 }
 
 namespace {

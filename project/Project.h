@@ -9,7 +9,6 @@
 #include "analysis/RamAnalysis.h"
 #include "analysis/SizeUnits.h"
 #include "platform/core/Classes.h"
-#include "platform/core/Threads.h"
 #include "project/ProjectFiles.h"
 
 #include <cstdint>
@@ -122,10 +121,9 @@ public:
     // raised as it is.
     const ProjectResult& AnalyzeBesideCalls(const std::function<void()>& analyze);
     // AnalyzeRam and AnalyzeCalls at once, the call graph on a thread of its
-    // own (see CallsOnOwnThread); pump runs while RAM is worked out and while
-    // the call graph is waited for. Meant for a caller that must keep pumping.
+    // own (os::Worker); pump runs while RAM is worked out and while the call
+    // graph is waited for. Meant for a caller that must keep pumping.
     const ProjectResult& AnalyzeRamBesideCalls(const std::function<void()>& pump);
-    static constexpr bool CallsOnOwnThread = ZELMORA_HAS_THREADS != 0;
 
     const TStringList& ListLines() const { return lines_; }
     const ProjectResult& Current() const { return current_; }

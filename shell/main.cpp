@@ -186,9 +186,9 @@ void TForm1::ProcessButtonClick() {
     }
     // RAM with every build, so that each change report can compare it too.
     // Clock checked at every call: the phases between its line loops are long.
-    // The call graph with the reload up to a size, beside RAM where it has a
-    // thread of its own; on a larger listing Calls... and the routine window
-    // work it out when asked.
+    // The call graph with the reload up to a size, beside RAM on a thread of
+    // its own; on a larger listing Calls... and the routine window work it
+    // out when asked.
     if (project_.ListLines().Count() <= CallsWithReloadLines)
         project_.AnalyzeRamBesideCalls(TMessagePump(20, 1));
     else

@@ -16,10 +16,9 @@
 
 class TRoutineForm;
 
-// Up to this many listing lines a reload also works out the call graph: on
-// a thread of its own, while the window goes on pumping, or else in turn,
-// which must stay short.
-inline constexpr int CallsWithReloadLines = Project::CallsOnOwnThread ? 2000000 : 200000;
+// Up to this many listing lines a reload also works out the call graph, on a
+// thread of its own while the window goes on pumping.
+inline constexpr int CallsWithReloadLines = 2000000;
 
 // The watch check box's own section of the settings file.
 inline constexpr const char* WatchSection = "Watch";

@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -220,5 +222,24 @@ void KeepFreedMemoryForReuse();
 // the first touches of its small ones. Rounding to large pages costs memory:
 // for a run past its peak, or one without a memory bound. Nothing elsewhere.
 void PreferLargePages(std::size_t bytes);
+
+// Work on a thread of its own from the start, where the runtime's threads
+// may be missing (MinGW's win32 threads have no std::thread). Where no thread
+// can be had the work is done at once, in the constructor. work must not
+// throw. The destructor waits for it.
+class Worker {
+public:
+    explicit Worker(std::function<void()> work);
+    ~Worker();
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+    // Waits at most ms milliseconds; true once the work is done.
+    bool WaitFor(int ms);
+
+    struct State; // each side's own
+
+private:
+    std::unique_ptr<State> state_;
+};
 
 } // namespace os

@@ -3,14 +3,19 @@
 #include "Os.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <system_error>
+#include <thread>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -322,6 +327,41 @@ void KeepFreedMemoryForReuse() {
     ::mallopt(M_MMAP_THRESHOLD, 1 << 30);
     ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
 #endif
+}
+
+struct Worker::State {
+    std::function<void()> work;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread thread;
+};
+
+Worker::Worker(std::function<void()> work) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.work = std::move(work);
+    try {
+        s.thread = std::thread([&s] {
+            s.work();
+            const std::lock_guard<std::mutex> lock(s.mutex);
+            s.done = true;
+            s.ended.notify_all();
+        });
+    } catch (const std::system_error&) {
+        s.work();
+        s.done = true;
+    }
+}
+
+Worker::~Worker() {
+    if (state_->thread.joinable())
+        state_->thread.join();
+}
+
+bool Worker::WaitFor(int ms) {
+    State& s = *state_;
+    std::unique_lock<std::mutex> lock(s.mutex);
+    return s.ended.wait_for(lock, std::chrono::milliseconds(ms), [&s] { return s.done; });
 }
 
 void PreferLargePages([[maybe_unused]] std::size_t bytes) {

@@ -473,6 +473,37 @@ void KeepFreedMemoryForReuse() {}
 
 void PreferLargePages(std::size_t) {}
 
+struct Worker::State {
+    std::function<void()> work;
+    HANDLE thread = nullptr;
+};
+
+namespace {
+DWORD WINAPI runWork(void* state) {
+    static_cast<Worker::State*>(state)->work();
+    return 0;
+}
+} // namespace
+
+Worker::Worker(std::function<void()> work) : state_(std::make_unique<State>()) {
+    state_->work = std::move(work);
+    state_->thread = ::CreateThread(nullptr, 0, runWork, state_.get(), 0, nullptr);
+    if (!state_->thread)
+        state_->work();
+}
+
+Worker::~Worker() {
+    if (state_->thread) {
+        ::WaitForSingleObject(state_->thread, INFINITE);
+        ::CloseHandle(state_->thread);
+    }
+}
+
+bool Worker::WaitFor(int ms) {
+    return !state_->thread ||
+           ::WaitForSingleObject(state_->thread, static_cast<DWORD>(ms)) == WAIT_OBJECT_0;
+}
+
 std::vector<std::string> FolderEntries(const std::string& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAW found;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <sstream>
 
@@ -96,4 +97,25 @@ TEST(ProgramFile, NamesTheRunningProgram) {
     EXPECT_EQ(ChangeFileExt(ExtractFileName(path), ""), "zelmora_core_tests") << path;
     EXPECT_EQ(ExtractFileExt(path), windows ? ".exe" : "") << path;
     EXPECT_TRUE(FileExists(path)) << path;
+}
+
+TEST(Worker, RunsBesideTheCallerAndIsWaitedFor) {
+    std::atomic<bool> release{false};
+    std::atomic<int> ran{0};
+    {
+        os::Worker worker([&] {
+            while (!release) {
+            }
+            ran = 1;
+        });
+        EXPECT_FALSE(worker.WaitFor(10)); // held until the caller lets it go
+        release = true;
+        while (!worker.WaitFor(5)) {
+        }
+        EXPECT_EQ(ran, 1);
+    }
+    {
+        os::Worker worker([&] { ran = 2; });
+    } // never waited for: the end of its scope waits
+    EXPECT_EQ(ran, 2);
 }
