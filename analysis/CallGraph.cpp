@@ -2274,28 +2274,19 @@ CallAnalysis AnalyzeCalls(const TStringList& lines, std::string_view deviceName,
 CallAnalysis AnalyzeCallsBeside(const TStringList& lines, std::string_view deviceName,
                                 const ROMItems& items, const std::function<void()>& findItems) {
     Analyzer analyzer(lines, deviceName, items);
-#if ZELMORA_HAS_THREADS
     std::size_t codeEnd = 0;
     std::exception_ptr failed;
-    std::thread reader([&] {
-        try {
-            codeEnd = analyzer.ReadCode();
-        } catch (...) {
-            failed = std::current_exception();
-        }
-    });
-    try {
-        findItems();
-    } catch (...) {
-        reader.join();
-        throw;
+    {
+        os::Worker reader([&] {
+            try {
+                codeEnd = analyzer.ReadCode();
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+        findItems(); // an error of it waits for the reader as it leaves
     }
-    reader.join();
     if (failed)
         std::rethrow_exception(failed);
     return analyzer.Finish(codeEnd);
-#else
-    findItems();
-    return analyzer.Run();
-#endif
 }

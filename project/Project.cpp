@@ -181,12 +181,10 @@ const ProjectResult& Project::AnalyzeRam(const std::function<void()>& pump) {
     return current_;
 }
 
-const ProjectResult& Project::AnalyzeCalls() {
-    if (current_.CallsAnalysed || !currentComplete_)
-        return current_;
+const ProjectResult& Project::keepCalls(const std::function<CallAnalysis()>& analyze) {
+    // A malformed code line is the graph's error; the rest of the result stands.
     try {
-        current_.Calls = std::make_shared<const CallAnalysis>(
-            ::AnalyzeCalls(lines_, deviceName_, current_.Analysis.Items));
+        current_.Calls = std::make_shared<const CallAnalysis>(analyze());
     } catch (const Exception& error) {
         current_.CallsError = error.what();
     }
@@ -194,25 +192,26 @@ const ProjectResult& Project::AnalyzeCalls() {
     return current_;
 }
 
+const ProjectResult& Project::AnalyzeCalls() {
+    if (current_.CallsAnalysed || !currentComplete_)
+        return current_;
+    return keepCalls([&] { return ::AnalyzeCalls(lines_, deviceName_, current_.Analysis.Items); });
+}
+
 const ProjectResult& Project::AnalyzeBesideCalls(const std::function<void()>& analyze) {
-    bool analyzeFailed = false;
-    try {
-        CallAnalysis calls =
-            ::AnalyzeCallsBeside(lines_, deviceName_, current_.Analysis.Items, [&] {
-                try {
-                    analyze();
-                } catch (...) {
-                    analyzeFailed = true;
-                    throw;
-                }
-            });
-        current_.Calls = std::make_shared<const CallAnalysis>(std::move(calls));
-    } catch (const Exception& error) {
-        if (analyzeFailed)
-            throw;
-        current_.CallsError = error.what();
-    }
-    current_.CallsAnalysed = true;
+    std::exception_ptr analyzeFailed;
+    keepCalls([&] {
+        return ::AnalyzeCallsBeside(lines_, deviceName_, current_.Analysis.Items, [&] {
+            try {
+                analyze();
+            } catch (...) {
+                analyzeFailed = std::current_exception();
+                throw;
+            }
+        });
+    });
+    if (analyzeFailed)
+        std::rethrow_exception(analyzeFailed); // as it is, not as the graph's error
     return current_;
 }
 
@@ -222,13 +221,10 @@ const ProjectResult& Project::AnalyzeRamBesideCalls(const std::function<void()>&
     // Both only read the lines and the items; the worker is waited for
     // however this ends.
     std::optional<CallAnalysis> calls;
-    std::string error;
     std::exception_ptr failed;
     os::Worker worker([&] {
         try {
             calls.emplace(::AnalyzeCalls(lines_, deviceName_, current_.Analysis.Items));
-        } catch (const Exception& e) {
-            error = e.what();
         } catch (...) {
             failed = std::current_exception();
         }
@@ -237,14 +233,11 @@ const ProjectResult& Project::AnalyzeRamBesideCalls(const std::function<void()>&
     while (!worker.WaitFor(5))
         if (pump)
             pump();
-    if (failed)
-        std::rethrow_exception(failed);
-    if (calls)
-        current_.Calls = std::make_shared<const CallAnalysis>(std::move(*calls));
-    else
-        current_.CallsError = error;
-    current_.CallsAnalysed = true;
-    return current_;
+    return keepCalls([&] {
+        if (failed)
+            std::rethrow_exception(failed);
+        return std::move(*calls);
+    });
 }
 
 namespace {

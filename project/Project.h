@@ -136,6 +136,9 @@ public:
     const std::optional<ProjectResult>& Previous() const { return previous_; }
 
 private:
+    // Takes the graph analyze gives, or its error, as the current result's.
+    const ProjectResult& keepCalls(const std::function<CallAnalysis()>& analyze);
+
     std::string listFileName_;
     std::string deviceName_;
     std::string sourceExt_;
