@@ -88,7 +88,7 @@ bool LoadListing(const std::string& path, TStringList& lines, const std::functio
     }
     TFileText text;
     try {
-        text = MapWholeFile(path, os::Writers::Refused);
+        text = HoldWholeFile(path, os::Writers::Refused);
     } catch (const Exception&) {
         return false;
     }

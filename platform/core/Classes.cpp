@@ -359,7 +359,7 @@ void TStringList::noteNul(bool cut) {
 }
 
 void TStringList::SetText(TFileText text, TLineSieve* sieve) {
-    if (!text.IsMapped()) {
+    if (text.Holding() == FileHolding::Read) {
         SetText(std::move(text.read_), {}, sieve);
         return;
     }
@@ -492,18 +492,50 @@ std::string ReadWholeFile(const std::string& path, os::Writers writers,
     return ReadAll(OpenForReading(path, writers), pump, path);
 }
 
-TFileText MapWholeFile(const std::string& path, os::Writers writers) {
+FileHolding BestHolding() {
+    return os::LargePagesOffered() ? FileHolding::Pages : FileHolding::Mapped;
+}
+
+TFileText HoldWholeFile(const std::string& path, os::Writers writers, FileHolding wanted) {
     TFileText text;
     os::File file = OpenForReading(path, writers);
-    if (os::MapForReading(file, writers, text.view_) == 0) {
+    if (wanted == FileHolding::Mapped && os::MapForReading(file, writers, text.view_) == 0) {
         // RequireReadableFile has seen its size, but a file mapped at full
         // length may have grown since.
         if (text.view_.Bytes().size() > MaxReadableFileSize)
             RaiseFileTooLarge(path);
         text.file_ = std::move(file);
-    } else {
-        text.read_ = ReadAll(file, {}, path);
+        return text;
     }
+    const FileFacts facts = FileFactsOfOpenFile(file);
+    if (wanted == FileHolding::Pages && facts.Kind == FileKind::Regular && facts.Size > 0) {
+        if (facts.Size > MaxReadableFileSize)
+            RaiseFileTooLarge(path);
+        // One byte more than the file holds shows its end in the same read.
+        os::PageBuffer pages(static_cast<std::size_t>(facts.Size) + 1);
+        std::size_t used = 0;
+        while (used < pages.Size()) {
+            std::size_t got = 0;
+            if (const int error = os::Read(file, pages.Data() + used, pages.Size() - used, got))
+                RaiseFileError(error);
+            if (got == 0)
+                break;
+            used += got;
+        }
+        if (used < pages.Size()) {
+            text.pages_ = std::move(pages);
+            text.pagesUsed_ = used;
+            return text;
+        }
+        // It has grown since: the rest follows as from a stream.
+        text.read_.assign(pages.Data(), used);
+        pages.Release();
+        text.read_ += ReadAll(file, {}, path);
+        if (text.read_.size() > MaxReadableFileSize)
+            RaiseFileTooLarge(path);
+        return text;
+    }
+    text.read_ = ReadAll(file, {}, path);
     return text;
 }
 

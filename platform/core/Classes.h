@@ -42,24 +42,46 @@ public:
     std::size_t Longer;
 };
 
-// A whole file's bytes: the file mapped where nothing can change them while
-// they are held (see os::MapForReading), read into memory otherwise.
+// How a whole file's bytes are held: read into memory; read into pages of
+// their own (os::PageBuffer); or mapped, where nothing can change them while
+// they are held (see os::MapForReading).
+enum class FileHolding { Read, Pages, Mapped };
+
+// How a large file that is looked at many times is best held: on large pages
+// where the system gives them, as one read's copy costs less than a walk
+// through 4 KiB pages at every later look; mapped elsewhere, without a copy.
+FileHolding BestHolding();
+
+// A whole file's bytes, held as HoldWholeFile could.
 class TFileText {
 public:
-    std::string_view Bytes() const { return view_.IsMapped() ? view_.Bytes() : read_; }
-    bool IsMapped() const { return view_.IsMapped(); }
+    std::string_view Bytes() const {
+        return view_.IsMapped() ? view_.Bytes()
+               : pages_.Data()  ? std::string_view(pages_.Data(), pagesUsed_)
+                                : std::string_view(read_);
+    }
+    FileHolding Holding() const {
+        return view_.IsMapped() ? FileHolding::Mapped
+               : pages_.Data()  ? FileHolding::Pages
+                                : FileHolding::Read;
+    }
 
 private:
-    friend TFileText MapWholeFile(const std::string& path, os::Writers writers);
+    friend TFileText HoldWholeFile(const std::string& path, os::Writers writers,
+                                   FileHolding wanted);
     friend class TStringList;
     os::File file_; // held with the mapping: it keeps the writers out
     os::MappedView view_;
+    os::PageBuffer pages_;
+    std::size_t pagesUsed_ = 0;
     std::string read_;
 };
 
-// Opens path as OpenForReading does and maps it, or reads it where it cannot
-// be mapped (see os::MapForReading). Raises EInOutError as ReadWholeFile does.
-TFileText MapWholeFile(const std::string& path, os::Writers writers = os::Writers::Allowed);
+// Opens path as OpenForReading does and holds its bytes as wanted where that
+// can be: pages for a regular file that is not empty, a mapping for one that
+// can be mapped; it is read otherwise. Raises EInOutError as ReadWholeFile does.
+TFileText HoldWholeFile(const std::string& path, os::Writers writers = os::Writers::Allowed,
+                        FileHolding wanted = BestHolding());
 
 class TStringList {
 public:

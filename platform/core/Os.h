@@ -146,6 +146,43 @@ private:
 // file system) gives an errno value, and the caller reads it instead.
 int MapForReading(const File& file, Writers writers, MappedView& view);
 
+// Memory of its own for one large buffer, writable, given back to the system
+// as a whole when destroyed (never kept by the heap), and on large pages
+// where LargePagesOffered: whole large pages but for its tail. Raises
+// std::bad_alloc when the system has no room.
+class PageBuffer {
+public:
+    PageBuffer() = default;
+    explicit PageBuffer(std::size_t bytes);
+    ~PageBuffer() { Release(); }
+    PageBuffer(PageBuffer&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+          length_(std::exchange(other.length_, 0)) {}
+    PageBuffer& operator=(PageBuffer&& other) noexcept {
+        if (this != &other) {
+            Release();
+            data_ = std::exchange(other.data_, nullptr);
+            size_ = std::exchange(other.size_, 0);
+            length_ = std::exchange(other.length_, 0);
+        }
+        return *this;
+    }
+    PageBuffer(const PageBuffer&) = delete;
+    PageBuffer& operator=(const PageBuffer&) = delete;
+
+    char* Data() const { return data_; }
+    std::size_t Size() const { return size_; }
+    void Release();
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t length_ = 0; // what was taken from the system
+};
+
+// Whether the system puts a buffer that asks for them on large pages.
+bool LargePagesOffered();
+
 // Whether writing to path would be refused for its own sake: a read-only
 // file (also for the superuser, whom POSIX access checks never refuse).
 bool IsReadOnly(const std::string& path);

@@ -12,6 +12,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <new>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <system_error>
@@ -159,6 +161,60 @@ int MapForReading(const File& file, Writers writers, MappedView& view) {
     view.data_ = static_cast<const char*>(data);
     view.size_ = size;
     return 0;
+}
+
+namespace {
+constexpr std::uintptr_t largePage = std::uintptr_t{2} << 20;
+}
+
+PageBuffer::PageBuffer(std::size_t bytes) {
+    if (bytes == 0)
+        return;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t length = (bytes + page - 1) & ~(page - 1);
+    // Taken with a large page's room to spare, so that it can start on one.
+    const std::uintptr_t span = length + largePage;
+    void* taken = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (taken == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto first = reinterpret_cast<std::uintptr_t>(taken);
+    const std::uintptr_t begin = (first + largePage - 1) & ~(largePage - 1);
+    if (begin > first)
+        ::munmap(taken, begin - first);
+    if (first + span > begin + length)
+        ::munmap(reinterpret_cast<void*>(begin + length), first + span - begin - length);
+#ifdef MADV_HUGEPAGE
+    // The tail stays on small pages: a large one would be mostly empty.
+    if (length >= largePage)
+        ::madvise(reinterpret_cast<void*>(begin), length & ~(largePage - 1), MADV_HUGEPAGE);
+#endif
+    data_ = reinterpret_cast<char*>(begin);
+    size_ = bytes;
+    length_ = length;
+}
+
+void PageBuffer::Release() {
+    if (data_)
+        ::munmap(data_, length_);
+    data_ = nullptr;
+    size_ = 0;
+    length_ = 0;
+}
+
+bool LargePagesOffered() {
+    // "always" or "madvise" chosen: the choice is the word in brackets.
+    static const bool offered = [] {
+        const int fd = ::open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        char setting[128] = {};
+        const ssize_t n = ::read(fd, setting, sizeof setting - 1);
+        ::close(fd);
+        const std::string_view text(setting, n > 0 ? static_cast<std::size_t>(n) : 0);
+        return text.find("[always]") != std::string_view::npos ||
+               text.find("[madvise]") != std::string_view::npos;
+    }();
+    return offered;
 }
 
 bool IsReadOnly(const std::string& path) {

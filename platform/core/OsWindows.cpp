@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <climits>
 #include <limits>
+#include <new>
 
 namespace os {
 
@@ -337,6 +338,30 @@ int MapForReading(const File& file, Writers writers, MappedView& view) {
     view.size_ = static_cast<std::size_t>(size.QuadPart);
     view.section_ = reinterpret_cast<std::intptr_t>(section);
     return 0;
+}
+
+PageBuffer::PageBuffer(std::size_t bytes) {
+    if (bytes == 0)
+        return;
+    // Large pages here need a privilege a user seldom holds: small ones.
+    void* data = ::VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (!data)
+        throw std::bad_alloc();
+    data_ = static_cast<char*>(data);
+    size_ = bytes;
+    length_ = bytes;
+}
+
+void PageBuffer::Release() {
+    if (data_)
+        ::VirtualFree(data_, 0, MEM_RELEASE);
+    data_ = nullptr;
+    size_ = 0;
+    length_ = 0;
+}
+
+bool LargePagesOffered() {
+    return false;
 }
 
 bool IsReadOnly(const std::string& path) {

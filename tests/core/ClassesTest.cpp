@@ -123,48 +123,64 @@ TEST(TextReader, FifoIsRefusedWithoutWaitingForAWriter) {
     EXPECT_THROW(ReadWholeFile(fifo), EInOutError);
 }
 
-// A mapped file splits into the very lines SetText gives its text, and the
-// list stays usable when copied, extended or cleared.
-TEST(StringList, MappedFileGivesTheLinesOfItsText) {
+// A file held on pages or mapped splits into the very lines SetText gives its
+// text, and the list stays usable when copied, extended or cleared.
+TEST(StringList, HeldFileGivesTheLinesOfItsText) {
     using namespace std::string_literals;
     ScratchDir dir;
+    std::string large; // beyond one large page, ending within the next
+    for (int i = 0; large.size() < (std::size_t{3} << 20); ++i)
+        large += "line " + std::to_string(i) + "\r\n";
     const struct {
         std::string text;
-        bool mapped; // with writers refused
+        FileHolding onPages;   // with pages wanted
+        FileHolding asMapping; // with a mapping wanted, writers refused
     } cases[] = {
-        {"one\r\ntwo\rthree\n\nfour", true},
-        {"ab\0cd\nef"s, true}, // a NUL ends the text
-        {"", false},           // nothing to map
+        {"one\r\ntwo\rthree\n\nfour", FileHolding::Pages, FileHolding::Mapped},
+        {"ab\0cd\nef"s, FileHolding::Pages, FileHolding::Mapped}, // a NUL ends the text
+        {"", FileHolding::Read, FileHolding::Read},               // nothing to hold
+        {large, FileHolding::Pages, FileHolding::Mapped},
     };
-    for (const auto& c : cases) {
-        WriteFile(dir.File("m.lst"), c.text);
-        TStringList plain;
-        plain.SetText(c.text);
-        TFileText file = MapWholeFile(dir.File("m.lst"), os::Writers::Refused);
-        EXPECT_EQ(file.IsMapped(), c.mapped) << testing::PrintToString(c.text);
-        EXPECT_EQ(file.Bytes(), c.text);
-        TStringList list;
-        list.SetText(std::move(file));
-        EXPECT_TRUE(list == plain) << testing::PrintToString(c.text);
-        EXPECT_EQ(list.Text(), plain.Text());
+    for (const auto& c : cases)
+        for (const FileHolding wanted : {FileHolding::Pages, FileHolding::Mapped}) {
+            SCOPED_TRACE(testing::PrintToString(c.text.substr(0, 40)) +
+                         (wanted == FileHolding::Pages ? " on pages" : " mapped"));
+            WriteFile(dir.File("m.lst"), c.text);
+            TStringList plain;
+            plain.SetText(c.text);
+            TFileText file = HoldWholeFile(dir.File("m.lst"), os::Writers::Refused, wanted);
+            EXPECT_EQ(file.Holding(), wanted == FileHolding::Pages ? c.onPages : c.asMapping);
+            EXPECT_EQ(file.Bytes(), c.text);
+            TStringList list;
+            list.SetText(std::move(file));
+            EXPECT_TRUE(list == plain);
+            EXPECT_EQ(list.Text(), plain.Text());
 
-        const TStringList copy = list;
-        list.Add("five");
-        EXPECT_EQ(list.Count(), plain.Count() + 1);
-        EXPECT_EQ(list[static_cast<std::size_t>(plain.Count())], "five");
-        EXPECT_TRUE(copy == plain) << "a copy keeps the mapped text";
-        list.Clear();
-        EXPECT_TRUE(list.Empty());
-        EXPECT_EQ(copy.Text(), plain.Text());
-    }
+            const TStringList copy = list;
+            list.Add("five");
+            EXPECT_EQ(list.Count(), plain.Count() + 1);
+            EXPECT_EQ(list[static_cast<std::size_t>(plain.Count())], "five");
+            EXPECT_TRUE(copy == plain) << "a copy keeps the held text";
+            list.Clear();
+            EXPECT_TRUE(list.Empty());
+            EXPECT_EQ(copy.Text(), plain.Text());
+        }
     // Where writers may go on writing, the bytes could change under a
-    // mapping: they are read.
+    // mapping: they are read. A copy on pages is the file's as it was read.
     WriteFile(dir.File("m.lst"), "x\n");
-    const TFileText read = MapWholeFile(dir.File("m.lst"), os::Writers::Allowed);
-    EXPECT_FALSE(read.IsMapped());
+    const TFileText read =
+        HoldWholeFile(dir.File("m.lst"), os::Writers::Allowed, FileHolding::Mapped);
+    EXPECT_EQ(read.Holding(), FileHolding::Read);
     EXPECT_EQ(read.Bytes(), "x\n");
-    EXPECT_THROW(MapWholeFile(dir.File("missing.lst")), EInOutError);
-    EXPECT_THROW(MapWholeFile(dir.Path(), os::Writers::Refused), EInOutError);
+    const TFileText paged =
+        HoldWholeFile(dir.File("m.lst"), os::Writers::Allowed, FileHolding::Pages);
+    EXPECT_EQ(paged.Holding(), FileHolding::Pages);
+    EXPECT_EQ(paged.Bytes(), "x\n");
+    for (const FileHolding wanted : {FileHolding::Pages, FileHolding::Mapped}) {
+        EXPECT_THROW(HoldWholeFile(dir.File("missing.lst"), os::Writers::Allowed, wanted),
+                     EInOutError);
+        EXPECT_THROW(HoldWholeFile(dir.Path(), os::Writers::Refused, wanted), EInOutError);
+    }
 }
 
 namespace {
