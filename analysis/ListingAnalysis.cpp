@@ -266,8 +266,9 @@ void TNameList::grow(std::size_t entries) {
 void TNameList::Reserve(std::size_t names) {
     if (lookup_ == Lookup::Indexed) {
         entries_.reserve(names);
-        // Room for names of 32 bytes on average: what is not used is never touched.
-        folded_.reserve(names * 32);
+        // Room for names of 16 bytes on average; longer ones grow it. Room
+        // not used is still memory where the heap has large pages.
+        folded_.reserve(names * 16);
         grow(names);
     }
 }

@@ -602,15 +602,12 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
         // The call graph costs a pass over the code: only for what shows it.
         const bool needCalls =
             calls->count() > 0 || why->count() > 0 || lines->count() > 0 || maxDepth->count() > 0;
-        // The call graph's tables are large and its run has no memory bound;
-        // a plain run is past its peak once the listing is analysed.
+        // Large pages for all that is built: the large tables have pages of
+        // their own (see LargeVector.h), so the heap's rounding costs little.
         constexpr std::size_t largePageRoom = std::size_t{512} << 20;
-        if (needCalls)
-            os::PreferLargePages(largePageRoom);
+        os::PreferLargePages(largePageRoom);
         const ProjectResult run = runProject(o.project, needRam ? RunRam::Analyse : RunRam::Skip,
                                              needCalls ? RunCalls::Analyse : RunCalls::Skip);
-        if (!needCalls)
-            os::PreferLargePages(largePageRoom);
         if (needCalls && !run.Calls)
             throw Failure{"listing " + inQuotes(run.ListFileName) + ": " + run.CallsError};
         const RomTotals totals = TotalsOf(run);

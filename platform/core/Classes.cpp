@@ -512,7 +512,9 @@ TFileText HoldWholeFile(const std::string& path, os::Writers writers, FileHoldin
         if (facts.Size > MaxReadableFileSize)
             RaiseFileTooLarge(path);
         // One byte more than the file holds shows its end in the same read.
-        os::PageBuffer pages(static_cast<std::size_t>(facts.Size) + 1);
+        // The text is the largest thing a run holds: no large page for a
+        // tail that would leave most of it empty.
+        os::PageBuffer pages(static_cast<std::size_t>(facts.Size) + 1, os::PageTail::Small);
         std::size_t used = 0;
         while (used < pages.Size()) {
             std::size_t got = 0;

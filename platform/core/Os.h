@@ -146,24 +146,31 @@ private:
 // file system) gives an errno value, and the caller reads it instead.
 int MapForReading(const File& file, Writers writers, MappedView& view);
 
-// Memory of its own for one large buffer, writable, given back to the system
-// as a whole when destroyed (never kept by the heap), and on large pages
-// where LargePagesOffered: whole large pages but for its tail. Raises
-// std::bad_alloc when the system has no room.
+// Memory of its own for one large buffer, writable, never kept by the heap
+// and given back whole with GivePagesBack. Where LargePagesOffered, one of a
+// large page's size or more starts on a large page's boundary and is on large
+// pages: all of it, or with PageTail::Small all but the tail beyond its last
+// whole large page, for a buffer that is filled to its end and whose memory
+// counts more than the tail's page faults. Raises std::bad_alloc when the
+// system has no room.
+enum class PageTail { Large, Small };
+void* TakePages(std::size_t bytes, PageTail tail = PageTail::Large);
+void GivePagesBack(void* data, std::size_t bytes);
+
+// TakePages' memory for as long as it lives.
 class PageBuffer {
 public:
     PageBuffer() = default;
-    explicit PageBuffer(std::size_t bytes);
+    explicit PageBuffer(std::size_t bytes, PageTail tail = PageTail::Large)
+        : data_(static_cast<char*>(bytes ? TakePages(bytes, tail) : nullptr)), size_(bytes) {}
     ~PageBuffer() { Release(); }
     PageBuffer(PageBuffer&& other) noexcept
-        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-          length_(std::exchange(other.length_, 0)) {}
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
     PageBuffer& operator=(PageBuffer&& other) noexcept {
         if (this != &other) {
             Release();
             data_ = std::exchange(other.data_, nullptr);
             size_ = std::exchange(other.size_, 0);
-            length_ = std::exchange(other.length_, 0);
         }
         return *this;
     }
@@ -172,12 +179,16 @@ public:
 
     char* Data() const { return data_; }
     std::size_t Size() const { return size_; }
-    void Release();
+    void Release() {
+        if (data_)
+            GivePagesBack(data_, size_);
+        data_ = nullptr;
+        size_ = 0;
+    }
 
 private:
     char* data_ = nullptr;
     std::size_t size_ = 0;
-    std::size_t length_ = 0; // what was taken from the system
 };
 
 // Whether the system puts a buffer that asks for them on large pages.
@@ -256,8 +267,9 @@ void ReleaseLargeBuffer(void* data, std::size_t bytes);
 void KeepFreedMemoryForReuse();
 // After KeepFreedMemoryForReuse: the next `bytes` the heap grows by come in
 // large pages where the system has them, a large page costing a fraction of
-// the first touches of its small ones. Rounding to large pages costs memory:
-// for a run past its peak, or one without a memory bound. Nothing elsewhere.
+// the first touches of its small ones. Rounding to large pages costs memory,
+// more so where large blocks come from the heap too: a run with a memory
+// bound takes those with TakePages. Nothing elsewhere.
 void PreferLargePages(std::size_t bytes);
 
 // Work on a thread of its own from the start, where the runtime's threads

@@ -2,6 +2,7 @@
 
 #include "Os.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -167,11 +168,17 @@ namespace {
 constexpr std::uintptr_t largePage = std::uintptr_t{2} << 20;
 }
 
-PageBuffer::PageBuffer(std::size_t bytes) {
-    if (bytes == 0)
-        return;
+namespace {
+// What TakePages maps for bytes: whole large pages from one on, whole pages below.
+std::uintptr_t takenLength(std::size_t bytes) {
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t length = (bytes + page - 1) & ~(page - 1);
+    const std::uintptr_t unit = bytes >= largePage ? largePage : page;
+    return (std::max<std::uintptr_t>(bytes, 1) + unit - 1) & ~(unit - 1);
+}
+} // namespace
+
+void* TakePages(std::size_t bytes, PageTail tail) {
+    const std::uintptr_t length = takenLength(bytes);
     // Taken with a large page's room to spare, so that it can start on one.
     const std::uintptr_t span = length + largePage;
     void* taken = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -184,21 +191,17 @@ PageBuffer::PageBuffer(std::size_t bytes) {
     if (first + span > begin + length)
         ::munmap(reinterpret_cast<void*>(begin + length), first + span - begin - length);
 #ifdef MADV_HUGEPAGE
-    // The tail stays on small pages: a large one would be mostly empty.
-    if (length >= largePage)
-        ::madvise(reinterpret_cast<void*>(begin), length & ~(largePage - 1), MADV_HUGEPAGE);
+    const std::uintptr_t advised = tail == PageTail::Large ? length : bytes & ~(largePage - 1);
+    if (bytes >= largePage && advised > 0)
+        ::madvise(reinterpret_cast<void*>(begin), advised, MADV_HUGEPAGE);
+#else
+    (void)tail;
 #endif
-    data_ = reinterpret_cast<char*>(begin);
-    size_ = bytes;
-    length_ = length;
+    return reinterpret_cast<void*>(begin);
 }
 
-void PageBuffer::Release() {
-    if (data_)
-        ::munmap(data_, length_);
-    data_ = nullptr;
-    size_ = 0;
-    length_ = 0;
+void GivePagesBack(void* data, std::size_t bytes) {
+    ::munmap(data, takenLength(bytes));
 }
 
 bool LargePagesOffered() {

@@ -340,24 +340,17 @@ int MapForReading(const File& file, Writers writers, MappedView& view) {
     return 0;
 }
 
-PageBuffer::PageBuffer(std::size_t bytes) {
-    if (bytes == 0)
-        return;
+void* TakePages(std::size_t bytes, PageTail) {
     // Large pages here need a privilege a user seldom holds: small ones.
-    void* data = ::VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    void* data = ::VirtualAlloc(nullptr, std::max<std::size_t>(bytes, 1), MEM_RESERVE | MEM_COMMIT,
+                                PAGE_READWRITE);
     if (!data)
         throw std::bad_alloc();
-    data_ = static_cast<char*>(data);
-    size_ = bytes;
-    length_ = bytes;
+    return data;
 }
 
-void PageBuffer::Release() {
-    if (data_)
-        ::VirtualFree(data_, 0, MEM_RELEASE);
-    data_ = nullptr;
-    size_ = 0;
-    length_ = 0;
+void GivePagesBack(void* data, std::size_t) {
+    ::VirtualFree(data, 0, MEM_RELEASE);
 }
 
 bool LargePagesOffered() {
