@@ -86,13 +86,11 @@ bool LoadListing(const std::string& path, TStringList& lines, const std::functio
         lines.SetText(std::move(content), pump, sieve);
         return true;
     }
-    TFileText text;
     try {
-        text = HoldWholeFile(path, os::Writers::Refused);
+        lines.LoadWholeFile(path, os::Writers::Refused, sieve);
     } catch (const Exception&) {
         return false;
     }
-    lines.SetText(std::move(text), sieve);
     return true;
 }
 

@@ -2,13 +2,14 @@
 
 #include "FileSystem.h"
 #include "SysUtils.h"
-#include "Threads.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -118,14 +119,29 @@ public:
     // Splits text from from on (a line's start); offsets count from text's start.
     LineSplitter(std::string_view text, LargeVector<std::uint32_t>& starts,
                  const std::function<void()>& pump, TLineSieve* sieve, std::size_t from = 0)
-        : begin_(text.data()), end_(text.size()), start_(from), starts_(starts),
+        : begin_(text.data()), end_(text.size()), at_(from), start_(from), starts_(starts),
           first_(starts.size()), pump_(pump), sieve_(sieve) {}
 
-    // Splits up to the first NUL, which ends the text; returns where it ended.
+    // Splits what it can of the bytes before arrived while the rest of the
+    // text is still on its way.
+    void Feed(std::size_t arrived) {
+        if (sieve_)
+            blocks<true>(arrived);
+        else
+            blocks<false>(arrived);
+    }
+
+    // Splits the rest, up to the first NUL, which ends the text; returns where it ended.
     const char* Run() {
-        const char* end = sieve_ ? run<true>() : run<false>();
+        if (sieve_) {
+            blocks<true>(end_ + 1);
+            rest<true>();
+        } else {
+            blocks<false>(end_ + 1);
+            rest<false>();
+        }
         flush();
-        return end;
+        return begin_ + end_;
     }
 
 private:
@@ -148,10 +164,12 @@ private:
     }
 #endif
 
-    template <bool sifting> const char* run() {
-        std::size_t at = start_;
+    // The whole blocks of sixty-four bytes before arrived whose next byte has
+    // arrived too: a CR that ends a block looks at it.
+    template <bool sifting> void blocks([[maybe_unused]] std::size_t arrived) {
 #if defined(__SSE2__)
-        for (; end_ - at >= 64; at += 64) {
+        std::size_t at = at_;
+        for (; at + 64 <= end_ && at + 64 < arrived; at += 64) {
             std::uint64_t ends = 0;
             std::uint64_t nuls = 0;
             std::uint64_t anywhere = 0;
@@ -208,7 +226,13 @@ private:
                 break;
             }
         }
+        at_ = at;
 #endif
+    }
+
+    // The bytes after the last whole block, and the last line.
+    template <bool sifting> void rest() {
+        std::size_t at = at_;
         for (; at < end_; ++at) {
             const char c = begin_[at];
             if (c == '\0') {
@@ -224,12 +248,12 @@ private:
                          (c == sieve_->Marked ? HoldsMarked : 0u) | (c == '\t' ? HoldsTab : 0u);
             }
         }
+        at_ = at;
         if (start_ < end_) {
             if constexpr (sifting)
                 holds_ = open_;
             addLine<sifting>(end_);
         }
-        return begin_ + end_;
     }
 
     // Adds the line from start_ to stop; holds_ tells what it holds of the
@@ -273,7 +297,8 @@ private:
 
     const char* const begin_;
     std::size_t end_;
-    std::size_t start_;
+    std::size_t at_;    // where the next block begins
+    std::size_t start_; // where the line begun begins
     LargeVector<std::uint32_t>& starts_;
     const std::size_t first_; // the lines there were before this split
     const std::function<void()>& pump_;
@@ -288,28 +313,67 @@ private:
 
 } // namespace
 
+namespace {
+// A text this large without a pump splits in two halves at once.
+constexpr std::size_t worthTwoHalves = std::size_t{8} << 20;
+} // namespace
+
 std::size_t TStringList::split(std::string_view text, const std::function<void()>& pump,
-                               TLineSieve* sieve) {
+                               TLineSieve* sieve, const TextArrival* arrival) {
     LargeVector<std::uint32_t> starts;
     // Room for lines of 16 characters on average; untouched room costs no memory.
     starts.reserve(text.size() / 16 + 2);
-    // A large text without a pump splits in two halves at once, the second
-    // from the line after the middle: a LF always ends a line.
-    constexpr std::size_t worthTwo = std::size_t{8} << 20;
-    const std::size_t lf = text.size() >= worthTwo && !pump ? text.find('\n', text.size() / 2)
-                                                            : std::string_view::npos;
+    // The second half begins with the line after the middle: a LF always ends
+    // a line. Arriving bytes: the first slice after the middle comes first,
+    // to find that line; each half's own bytes then come on its own thread,
+    // and are split as they come, while they are still in the cache.
+    const std::size_t middle = text.size() / 2;
+    std::size_t early = middle; // where the second half's bytes to come begin
+    const auto ignore = [](std::size_t) {};
+    const auto allArrive = [&] {
+        if (arrival) {
+            (*arrival)(0, middle, ignore);
+            (*arrival)(early, text.size(), ignore);
+            arrival = nullptr;
+        }
+    };
+    std::size_t lf = std::string_view::npos;
+    if (text.size() >= worthTwoHalves && !pump) {
+        if (arrival) {
+            early = middle + std::min(std::size_t{64} << 10, text.size() - middle);
+            (*arrival)(middle, early, ignore);
+            lf = text.substr(0, early).find('\n', middle);
+        }
+        if (lf == std::string_view::npos) {
+            allArrive();
+            lf = text.find('\n', middle);
+        }
+    }
     const char* end = nullptr;
-#if ZELMORA_HAS_THREADS
     if (lf != std::string_view::npos && lf + 1 < text.size()) {
         LargeVector<std::uint32_t> second;
         std::unique_ptr<TLineSieve> secondSieve = sieve ? sieve->Fork() : nullptr;
         const char* secondEnd = nullptr;
-        std::thread worker([&] {
-            second.reserve((text.size() - lf) / 16 + 1);
-            secondEnd = LineSplitter(text, second, pump, secondSieve.get(), lf + 1).Run();
-        });
-        end = LineSplitter(text.substr(0, lf + 1), starts, pump, sieve).Run();
-        worker.join();
+        std::exception_ptr failed;
+        {
+            os::Worker worker([&] {
+                try {
+                    second.reserve((text.size() - lf) / 16 + 1);
+                    LineSplitter splitter(text, second, pump, secondSieve.get(), lf + 1);
+                    if (arrival)
+                        (*arrival)(early, text.size(), [&](std::size_t at) { splitter.Feed(at); });
+                    secondEnd = splitter.Run();
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            });
+            LineSplitter splitter(text.substr(0, lf + 1), starts, pump, sieve);
+            if (arrival)
+                (*arrival)(0, middle, [&](std::size_t at) { splitter.Feed(at); });
+            end = splitter.Run();
+        } // the worker is waited for here, also when the first half fails
+        if (failed)
+            std::rethrow_exception(failed);
         if (end == text.data() + lf + 1) { // no NUL ended the text in the first half
             if (sieve)
                 sieve->Join(*secondSieve, static_cast<std::uint32_t>(starts.size()));
@@ -318,9 +382,10 @@ std::size_t TStringList::split(std::string_view text, const std::function<void()
         }
         ReleaseLargeBuffer(second.data(), second.capacity() * sizeof(std::uint32_t));
     }
-#endif
-    if (!end)
+    if (!end) {
+        allArrive();
         end = LineSplitter(text, starts, pump, sieve).Run();
+    }
     const auto length = static_cast<std::size_t>(end - text.data());
     if (!starts.empty())
         starts.push_back(static_cast<std::uint32_t>(length)); // where the last line's end ends
@@ -330,6 +395,55 @@ std::size_t TStringList::split(std::string_view text, const std::function<void()
     starts_ = std::move(starts);
     lengths_.clear();
     return length;
+}
+
+void TStringList::LoadWholeFile(const std::string& path, os::Writers writers, TLineSieve* sieve,
+                                FileHolding wanted) {
+    if (wanted == FileHolding::Pages) {
+        // A large file is split as it is read, when its size holds to the end.
+        os::File file = OpenForReading(path, writers);
+        const FileFacts facts = FileFactsOfOpenFile(file);
+        if (facts.Kind == FileKind::Regular && facts.Size >= worthTwoHalves &&
+            facts.Size <= MaxReadableFileSize) {
+            const auto size = static_cast<std::size_t>(facts.Size);
+            auto text = std::make_shared<TFileText>();
+            text->pages_ = os::PageBuffer(size, os::PageTail::Small);
+            text->pagesUsed_ = size;
+            char* const data = text->pages_.Data();
+            std::atomic<bool> whole{true};
+            const TextArrival arrival = [&](std::size_t from, std::size_t to,
+                                            const std::function<void(std::size_t)>& arrived) {
+                constexpr std::size_t slice = std::size_t{256} << 10; // stays in the cache
+                while (from < to) {
+                    std::size_t got = 0;
+                    if (const int error =
+                            os::ReadAt(file, from, data + from, std::min(slice, to - from), got))
+                        RaiseFileError(error);
+                    if (got == 0) {
+                        whole = false; // shorter than it was: the rest stays zeros
+                        return;
+                    }
+                    from += got;
+                    arrived(from);
+                }
+            };
+            const std::size_t length = split(text->Bytes(), {}, sieve, &arrival);
+            char more = 0;
+            std::size_t got = 0;
+            if (whole && os::ReadAt(file, size, &more, 1, got) == 0 && got == 0) {
+                held_ = std::move(text);
+                heldText_ = held_->Bytes().substr(0, length);
+                text_.clear();
+                text_.shrink_to_fit();
+                noteNul(length < size);
+                return;
+            }
+            // It changed while it was read: read again, as it is now. The
+            // split's lines are of no text the list holds.
+            Clear();
+        }
+    }
+    SetText(HoldWholeFile(path, writers, wanted), sieve);
 }
 
 void TStringList::SetText(std::string text, const std::function<void()>& pump, TLineSieve* sieve) {
@@ -407,16 +521,15 @@ void TStringList::Sift(TLineSieve& sieve) const {
     const auto count = static_cast<std::size_t>(Count());
     // A long list is sifted in two halves at once, as a split would be.
     constexpr std::size_t worthTwo = 200000;
-#if ZELMORA_HAS_THREADS
     if (count >= worthTwo) {
         std::unique_ptr<TLineSieve> second = sieve.Fork();
-        std::thread worker([&] { siftLines(*this, count / 2, count, *second); });
-        siftLines(*this, 0, count / 2, sieve);
-        worker.join();
+        {
+            os::Worker worker([&] { siftLines(*this, count / 2, count, *second); });
+            siftLines(*this, 0, count / 2, sieve);
+        }
         sieve.Join(*second, static_cast<std::uint32_t>(count / 2));
         return;
     }
-#endif
     siftLines(*this, 0, count, sieve);
 }
 

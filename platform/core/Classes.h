@@ -123,6 +123,11 @@ public:
     // The same over a file's bytes; mapped ones are held, not copied, for as
     // long as the lines are.
     void SetText(TFileText text, TLineSieve* sieve = nullptr);
+    // The same over path's bytes held as HoldWholeFile holds them: a large
+    // file on pages is split while it is read. Raises EInOutError as
+    // HoldWholeFile does.
+    void LoadWholeFile(const std::string& path, os::Writers writers, TLineSieve* sieve = nullptr,
+                       FileHolding wanted = BestHolding());
 
     // Sifts the lines as they stand (see TLineSieve).
     void Sift(TLineSieve& sieve) const;
@@ -151,8 +156,14 @@ private:
             --end;
         return end;
     }
+    // How the bytes of a text come while it is split: the call brings those
+    // from from to to, in slices, and tells arrived where each slice ends.
+    using TextArrival = std::function<void(std::size_t from, std::size_t to,
+                                           const std::function<void(std::size_t)>& arrived)>;
     // Splits text into starts_ up to its first NUL; returns the length split.
-    std::size_t split(std::string_view text, const std::function<void()>& pump, TLineSieve* sieve);
+    // With arrival, text's bytes are still to come.
+    std::size_t split(std::string_view text, const std::function<void()>& pump, TLineSieve* sieve,
+                      const TextArrival* arrival = nullptr);
     // Makes the text the list's own, for a change.
     void own();
     // Notes the line a NUL cut, when one cut the text now held.

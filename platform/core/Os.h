@@ -95,6 +95,9 @@ int OpenForReading(const std::string& path, Writers writers, File& file);
 
 // Reads up to size bytes; got is 0 at the end. Returns 0 or an errno value.
 int Read(const File& file, char* data, std::size_t size, std::size_t& got);
+// The same from a position of a regular file, which may be read so from
+// several threads at once.
+int ReadAt(const File& file, std::uint64_t at, char* data, std::size_t size, std::size_t& got);
 
 // What tells one file from every other however it is named (a symbolic or
 // hard link, another spelling of its path): its device or volume and its

@@ -120,6 +120,18 @@ int Read(const File& file, char* data, std::size_t size, std::size_t& got) {
     }
 }
 
+int ReadAt(const File& file, std::uint64_t at, char* data, std::size_t size, std::size_t& got) {
+    for (;;) {
+        const ssize_t n = ::pread(fdOf(file), data, size, static_cast<off_t>(at));
+        if (n >= 0) {
+            got = static_cast<std::size_t>(n);
+            return 0;
+        }
+        if (errno != EINTR)
+            return errno;
+    }
+}
+
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)

@@ -287,6 +287,22 @@ int Read(const File& file, char* data, std::size_t size, std::size_t& got) {
     return 0;
 }
 
+int ReadAt(const File& file, std::uint64_t at, char* data, std::size_t size, std::size_t& got) {
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD n = 0;
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 30));
+    if (!::ReadFile(handleOf(file), data, chunk, &n, &where)) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_HANDLE_EOF)
+            return errnoOf(error);
+        n = 0;
+    }
+    got = n;
+    return 0;
+}
+
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
     const std::wstring wide = widen(path);
     if (isDevicePath(wide))

@@ -256,11 +256,21 @@ TEST(StringList, SieveSeesTheLinesItsRulePicks) {
         list.Sift(after);
         ASSERT_EQ(after.Seen, expected);
     }
+    // Sifted while read from a file: each half as its bytes come.
+    ScratchDir dir;
+    WriteFile(dir.File("large.lst"), texts.back());
+    SeenLines whileRead;
+    TStringList loaded;
+    loaded.LoadWholeFile(dir.File("large.lst"), os::Writers::Refused, &whileRead,
+                         FileHolding::Pages);
+    EXPECT_EQ(whileRead.Seen, linesToSift(SplitLines(texts.back())));
 }
 
 // A text large enough to be split in two halves at once gives the lines the
-// one-piece split gives, whatever ends the lines around the middle.
+// one-piece split gives, whatever ends the lines around the middle; also
+// when it is split while it is read from a file, held in each way.
 TEST(StringList, LargeTextsSplitInHalvesAsInOnePiece) {
+    ScratchDir dir;
     std::uint32_t seed = 7;
     auto next = [&seed](std::uint32_t range) {
         seed = seed * 1664525u + 1013904223u;
@@ -272,16 +282,37 @@ TEST(StringList, LargeTextsSplitInHalvesAsInOnePiece) {
         const char* ends[] = {"\n", "\r\n", "\r", "\r\r\n"};
         text += ends[next(4)];
     }
-    for (const std::size_t nul : {std::string::npos, text.size() / 4, text.size() * 3 / 4}) {
-        std::string withNul = text;
-        if (nul != std::string::npos)
-            withNul[nul] = '\0';
-        TStringList halves;
-        halves.SetText(withNul); // no pump: split in two halves
+    // A line across the middle longer than the first look after it.
+    std::string longMiddle = text;
+    longMiddle.replace(longMiddle.size() / 2 - 1000, 100000, 100000, 'y');
+    const struct {
+        std::string text;
+        std::size_t nul;
+    } cases[] = {{text, std::string::npos},
+                 {text, text.size() / 4},
+                 {text, text.size() * 3 / 4},
+                 {longMiddle, std::string::npos}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nul);
+        std::string withNul = c.text;
+        if (c.nul != std::string::npos)
+            withNul[c.nul] = '\0';
         TStringList whole;
         whole.SetText(withNul, [] {});
-        ASSERT_EQ(halves.Count(), whole.Count()) << nul;
-        EXPECT_TRUE(halves == whole) << nul;
+        TStringList halves;
+        halves.SetText(withNul); // no pump: split in two halves
+        ASSERT_EQ(halves.Count(), whole.Count());
+        EXPECT_TRUE(halves == whole);
         EXPECT_EQ(halves.Text(), whole.Text());
+        EXPECT_EQ(halves.NulLine(), whole.NulLine());
+        WriteFile(dir.File("large.lst"), withNul);
+        for (const FileHolding wanted : {FileHolding::Pages, FileHolding::Mapped}) {
+            TStringList loaded;
+            loaded.LoadWholeFile(dir.File("large.lst"), os::Writers::Refused, nullptr, wanted);
+            ASSERT_EQ(loaded.Count(), whole.Count());
+            EXPECT_TRUE(loaded == whole);
+            EXPECT_EQ(loaded.Text(), whole.Text());
+            EXPECT_EQ(loaded.NulLine(), whole.NulLine());
+        }
     }
 }
