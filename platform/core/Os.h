@@ -274,6 +274,8 @@ void KeepFreedMemoryForReuse();
 // more so where large blocks come from the heap too: a run with a memory
 // bound takes those with TakePages. Nothing elsewhere.
 void PreferLargePages(std::size_t bytes);
+// Whether PreferLargePages has put the heap on large pages.
+bool HeapPrefersLargePages();
 
 // Work on a thread of its own from the start, where the runtime's threads
 // may be missing (MinGW's win32 threads have no std::thread). Where no thread

@@ -3,6 +3,7 @@
 #include "Os.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -435,6 +436,10 @@ bool Worker::WaitFor(int ms) {
     return s.ended.wait_for(lock, std::chrono::milliseconds(ms), [&s] { return s.done; });
 }
 
+namespace {
+std::atomic<bool> heapPrefersLargePages{false};
+}
+
 void PreferLargePages([[maybe_unused]] std::size_t bytes) {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
     // The heap grows by that much at once and keeps it (nothing is touched,
@@ -450,9 +455,13 @@ void PreferLargePages([[maybe_unused]] std::size_t bytes) {
     constexpr std::uintptr_t large = std::uintptr_t{2} << 20;
     const std::uintptr_t begin = (first + large - 1) & ~(large - 1);
     const std::uintptr_t last = end & ~(large - 1);
-    if (last > begin)
-        ::madvise(reinterpret_cast<void*>(begin), last - begin, MADV_HUGEPAGE);
+    if (last > begin && ::madvise(reinterpret_cast<void*>(begin), last - begin, MADV_HUGEPAGE) == 0)
+        heapPrefersLargePages = true;
 #endif
+}
+
+bool HeapPrefersLargePages() {
+    return heapPrefersLargePages;
 }
 
 std::vector<std::string> FolderEntries(const std::string& folder) {

@@ -507,6 +507,10 @@ void KeepFreedMemoryForReuse() {}
 
 void PreferLargePages(std::size_t) {}
 
+bool HeapPrefersLargePages() {
+    return false;
+}
+
 struct Worker::State {
     std::function<void()> work;
     HANDLE thread = nullptr;

@@ -1,6 +1,7 @@
 // What the two implementations of the system interface (Os.h) must both do:
 // the same files found under any name, and text with the system's line ends.
 
+#include "platform/core/LargeVector.h"
 #include "platform/core/Os.h"
 #include "platform/core/Process.h"
 #include "platform/core/SysUtils.h"
@@ -118,4 +119,23 @@ TEST(Worker, RunsBesideTheCallerAndIsWaitedFor) {
         os::Worker worker([&] { ran = 2; });
     } // never waited for: the end of its scope waits
     EXPECT_EQ(ran, 2);
+}
+
+// A large table keeps the way its memory was had, from the heap or pages of
+// its own, when the heap turns to large pages while it lives and when tables
+// of both ways trade their memory.
+TEST(LargeVector, EachTableGivesItsMemoryBackItsOwnWay) {
+    const std::size_t large = 3 * LargePageSize / sizeof(std::uint32_t);
+    LargeVector<std::uint32_t> before(large, 1);
+    os::PreferLargePages(std::size_t{64} << 20); // may turn the heap to large pages
+    LargeVector<std::uint32_t> after(large, 2);
+    LargeVector<std::uint32_t> copy = before;
+    copy = after;
+    std::swap(before, after);
+    EXPECT_EQ(before.back(), 2u);
+    EXPECT_EQ(after.back(), 1u);
+    after = std::move(copy);
+    EXPECT_EQ(after.back(), 2u);
+    before.resize(2 * large, 3); // a new block, the old one given back
+    EXPECT_EQ(before.back(), 3u);
 }
