@@ -76,18 +76,12 @@ bool LoadListing(const std::string& path, TStringList& lines, const std::functio
                  TLineSieve* sieve) {
     // Only a regular file is a listing: not a folder, a pipe or a device;
     // and not while the compiler still has it open for writing.
-    if (pump) {
-        std::string content;
-        try {
-            content = ReadWholeFile(path, os::Writers::Refused, pump);
-        } catch (const Exception&) {
-            return false;
-        }
-        lines.SetText(std::move(content), pump, sieve);
-        return true;
-    }
+    // With a pump (the window) the listing is never mapped: the lines live on
+    // between reloads, and a mapping would keep the compiler from writing.
+    const FileHolding best = BestHolding();
+    const FileHolding holding = pump && best != FileHolding::Pages ? FileHolding::Read : best;
     try {
-        lines.LoadWholeFile(path, os::Writers::Refused, sieve);
+        lines.LoadWholeFile(path, os::Writers::Refused, sieve, holding, pump);
     } catch (const Exception&) {
         return false;
     }

@@ -337,8 +337,10 @@ std::size_t TStringList::split(std::string_view text, const std::function<void()
             arrival = nullptr;
         }
     };
+    // With a pump, only arriving bytes are split in halves: the first half
+    // pumps as it goes, and the wait for the second too.
     std::size_t lf = std::string_view::npos;
-    if (text.size() >= worthTwoHalves && !pump) {
+    if (text.size() >= worthTwoHalves && (!pump || arrival)) {
         if (arrival) {
             early = middle + std::min(std::size_t{64} << 10, text.size() - middle);
             (*arrival)(middle, early, ignore);
@@ -359,7 +361,8 @@ std::size_t TStringList::split(std::string_view text, const std::function<void()
             os::Worker worker([&] {
                 try {
                     second.reserve((text.size() - lf) / 16 + 1);
-                    LineSplitter splitter(text, second, pump, secondSieve.get(), lf + 1);
+                    const std::function<void()> noPump; // the second half never pumps
+                    LineSplitter splitter(text, second, noPump, secondSieve.get(), lf + 1);
                     if (arrival)
                         (*arrival)(early, text.size(), [&](std::size_t at) { splitter.Feed(at); });
                     secondEnd = splitter.Run();
@@ -371,6 +374,8 @@ std::size_t TStringList::split(std::string_view text, const std::function<void()
             if (arrival)
                 (*arrival)(0, middle, [&](std::size_t at) { splitter.Feed(at); });
             end = splitter.Run();
+            while (pump && !worker.WaitFor(5))
+                pump();
         } // the worker is waited for here, also when the first half fails
         if (failed)
             std::rethrow_exception(failed);
@@ -398,7 +403,7 @@ std::size_t TStringList::split(std::string_view text, const std::function<void()
 }
 
 void TStringList::LoadWholeFile(const std::string& path, os::Writers writers, TLineSieve* sieve,
-                                FileHolding wanted) {
+                                FileHolding wanted, const std::function<void()>& pump) {
     if (wanted == FileHolding::Pages) {
         // A large file is split as it is read, when its size holds to the end.
         os::File file = OpenForReading(path, writers);
@@ -427,7 +432,7 @@ void TStringList::LoadWholeFile(const std::string& path, os::Writers writers, TL
                     arrived(from);
                 }
             };
-            const std::size_t length = split(text->Bytes(), {}, sieve, &arrival);
+            const std::size_t length = split(text->Bytes(), pump, sieve, &arrival);
             char more = 0;
             std::size_t got = 0;
             if (whole && os::ReadAt(file, size, &more, 1, got) == 0 && got == 0) {
@@ -443,7 +448,10 @@ void TStringList::LoadWholeFile(const std::string& path, os::Writers writers, TL
             Clear();
         }
     }
-    SetText(HoldWholeFile(path, writers, wanted), sieve);
+    if (pump)
+        SetText(ReadWholeFile(path, writers, pump), pump, sieve); // held as read: no mapping
+    else
+        SetText(HoldWholeFile(path, writers, wanted), sieve);
 }
 
 void TStringList::SetText(std::string text, const std::function<void()>& pump, TLineSieve* sieve) {

@@ -124,10 +124,11 @@ public:
     // long as the lines are.
     void SetText(TFileText text, TLineSieve* sieve = nullptr);
     // The same over path's bytes held as HoldWholeFile holds them: a large
-    // file on pages is split while it is read. Raises EInOutError as
-    // HoldWholeFile does.
+    // file on pages is split while it is read. With pump, which then runs now
+    // and then, a file not on pages is read as ReadWholeFile reads it, never
+    // mapped. Raises EInOutError as HoldWholeFile does.
     void LoadWholeFile(const std::string& path, os::Writers writers, TLineSieve* sieve = nullptr,
-                       FileHolding wanted = BestHolding());
+                       FileHolding wanted = BestHolding(), const std::function<void()>& pump = {});
 
     // Sifts the lines as they stand (see TLineSieve).
     void Sift(TLineSieve& sieve) const;

@@ -259,11 +259,14 @@ TEST(StringList, SieveSeesTheLinesItsRulePicks) {
     // Sifted while read from a file: each half as its bytes come.
     ScratchDir dir;
     WriteFile(dir.File("large.lst"), texts.back());
-    SeenLines whileRead;
-    TStringList loaded;
-    loaded.LoadWholeFile(dir.File("large.lst"), os::Writers::Refused, &whileRead,
-                         FileHolding::Pages);
-    EXPECT_EQ(whileRead.Seen, linesToSift(SplitLines(texts.back())));
+    for (const bool pumping : {false, true}) {
+        SeenLines whileRead;
+        TStringList loaded;
+        loaded.LoadWholeFile(dir.File("large.lst"), os::Writers::Refused, &whileRead,
+                             FileHolding::Pages,
+                             pumping ? std::function<void()>([] {}) : std::function<void()>());
+        EXPECT_EQ(whileRead.Seen, linesToSift(SplitLines(texts.back()))) << pumping;
+    }
 }
 
 // A text large enough to be split in two halves at once gives the lines the
@@ -306,13 +309,19 @@ TEST(StringList, LargeTextsSplitInHalvesAsInOnePiece) {
         EXPECT_EQ(halves.Text(), whole.Text());
         EXPECT_EQ(halves.NulLine(), whole.NulLine());
         WriteFile(dir.File("large.lst"), withNul);
-        for (const FileHolding wanted : {FileHolding::Pages, FileHolding::Mapped}) {
-            TStringList loaded;
-            loaded.LoadWholeFile(dir.File("large.lst"), os::Writers::Refused, nullptr, wanted);
-            ASSERT_EQ(loaded.Count(), whole.Count());
-            EXPECT_TRUE(loaded == whole);
-            EXPECT_EQ(loaded.Text(), whole.Text());
-            EXPECT_EQ(loaded.NulLine(), whole.NulLine());
-        }
+        for (const FileHolding wanted :
+             {FileHolding::Pages, FileHolding::Mapped, FileHolding::Read})
+            for (const bool pumping : {false, true}) {
+                int pumps = 0;
+                const std::function<void()> pump = [&pumps] { ++pumps; };
+                TStringList loaded;
+                loaded.LoadWholeFile(dir.File("large.lst"), os::Writers::Refused, nullptr, wanted,
+                                     pumping ? pump : std::function<void()>());
+                ASSERT_EQ(loaded.Count(), whole.Count());
+                EXPECT_TRUE(loaded == whole);
+                EXPECT_EQ(loaded.Text(), whole.Text());
+                EXPECT_EQ(loaded.NulLine(), whole.NulLine());
+                EXPECT_EQ(pumps > 0, pumping);
+            }
     }
 }
