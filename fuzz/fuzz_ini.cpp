@@ -23,9 +23,11 @@ std::string asRead(const std::string& value) {
     return v;
 }
 
+// The lines after the byte order mark, which the file keeps before its first
+// line: a file of the mark alone has no line.
 std::vector<std::string> lineTexts(const std::string& content) {
     std::vector<std::string> lines;
-    std::size_t start = 0;
+    std::size_t start = content.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     while (start < content.size()) {
         std::size_t end = content.find_first_of("\r\n", start);
         if (end == std::string::npos)
