@@ -436,11 +436,7 @@ void TStringList::LoadWholeFile(const std::string& path, os::Writers writers, TL
             char more = 0;
             std::size_t got = 0;
             if (whole && os::ReadAt(file, size, &more, 1, got) == 0 && got == 0) {
-                held_ = std::move(text);
-                heldText_ = held_->Bytes().substr(0, length);
-                text_.clear();
-                text_.shrink_to_fit();
-                noteNul(length < size);
+                hold(std::move(text), length);
                 return;
             }
             // It changed while it was read: read again, as it is now. The
@@ -492,7 +488,11 @@ void TStringList::SetText(TFileText text, TLineSieve* sieve) {
             throw EInOutError(8, "Insufficient memory"); // beyond what 32-bit starts address
     }
     const std::size_t length = split(bytes, {}, sieve);
-    held_ = std::make_shared<const TFileText>(std::move(text));
+    hold(std::make_shared<const TFileText>(std::move(text)), length);
+}
+
+void TStringList::hold(std::shared_ptr<const TFileText> text, std::size_t length) {
+    held_ = std::move(text);
     heldText_ = held_->Bytes().substr(0, length);
     text_.clear();
     text_.shrink_to_fit();

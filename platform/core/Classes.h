@@ -165,6 +165,8 @@ private:
     // With arrival, text's bytes are still to come.
     std::size_t split(std::string_view text, const std::function<void()>& pump, TLineSieve* sieve,
                       const TextArrival* arrival = nullptr);
+    // Holds text, whose first length bytes were split, for as long as the lines.
+    void hold(std::shared_ptr<const TFileText> text, std::size_t length);
     // Makes the text the list's own, for a change.
     void own();
     // Notes the line a NUL cut, when one cut the text now held.

@@ -179,9 +179,7 @@ int MapForReading(const File& file, Writers writers, MappedView& view) {
 
 namespace {
 constexpr std::uintptr_t largePage = std::uintptr_t{2} << 20;
-}
 
-namespace {
 // What TakePages maps for bytes: whole large pages from one on, whole pages below.
 std::uintptr_t takenLength(std::size_t bytes) {
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
@@ -452,9 +450,8 @@ void PreferLargePages([[maybe_unused]] std::size_t bytes) {
     const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
     if (end < first + bytes)
         return; // not the heap's top: a block of its own, given back
-    constexpr std::uintptr_t large = std::uintptr_t{2} << 20;
-    const std::uintptr_t begin = (first + large - 1) & ~(large - 1);
-    const std::uintptr_t last = end & ~(large - 1);
+    const std::uintptr_t begin = (first + largePage - 1) & ~(largePage - 1);
+    const std::uintptr_t last = end & ~(largePage - 1);
     if (last > begin && ::madvise(reinterpret_cast<void*>(begin), last - begin, MADV_HUGEPAGE) == 0)
         heapPrefersLargePages = true;
 #endif
