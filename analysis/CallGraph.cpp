@@ -2,6 +2,7 @@
 
 #include "analysis/ListingAnalysis.h"
 #include "platform/core/LargeVector.h"
+#include "platform/core/Os.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/Threads.h"
 
@@ -2271,22 +2272,68 @@ CallAnalysis AnalyzeCalls(const TStringList& lines, std::string_view deviceName,
     return Analyzer(lines, deviceName, items).Run();
 }
 
-CallAnalysis AnalyzeCallsBeside(const TStringList& lines, std::string_view deviceName,
-                                const ROMItems& items, const std::function<void()>& findItems) {
-    Analyzer analyzer(lines, deviceName, items);
-    std::size_t codeEnd = 0;
-    std::exception_ptr failed;
-    {
-        os::Worker reader([&] {
-            try {
-                codeEnd = analyzer.ReadCode();
-            } catch (...) {
-                failed = std::current_exception();
-            }
-        });
-        findItems(); // an error of it waits for the reader as it leaves
+struct CallsBeside::State {
+    State(const TStringList& lines, std::string_view deviceName, const ROMItems& items)
+        : analyzer(lines, deviceName, items) {}
+
+    void finish() {
+        if (failed)
+            return;
+        try {
+            result.emplace(analyzer.Finish(codeEnd));
+        } catch (...) {
+            failed = std::current_exception();
+        }
     }
-    if (failed)
-        std::rethrow_exception(failed);
-    return analyzer.Finish(codeEnd);
+
+    enum Stage { Reading, CodeReadFirst, ItemsCompleteFirst };
+
+    Analyzer analyzer;
+    std::size_t codeEnd = 0;
+    std::optional<CallAnalysis> result;
+    std::exception_ptr failed;
+    // Whichever of the first pass and the items comes second starts the rest.
+    std::atomic<int> stage{Reading};
+    // Last, so that they are waited for before the rest goes.
+    std::optional<os::Worker> reader;
+    std::optional<os::Worker> finisher;
+};
+
+CallsBeside::CallsBeside(const TStringList& lines, std::string_view deviceName,
+                         const ROMItems& items)
+    : state_(std::make_unique<State>(lines, deviceName, items)) {
+    State& s = *state_;
+    s.reader.emplace([&s] {
+        try {
+            s.codeEnd = s.analyzer.ReadCode();
+        } catch (...) {
+            s.failed = std::current_exception();
+        }
+        int reading = State::Reading;
+        if (!s.stage.compare_exchange_strong(reading, State::CodeReadFirst))
+            s.finish(); // the items were complete before the code was read
+    });
+}
+
+CallsBeside::~CallsBeside() = default;
+
+void CallsBeside::ItemsComplete() {
+    State& s = *state_;
+    int reading = State::Reading;
+    if (!s.stage.compare_exchange_strong(reading, State::ItemsCompleteFirst))
+        s.finisher.emplace([&s] { s.finish(); }); // the reader has ended
+}
+
+bool CallsBeside::WaitFor(int ms) {
+    State& s = *state_;
+    return s.finisher ? s.finisher->WaitFor(ms) : s.reader->WaitFor(ms);
+}
+
+CallAnalysis CallsBeside::Take() {
+    while (!WaitFor(1000)) {
+    }
+    State& s = *state_;
+    if (s.failed)
+        std::rethrow_exception(s.failed);
+    return std::move(*s.result);
 }

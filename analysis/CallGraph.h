@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -141,11 +142,32 @@ std::optional<std::uint32_t> HardwareStackOf(std::string_view deviceName);
 // code line raises Exception naming the line.
 CallAnalysis AnalyzeCalls(const TStringList& lines, std::string_view deviceName,
                           const ROMItems& items);
-// The same, while findItems fills items: the first pass over the code part
-// needs no items and runs beside it. An error of findItems is raised as it
-// is, before any of the calls.
-CallAnalysis AnalyzeCallsBeside(const TStringList& lines, std::string_view deviceName,
-                                const ROMItems& items, const std::function<void()>& findItems);
+// AnalyzeCalls on threads of their own (os::Worker) while the caller works
+// on: the first pass over the code part starts at once, as it needs no
+// items; the rest starts once the caller has said that items are complete,
+// and goes on beside whatever the caller does next. lines and items must
+// stay as they are until the graph is taken or this is gone; the destructor
+// waits for what was started.
+class CallsBeside {
+public:
+    CallsBeside(const TStringList& lines, std::string_view deviceName, const ROMItems& items);
+    ~CallsBeside();
+    CallsBeside(const CallsBeside&) = delete;
+    CallsBeside& operator=(const CallsBeside&) = delete;
+    // Returns at once; call it once, before Take.
+    void ItemsComplete();
+    // Waits at most ms milliseconds; true once the graph or its error is
+    // there, or before ItemsComplete once the first pass has ended.
+    bool WaitFor(int ms);
+    // Waits for the graph and hands it over; raises the error of a malformed
+    // code line.
+    CallAnalysis Take();
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
 
 // A routine's own listing lines, from its label to its end; each source
 // reference carries the size of the code under it in this routine (listing

@@ -91,6 +91,7 @@ std::string Project::ProjectName() const {
 }
 
 Project::Load Project::LoadListing(const std::function<void()>& pump) {
+    pendingCalls_.reset(); // it reads the lines
     if (ListFileName().empty() || !PathExists(ListFileName()))
         return Load::Missing;
     // The marks come with the split, so that the analysis visits only the
@@ -132,7 +133,8 @@ std::optional<std::string> NoBuildReason(const ProjectResult& run) {
     return std::nullopt;
 }
 
-bool Project::Analyze(const AnalysisHooks& hooks, std::function<void()> pump) {
+bool Project::Analyze(const AnalysisHooks& hooks, std::function<void()> pump, RunCalls calls) {
+    pendingCalls_.reset();
     if (currentComplete_ && !NoBuildReason(current_)) {
         previous_ = std::move(current_);
         // A change report compares items, units and RAM, never the calls:
@@ -163,9 +165,25 @@ bool Project::Analyze(const AnalysisHooks& hooks, std::function<void()> pump) {
         if (hooks.afterRoutines)
             hooks.afterRoutines(units);
     };
-    result.HasRoutines = analyzer.Run(own);
+    if (calls == RunCalls::Analyse)
+        pendingCalls_ = std::make_unique<CallsBeside>(lines_, deviceName_, result.Items);
+    try {
+        result.HasRoutines = analyzer.Run(own);
+    } catch (...) {
+        pendingCalls_.reset();
+        throw;
+    }
+    if (pendingCalls_)
+        pendingCalls_->ItemsComplete();
     currentComplete_ = true;
     return result.HasRoutines;
+}
+
+ProjectResult Project::TakeCurrent() {
+    if (pendingCalls_)
+        keepPendingCalls({}); // it reads the items handed over
+    currentComplete_ = false;
+    return std::move(current_);
 }
 
 const ProjectResult& Project::AnalyzeRam(const std::function<void()>& pump) {
@@ -192,52 +210,31 @@ const ProjectResult& Project::keepCalls(const std::function<CallAnalysis()>& ana
     return current_;
 }
 
+const ProjectResult& Project::keepPendingCalls(const std::function<void()>& pump) {
+    while (!pendingCalls_->WaitFor(5))
+        if (pump)
+            pump();
+    const std::unique_ptr<CallsBeside> calls = std::move(pendingCalls_);
+    return keepCalls([&] { return calls->Take(); });
+}
+
 const ProjectResult& Project::AnalyzeCalls() {
     if (current_.CallsAnalysed || !currentComplete_)
         return current_;
+    if (pendingCalls_)
+        return keepPendingCalls({});
     return keepCalls([&] { return ::AnalyzeCalls(lines_, deviceName_, current_.Analysis.Items); });
-}
-
-const ProjectResult& Project::AnalyzeBesideCalls(const std::function<void()>& analyze) {
-    std::exception_ptr analyzeFailed;
-    keepCalls([&] {
-        return ::AnalyzeCallsBeside(lines_, deviceName_, current_.Analysis.Items, [&] {
-            try {
-                analyze();
-            } catch (...) {
-                analyzeFailed = std::current_exception();
-                throw;
-            }
-        });
-    });
-    if (analyzeFailed)
-        std::rethrow_exception(analyzeFailed); // as it is, not as the graph's error
-    return current_;
 }
 
 const ProjectResult& Project::AnalyzeRamBesideCalls(const std::function<void()>& pump) {
     if (current_.CallsAnalysed || !currentComplete_)
         return AnalyzeRam(pump);
-    // Both only read the lines and the items; the worker is waited for
-    // however this ends.
-    std::optional<CallAnalysis> calls;
-    std::exception_ptr failed;
-    os::Worker worker([&] {
-        try {
-            calls.emplace(::AnalyzeCalls(lines_, deviceName_, current_.Analysis.Items));
-        } catch (...) {
-            failed = std::current_exception();
-        }
-    });
+    if (!pendingCalls_) {
+        pendingCalls_ = std::make_unique<CallsBeside>(lines_, deviceName_, current_.Analysis.Items);
+        pendingCalls_->ItemsComplete();
+    }
     AnalyzeRam(pump);
-    while (!worker.WaitFor(5))
-        if (pump)
-            pump();
-    return keepCalls([&] {
-        if (failed)
-            std::rethrow_exception(failed);
-        return std::move(*calls);
-    });
+    return keepPendingCalls(pump);
 }
 
 namespace {
@@ -256,15 +253,13 @@ ProjectResult runLoaded(Project& project, RunRam ram, RunCalls calls = RunCalls:
         throw Exception(project.LoadMessage(outcome));
     naming("Log file", LogPathOf(project.ListFileName()), [&] { project.ReadLog(); });
     naming("Listfile", project.ListFileName(), [&] {
-        const auto analyze = [&] {
-            project.Analyze();
-            if (ram == RunRam::Analyse)
-                project.AnalyzeRam();
-        };
-        if (calls == RunCalls::Analyse)
-            project.AnalyzeBesideCalls(analyze);
-        else
-            analyze();
+        project.Analyze({}, {}, calls);
+        if (ram == RunRam::Analyse && calls == RunCalls::Analyse)
+            project.AnalyzeRamBesideCalls({});
+        else if (ram == RunRam::Analyse)
+            project.AnalyzeRam();
+        else if (calls == RunCalls::Analyse)
+            project.AnalyzeCalls();
     });
     return project.TakeCurrent();
 }

@@ -75,6 +75,10 @@ struct ProjectResult {
     std::string CallsError;
 };
 
+// Whether a run works out RAM, and the call graph, beside the ROM analysis.
+enum class RunRam { Skip, Analyse };
+enum class RunCalls { Skip, Analyse };
+
 // Why a completed run is no build: its listing has no routines section, or
 // lists no routine or constant. The report tool refuses such a listing; the
 // window keeps the build before it as the one to compare with.
@@ -108,36 +112,35 @@ public:
     // Empties the tables and runs the analysis over ListLines. Returns false
     // when the listing has no routines section. An error leaves the tables as
     // far as they were built. A run that completes keeps the last completed
-    // one that is a build (see NoBuildReason) as Previous.
-    bool Analyze(const AnalysisHooks& hooks = {}, std::function<void()> pump = {});
+    // one that is a build (see NoBuildReason) as Previous. With calls, the
+    // call graph is worked out on threads of its own (CallsBeside) from the
+    // start, for AnalyzeCalls or AnalyzeRamBesideCalls to take; an error of
+    // the analysis drops it.
+    bool Analyze(const AnalysisHooks& hooks = {}, std::function<void()> pump = {},
+                 RunCalls calls = RunCalls::Skip);
     // RAM of the current result from the same lines, once per analysis: it
     // costs a pass over the code, so only callers that show it ask.
     const ProjectResult& AnalyzeRam(const std::function<void()>& pump = {});
     // The call graph of the current result, once per analysis, for the
     // callers that show it.
     const ProjectResult& AnalyzeCalls();
-    // analyze (Analyze, and AnalyzeRam if wanted), with the call graph's first
-    // pass beside it, then the rest of AnalyzeCalls. An error of analyze is
-    // raised as it is.
-    const ProjectResult& AnalyzeBesideCalls(const std::function<void()>& analyze);
-    // AnalyzeRam and AnalyzeCalls at once, the call graph on a thread of its
-    // own (os::Worker); pump runs while RAM is worked out and while the call
-    // graph is waited for. Meant for a caller that must keep pumping.
+    // AnalyzeRam and AnalyzeCalls at once, the call graph on threads of its
+    // own; pump runs while RAM is worked out and while the call graph is
+    // waited for. Meant for a caller that must keep pumping.
     const ProjectResult& AnalyzeRamBesideCalls(const std::function<void()>& pump);
 
     const TStringList& ListLines() const { return lines_; }
     const ProjectResult& Current() const { return current_; }
     // Hands the current result over, for a caller done with the project.
-    ProjectResult TakeCurrent() {
-        currentComplete_ = false;
-        return std::move(current_);
-    }
+    ProjectResult TakeCurrent();
     // The last completed analysis before Current, if any.
     const std::optional<ProjectResult>& Previous() const { return previous_; }
 
 private:
     // Takes the graph analyze gives, or its error, as the current result's.
     const ProjectResult& keepCalls(const std::function<CallAnalysis()>& analyze);
+    // Waits for the pending graph, pumping, and keeps it.
+    const ProjectResult& keepPendingCalls(const std::function<void()>& pump);
 
     std::string listFileName_;
     std::string deviceName_;
@@ -152,6 +155,9 @@ private:
     ProjectResult current_;
     bool currentComplete_ = false;
     std::optional<ProjectResult> previous_;
+    // The graph Analyze started, until it is taken; it reads lines_ and the
+    // current items, so it goes first.
+    std::unique_ptr<CallsBeside> pendingCalls_;
 };
 
 // Where a project file's listing is, and the log beside a listing.
@@ -170,8 +176,6 @@ std::vector<RunInput> RunInputs(const std::string& path, bool listingOnly);
 // with the texts the window shows, each naming its file: 'Project file
 // "...": File not found', "Listfile "..." does not exist." / "could not be
 // opened.", 'Log file "...": ...', 'Listfile "...": Range check error'.
-enum class RunRam { Skip, Analyse };
-enum class RunCalls { Skip, Analyse };
 ProjectResult RunProject(const std::string& projectPath, RunRam ram = RunRam::Skip,
                          RunCalls calls = RunCalls::Skip);
 ProjectResult RunListing(const std::string& listingPath, const std::string& deviceName,

@@ -179,17 +179,19 @@ void TForm1::ProcessButtonClick() {
     hooks.afterAttribution = [this](std::size_t items) {
         Label7->SetCaption(IntToStr(static_cast<std::int64_t>(items)) + " routines/constants");
     };
-    if (!project_.Analyze(hooks, TMessagePump())) {
+    // The call graph with the reload up to a size, on threads of its own
+    // from the start: its first pass beside the analysis, the rest beside
+    // RAM. On a larger listing Calls... and the routine window work it out
+    // when asked.
+    const bool withCalls = project_.ListLines().Count() <= CallsWithReloadLines;
+    if (!project_.Analyze(hooks, TMessagePump(), withCalls ? RunCalls::Analyse : RunCalls::Skip)) {
         SetBusy(false);
         ShowBuildFeedback();
         return;
     }
     // RAM with every build, so that each change report can compare it too.
     // Clock checked at every call: the phases between its line loops are long.
-    // The call graph with the reload up to a size, beside RAM on a thread of
-    // its own; on a larger listing Calls... and the routine window work it
-    // out when asked.
-    if (project_.ListLines().Count() <= CallsWithReloadLines)
+    if (withCalls)
         project_.AnalyzeRamBesideCalls(TMessagePump(20, 1));
     else
         project_.AnalyzeRam(TMessagePump(20, 1));

@@ -365,17 +365,28 @@ TEST(CallGraph, ALargeListingReadsAsOne) {
         TStringList lines;
         lines.SetText(text);
         SCOPED_TRACE(c.badAt);
-        // After the items, or while they are found: the same graph, the same error.
-        for (const bool beside : {false, true}) {
-            SCOPED_TRACE(beside);
+        // After the items, or beside: while they are found, with them
+        // complete before the code is read, or after. The same graph, the
+        // same error.
+        enum class Way { After, WhileFound, ItemsFirst, CodeFirst };
+        for (const Way way : {Way::After, Way::WhileFound, Way::ItemsFirst, Way::CodeFirst}) {
+            SCOPED_TRACE(static_cast<int>(way));
             AnalysisResult rom;
-            const auto findItems = [&] { rom = AnalyzeListing(lines, "P18F4520", ".c"); };
-            if (!beside)
-                findItems();
+            if (way != Way::WhileFound)
+                rom = AnalyzeListing(lines, "P18F4520", ".c");
             try {
-                const CallAnalysis a =
-                    beside ? AnalyzeCallsBeside(lines, "P18F4520", rom.Items, findItems)
-                           : AnalyzeCalls(lines, "P18F4520", rom.Items);
+                const CallAnalysis a = [&] {
+                    if (way == Way::After)
+                        return AnalyzeCalls(lines, "P18F4520", rom.Items);
+                    CallsBeside calls(lines, "P18F4520", rom.Items);
+                    if (way == Way::WhileFound)
+                        rom = AnalyzeListing(lines, "P18F4520", ".c");
+                    if (way == Way::CodeFirst)
+                        while (!calls.WaitFor(1000)) {
+                        }
+                    calls.ItemsComplete();
+                    return calls.Take();
+                }();
                 EXPECT_EQ(c.namedLine, 0u);
                 expectSumsAndTree(a, true);
                 EXPECT_EQ(a.Nodes.size(), routines);
@@ -391,60 +402,65 @@ TEST(CallGraph, ALargeListingReadsAsOne) {
                     << e.what();
             }
         }
-        // The items' error comes first, whatever the code part holds.
-        try {
-            AnalyzeCallsBeside(lines, "P18F4520", {}, [] { throw Exception("no items"); });
-            ADD_FAILURE() << "no error";
-        } catch (const Exception& e) {
-            EXPECT_STREQ(e.what(), "no items");
-        }
+        // Left before the items are complete: it is waited for, and nothing else.
+        const ROMItems none;
+        { CallsBeside abandoned(lines, "P18F4520", none); }
     }
 }
 
 TEST(CallGraph, AProjectWorksItOutBesideRam) {
-    // On a thread of its own beside RAM, as the window does, or in turn: the
+    // On threads of its own beside RAM, started with the analysis as the
+    // window does or after it, or taken with the result; or in turn: the
     // same graph and the same RAM; a malformed code line is the graph's error
     // and leaves RAM whole.
     ScratchDir dir;
     GeneratedProject generated = GenerateProject(ConfigForLines(20000));
+    enum class Way { InTurn, RamBeside, FromTheAnalysis, TakenWithTheResult };
     for (const bool malformed : {false, true}) {
         SCOPED_TRACE(malformed);
         if (malformed)
             generated.Listing.insert(generated.Listing.find("\n0x") + 1, "0x0010\t0xZZ\tNOP\n");
         const std::string path = WriteProject(generated, dir.Path(), malformed ? "Bad" : "Good");
-        const auto analysed = [&](bool beside) {
+        const auto analysed = [&](Way way) {
             Project project;
             project.Discover(path);
             EXPECT_EQ(project.LoadListing(), Project::Load::Loaded);
             project.ReadLog();
-            project.Analyze();
-            if (beside) {
-                project.AnalyzeRamBesideCalls([] {});
-            } else {
+            const bool fromTheAnalysis =
+                way == Way::FromTheAnalysis || way == Way::TakenWithTheResult;
+            project.Analyze({}, {}, fromTheAnalysis ? RunCalls::Analyse : RunCalls::Skip);
+            if (way == Way::InTurn) {
                 project.AnalyzeRam();
                 project.AnalyzeCalls();
+            } else if (way == Way::TakenWithTheResult) {
+                project.AnalyzeRam();
+            } else {
+                project.AnalyzeRamBesideCalls([] {});
             }
             return project.TakeCurrent();
         };
-        const ProjectResult inTurn = analysed(false);
-        const ProjectResult beside = analysed(true);
-        EXPECT_TRUE(beside.RamAnalysed && beside.CallsAnalysed);
-        EXPECT_GT(beside.Ram.Used, 0u);
-        EXPECT_EQ(beside.Ram.Used, inTurn.Ram.Used);
-        EXPECT_EQ(beside.Ram.Variables.size(), inTurn.Ram.Variables.size());
-        EXPECT_EQ(beside.CallsError, inTurn.CallsError);
-        ASSERT_EQ(beside.Calls == nullptr, malformed);
-        ASSERT_EQ(inTurn.Calls == nullptr, malformed);
-        if (malformed) {
-            EXPECT_NE(beside.CallsError.find("0xZZ"), std::string::npos) << beside.CallsError;
-            continue;
+        const ProjectResult inTurn = analysed(Way::InTurn);
+        for (const Way way : {Way::RamBeside, Way::FromTheAnalysis, Way::TakenWithTheResult}) {
+            SCOPED_TRACE(static_cast<int>(way));
+            const ProjectResult beside = analysed(way);
+            EXPECT_TRUE(beside.RamAnalysed && beside.CallsAnalysed);
+            EXPECT_GT(beside.Ram.Used, 0u);
+            EXPECT_EQ(beside.Ram.Used, inTurn.Ram.Used);
+            EXPECT_EQ(beside.Ram.Variables.size(), inTurn.Ram.Variables.size());
+            EXPECT_EQ(beside.CallsError, inTurn.CallsError);
+            ASSERT_EQ(beside.Calls == nullptr, malformed);
+            ASSERT_EQ(inTurn.Calls == nullptr, malformed);
+            if (malformed) {
+                EXPECT_NE(beside.CallsError.find("0xZZ"), std::string::npos) << beside.CallsError;
+                continue;
+            }
+            expectSumsAndTree(*beside.Calls, false);
+            EXPECT_EQ(beside.Calls->Nodes.size(), inTurn.Calls->Nodes.size());
+            EXPECT_EQ(beside.Calls->ListedLines, inTurn.Calls->ListedLines);
+            EXPECT_EQ(beside.Calls->Unreachable, inTurn.Calls->Unreachable);
+            EXPECT_EQ(entryText(*beside.Calls, beside.Calls->Entries.at(0)),
+                      entryText(*inTurn.Calls, inTurn.Calls->Entries.at(0)));
         }
-        expectSumsAndTree(*beside.Calls, false);
-        EXPECT_EQ(beside.Calls->Nodes.size(), inTurn.Calls->Nodes.size());
-        EXPECT_EQ(beside.Calls->ListedLines, inTurn.Calls->ListedLines);
-        EXPECT_EQ(beside.Calls->Unreachable, inTurn.Calls->Unreachable);
-        EXPECT_EQ(entryText(*beside.Calls, beside.Calls->Entries.at(0)),
-                  entryText(*inTurn.Calls, inTurn.Calls->Entries.at(0)));
     }
 }
 
