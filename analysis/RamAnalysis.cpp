@@ -5,10 +5,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <map>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -172,22 +178,36 @@ private:
 };
 
 struct Routine {
-    std::string label;
+    std::string_view label; // in the index's own text
     int unit = NoUnitId;
 };
 
-// Routine labels to units, from the ROM analysis' items.
+// Routine labels to units, from the ROM analysis' items: one text for all
+// labels and a table of slots open to probing, as the code scan looks up
+// every routine's label and a large project has tens of thousands.
 class RoutineIndex {
 public:
-    // pump runs every few routines: a large project has tens of thousands.
+    // pump runs every few routines.
     RoutineIndex(const ROMItems& items, UnitTable& units, const std::function<void()>& pump) {
         // The ROM analysis drops the unit's name from the front of a routine's
         // name. When the rest begins with the unit's name again, it was
         // dropped for sure; otherwise either form may be the label, so both
         // are kept, behind the certain ones.
-        std::vector<Routine> maybe;
+        std::size_t bytes = 0, most = 0;
+        for (const ROMItem& item : items)
+            if (!item.RoutineName.empty()) {
+                bytes += item.UnitName.size() * 2 + item.RoutineName.size() * 2;
+                most += 2;
+            }
+        text_.reserve(bytes); // never grows past it: the labels point into it
+        routines_.reserve(most);
+        slots_.assign(std::bit_ceil(std::max<std::size_t>(most * 2, 16)), Slot{});
+        struct Maybe {
+            const ROMItem* item;
+            int unit;
+        };
+        std::vector<Maybe> maybe;
         std::size_t seen = 0;
-        byLabel_.reserve(items.size()); // every routine once, most with one label
         for (const ROMItem& item : items) {
             if (pump && ++seen % 1024 == 0)
                 pump();
@@ -197,24 +217,30 @@ public:
                 continue;
             const int id = unit.empty() ? NoUnitId : units.Id(unit);
             if (unit.empty())
-                add({name, id});
+                add({}, name, id);
             else if (name.starts_with(unit))
-                add({unit + name, id});
-            else {
-                maybe.push_back({name, id});
-                maybe.push_back({unit + name, id});
-            }
+                add(unit, name, id);
+            else
+                maybe.push_back({&item, id});
         }
-        for (Routine& routine : maybe) {
+        for (const Maybe& m : maybe) {
             if (pump && ++seen % 1024 == 0)
                 pump();
-            add(std::move(routine));
+            add({}, m.item->RoutineName, m.unit);
+            add(m.item->UnitName, m.item->RoutineName, m.unit);
         }
     }
 
     const Routine* Find(std::string_view label) const {
-        auto found = byLabel_.find(label);
-        return found == byLabel_.end() ? nullptr : &found->second;
+        const std::size_t hash = std::hash<std::string_view>{}(label);
+        for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+            const Slot& slot = slots_[at];
+            if (slot.routine == NoRoutine)
+                return nullptr;
+            if (slot.hash == static_cast<std::uint32_t>(hash) &&
+                routines_[slot.routine].label == label)
+                return &routines_[slot.routine];
+        }
     }
 
     // The routine labelled text, with or without one leading "_".
@@ -238,12 +264,37 @@ public:
     }
 
 private:
-    void add(Routine routine) {
-        std::string label = routine.label; // the key's one copy
-        byLabel_.try_emplace(std::move(label), std::move(routine));
+    static constexpr std::uint32_t NoRoutine = UINT32_MAX;
+    struct Slot {
+        std::uint32_t hash = 0; // its low half, to pass most others by
+        std::uint32_t routine = NoRoutine;
+    };
+
+    // The label unit + name, unless one of that label came first.
+    void add(std::string_view unit, std::string_view name, int id) {
+        const std::size_t from = text_.size();
+        text_.append(unit).append(name);
+        const std::string_view label(text_.data() + from, unit.size() + name.size());
+        const std::size_t hash = std::hash<std::string_view>{}(label);
+        for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+            Slot& slot = slots_[at];
+            if (slot.routine == NoRoutine) {
+                slot = {static_cast<std::uint32_t>(hash),
+                        static_cast<std::uint32_t>(routines_.size())};
+                routines_.push_back({label, id});
+                return;
+            }
+            if (slot.hash == static_cast<std::uint32_t>(hash) &&
+                routines_[slot.routine].label == label) {
+                text_.resize(from);
+                return;
+            }
+        }
     }
 
-    NameMap<Routine> byLabel_;
+    std::string text_;
+    std::vector<Routine> routines_;
+    std::vector<Slot> slots_;
     mutable std::string underscored_;
 };
 
@@ -314,7 +365,8 @@ public:
             leads_[lead(entry.first)] = true;
     }
 
-    void Line(std::string_view line, std::string_view trimmed) {
+    // limit: how far the text around line can be read.
+    void Line(std::string_view line, std::string_view trimmed, const char* limit) {
         if (trimmed.empty())
             return;
         if (trimmed[0] == ';') {
@@ -328,6 +380,14 @@ public:
         }
         if (current_ == NoUnitId)
             return;
+#if defined(__SSE2__)
+        if (trimmed.size() <= 64) {
+            names(trimmed, limit);
+            return;
+        }
+#else
+        (void)limit;
+#endif
         for (std::size_t i = 0; i < trimmed.size();) {
             if (!isNameChar(trimmed[i])) {
                 ++i;
@@ -343,9 +403,15 @@ public:
         }
     }
 
-    const std::vector<Usage>& UsageOf() const { return usage_; }
-    const NameSet& SourceUnits() const { return sourceUnits_; }
-    const NameMap<std::string>& Initializers() const { return initializers_; }
+    const std::vector<Usage>& UsageOf() const {
+        return usage_;
+    }
+    const NameSet& SourceUnits() const {
+        return sourceUnits_;
+    }
+    const NameMap<std::string>& Initializers() const {
+        return initializers_;
+    }
 
 private:
     // The first two bytes of a name: most operands (mnemonics, registers,
@@ -357,9 +423,58 @@ private:
         return byte(0) << 8 | byte(1);
     }
 
+#if defined(__SSE2__)
+    // The same as the loop over the characters, for a text of at most 64
+    // bytes, its characters sorted sixteen at a time.
+    void names(std::string_view text, const char* limit) {
+        const std::size_t size = text.size();
+        alignas(16) char copy[64];
+        const char* bytes = text.data();
+        if (limit - bytes < 64) {
+            std::memset(copy, 0, sizeof copy);
+            std::memcpy(copy, bytes, size);
+            bytes = copy;
+        }
+        std::uint64_t nameMask = 0, digitMask = 0;
+        const auto inRange = [](__m128i b, char lo, char hi) {
+            return _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(static_cast<char>(lo - 1))),
+                                 _mm_cmplt_epi8(b, _mm_set1_epi8(static_cast<char>(hi + 1))));
+        };
+        for (std::size_t at = 0; at < size; at += 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            const __m128i digit = inRange(b, '0', '9');
+            const __m128i name = _mm_or_si128(
+                _mm_or_si128(digit, _mm_or_si128(inRange(b, 'a', 'z'), inRange(b, 'A', 'Z'))),
+                _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('_')),
+                             _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('?')),
+                                          _mm_cmpeq_epi8(b, _mm_set1_epi8('$')))));
+            nameMask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(name))} << at;
+            digitMask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(digit))} << at;
+        }
+        if (size < 64)
+            nameMask &= (std::uint64_t{1} << size) - 1;
+        // Where a name begins: a name character after none, and no digit.
+        for (std::uint64_t starts = nameMask & ~(nameMask << 1) & ~digitMask; starts;
+             starts &= starts - 1) {
+            const auto at = static_cast<std::size_t>(std::countr_zero(starts));
+            const std::uint64_t rest = nameMask >> at;
+            const bool longer = (rest & 2) != 0;
+            const std::size_t key = static_cast<std::size_t>(static_cast<unsigned char>(bytes[at]))
+                                        << 8 |
+                                    (longer ? static_cast<unsigned char>(bytes[at + 1]) : 0u);
+            if (leads_[key])
+                found(text.substr(at, static_cast<std::size_t>(std::countr_one(rest))));
+        }
+    }
+#endif
+
     void used(std::string_view token) {
-        if (!leads_[lead(token)])
-            return;
+        if (leads_[lead(token)])
+            found(token);
+    }
+
+    // A token whose first two bytes some name has.
+    void found(std::string_view token) {
         auto found = names_.find(token);
         if (found == names_.end())
             return;
@@ -370,10 +485,19 @@ private:
             usage.severalUnits = true;
     }
 
+    // Whether text holds ":: ?ICS": a "?" is rare in source lines.
+    static bool holdsInitializer(std::string_view text) {
+        for (std::size_t at = text.find('?', 3); at != std::string_view::npos;
+             at = text.find('?', at + 1))
+            if (text.substr(at - 3, 3) == ":: " && text.substr(at + 1, 3) == "ICS")
+                return true;
+        return false;
+    }
+
     void comment(std::string_view line, std::string_view trimmed) {
         // ";<unit>,0 :: ?ICS<name> [<size>]" heads a variable's initial value.
-        if (trimmed.find(":: ?ICS") != std::string_view::npos &&
-            IsDeclarationLine(trimmed, label_) && label_.starts_with("?ICS")) {
+        if (holdsInitializer(trimmed) && IsDeclarationLine(trimmed, label_) &&
+            label_.starts_with("?ICS")) {
             const std::size_t comma = trimmed.find(',');
             const std::string unit = Trim(trimmed.substr(1, comma - 1));
             if (!unit.empty())
@@ -383,12 +507,14 @@ private:
         // A unit's source lines follow each other. When the text before the
         // first "," holds the project's extension after its first character,
         // the unit's name is cut there: lines with the same text, same unit.
-        const std::string_view head = line.substr(0, line.find(','));
-        if (!lastHead_.empty() && head == lastHead_)
+        // The last head holds no ",": the line has it up to its first one.
+        if (!lastHead_.empty() && line.starts_with(lastHead_) &&
+            (line.size() == lastHead_.size() || line[lastHead_.size()] == ','))
             return;
         lastHead_.clear();
         if (!IsSourceReference(line, sourceExt_))
             return;
+        const std::string_view head = line.substr(0, line.find(','));
         try {
             std::string unit = UnitNameOf(line, sourceExt_);
             if (!unit.empty())
@@ -693,6 +819,8 @@ RamResult AnalyzeRam(const TStringList& lines, std::string_view deviceName,
     if (pump)
         pump();
     CodeScan scan(names, routines, sourceExt);
+    const std::string_view text = lines.Text();
+    const char* const limit = text.data() + text.size();
     const std::size_t codeEnd = std::min<std::size_t>(section.First - 3, count);
     for (std::size_t j = 0; j < codeEnd; ++j) {
         // A line's work is short: a pump every 64 lines is often enough.
@@ -702,7 +830,7 @@ RamResult AnalyzeRam(const TStringList& lines, std::string_view deviceName,
         const std::string_view trimmed = TrimmedView(line);
         if (trimmed.starts_with("//**") && isHeader(trimmed))
             break; // the code part ends where the location sections begin
-        scan.Line(line, trimmed);
+        scan.Line(line, trimmed, limit);
     }
 
     // Each distinct name's unit, by the first rule that applies.
