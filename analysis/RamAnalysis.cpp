@@ -370,10 +370,10 @@ public:
         if (trimmed.empty())
             return;
         if (trimmed[0] == ';') {
-            comment(line, trimmed);
+            comment(line, trimmed, limit);
             return;
         }
-        if (IsLabelLine(trimmed, label_)) {
+        if (trimmed.back() == ':' && IsLabelLine(trimmed, label_)) {
             if (const Routine* routine = routines_.Find(label_))
                 current_ = routine->unit;
             return;
@@ -494,16 +494,36 @@ private:
         return false;
     }
 
-    void comment(std::string_view line, std::string_view trimmed) {
-        // ";<unit>,0 :: ?ICS<name> [<size>]" heads a variable's initial value.
-        if (holdsInitializer(trimmed) && IsDeclarationLine(trimmed, label_) &&
-            label_.starts_with("?ICS")) {
-            const std::size_t comma = trimmed.find(',');
-            const std::string unit = Trim(trimmed.substr(1, comma - 1));
-            if (!unit.empty())
-                initializers_.try_emplace(label_.substr(4), unit);
+    // ";<unit>,0 :: ?ICS<name> [<size>]" heads a variable's initial value:
+    // true when trimmed, which holds ":: ?ICS", is one.
+    bool initializer(std::string_view trimmed) {
+        if (!IsDeclarationLine(trimmed, label_) || !label_.starts_with("?ICS"))
+            return false;
+        const std::size_t comma = trimmed.find(',');
+        const std::string unit = Trim(trimmed.substr(1, comma - 1));
+        if (!unit.empty())
+            initializers_.try_emplace(label_.substr(4), unit);
+        return true;
+    }
+
+    // Units come line after line: the one before is known already.
+    void sourceUnit(std::string_view unit) {
+        if (unit.empty() || unit == lastUnit_)
             return;
-        }
+        sourceUnits_.emplace(unit);
+        lastUnit_.assign(unit);
+    }
+
+    void comment(std::string_view line, std::string_view trimmed, const char* limit) {
+#if defined(__SSE2__)
+        if (line.size() <= 64 && (sourceExt_.empty() || sourceExt_[0] == '.') &&
+            shortComment(line, trimmed, limit))
+            return;
+#else
+        (void)limit;
+#endif
+        if (holdsInitializer(trimmed) && initializer(trimmed))
+            return;
         // A unit's source lines follow each other. When the text before the
         // first "," holds the project's extension after its first character,
         // the unit's name is cut there: lines with the same text, same unit.
@@ -516,15 +536,93 @@ private:
             return;
         const std::string_view head = line.substr(0, line.find(','));
         try {
-            std::string unit = UnitNameOf(line, sourceExt_);
-            if (!unit.empty())
-                sourceUnits_.insert(std::move(unit));
+            sourceUnit(UnitNameOf(line, sourceExt_));
             if (!sourceExt_.empty() && head.find(sourceExt_, 1) != std::string_view::npos)
                 lastHead_.assign(head);
         } catch (const ERangeError&) {
             // An extension that far into a comment is no source line of a unit.
         }
     }
+
+#if defined(__SSE2__)
+    // Whether word stands in text at at: byte by byte, as words here are short.
+    static bool standsAt(std::string_view text, std::size_t at, std::string_view word) {
+        if (word.size() > text.size() - at)
+            return false;
+        for (std::size_t k = 0; k < word.size(); ++k)
+            if (text[at + k] != word[k])
+                return false;
+        return true;
+    }
+
+    // The same as the rest of comment, for a line of at most 64 bytes and an
+    // extension that begins with ".": its dots, commas and question marks
+    // found sixteen bytes at a time. False, having done nothing, for a line
+    // that begins with a dot.
+    bool shortComment(std::string_view line, std::string_view trimmed, const char* limit) {
+        const std::size_t size = line.size();
+        alignas(16) char copy[64];
+        const char* bytes = line.data();
+        if (limit - bytes < 64) {
+            std::memset(copy, 0, sizeof copy);
+            std::memcpy(copy, bytes, size);
+            bytes = copy;
+        }
+        std::uint64_t dots = 0, commas = 0, questions = 0;
+        for (std::size_t at = 0; at < size; at += 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            const auto mask = [&](char c) {
+                return std::uint64_t{static_cast<std::uint16_t>(
+                           _mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8(c))))}
+                       << at;
+            };
+            dots |= mask('.');
+            commas |= mask(',');
+            questions |= mask('?');
+        }
+        const std::uint64_t inLine = size < 64 ? (std::uint64_t{1} << size) - 1 : ~std::uint64_t{0};
+        dots &= inLine;
+        commas &= inLine;
+        questions &= inLine;
+        if (dots & 1)
+            return false;
+        // Trimmed holds ":: ?ICS" where the line does: neither end of it is
+        // a character trimming takes.
+        for (; questions; questions &= questions - 1) {
+            const auto at = static_cast<std::size_t>(std::countr_zero(questions));
+            if (at >= 3 && standsAt(line, at - 3, ":: ") && standsAt(line, at + 1, "ICS")) {
+                if (initializer(trimmed))
+                    return true;
+                break;
+            }
+        }
+        const std::string_view head =
+            line.substr(0, commas ? static_cast<std::size_t>(std::countr_zero(commas)) : size);
+        if (!lastHead_.empty() && head.size() == lastHead_.size() && standsAt(head, 0, lastHead_))
+            return true;
+        lastHead_.clear();
+        // Where each extension first stands, in the order they are tried.
+        const std::string_view extensions[] = {sourceExt_, ".mpas", ".c", ".mbas"};
+        std::size_t first[4] = {SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX};
+        for (; dots; dots &= dots - 1) {
+            const auto at = static_cast<std::size_t>(std::countr_zero(dots));
+            for (std::size_t k = 0; k < 4; ++k)
+                if (first[k] == SIZE_MAX && !extensions[k].empty() &&
+                    standsAt(line, at, extensions[k]))
+                    first[k] = at;
+        }
+        const std::size_t* named =
+            std::find_if(first, first + 4, [](std::size_t at) { return at != SIZE_MAX; });
+        if (named == first + 4)
+            return true; // no source line
+        // The unit's name is what stands between the ";" and the extension:
+        // in so short a line nothing follows the 255 bytes cut there.
+        sourceUnit(TrimmedView(line.substr(1, *named - 1)));
+        if (first[0] != SIZE_MAX && first[0] + sourceExt_.size() <= head.size())
+            lastHead_.assign(head);
+        return true;
+    }
+#endif
 
     const NameMap<std::size_t>& names_;
     const RoutineIndex& routines_;
@@ -536,6 +634,7 @@ private:
     std::vector<bool> leads_;
     std::string label_;
     std::string lastHead_;
+    std::string lastUnit_;
 };
 
 bool isHeader(std::string_view trimmed) {
@@ -827,8 +926,13 @@ RamResult AnalyzeRam(const TStringList& lines, std::string_view deviceName,
         if (pump && j % 64 == 0)
             pump();
         const std::string_view line = lines[j];
-        const std::string_view trimmed = TrimmedView(line);
-        if (trimmed.starts_with("//**") && isHeader(trimmed))
+        // Most lines begin and end with what trimming keeps.
+        const std::string_view trimmed =
+            !line.empty() && !IsTrimmedCharacter(line.front()) && !IsTrimmedCharacter(line.back())
+                ? line
+                : TrimmedView(line);
+        if (!trimmed.empty() && trimmed[0] == '/' && trimmed.starts_with("//**") &&
+            isHeader(trimmed))
             break; // the code part ends where the location sections begin
         scan.Line(line, trimmed, limit);
     }

@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
@@ -256,20 +257,26 @@ void BM_WindowReload(benchmark::State& state) {
     windows.ShowAndWaitForFirstReload(120000);
     long long maxGap = 0;
     double peakOverIdleKb = 0;
+    double threadsCpuMs = 0; // every thread's, where the bench's own is the caller's
     for (auto _ : state) {
         state.PauseTiming();
         QCoreApplication::processEvents();
         const long idle = residentKb("VmRSS:");
         std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak
         Application.BeginPumpTracking();
+        const std::clock_t cpuBefore = std::clock();
         state.ResumeTiming();
         form.ReloadButtonClick();
         state.PauseTiming();
+        threadsCpuMs += 1000.0 * static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
         maxGap = std::max(maxGap, Application.EndPumpTracking().maxGapNs);
         peakOverIdleKb = std::max(peakOverIdleKb, static_cast<double>(residentKb("VmHWM:") - idle));
         state.ResumeTiming();
     }
     state.counters["max_pump_gap_ms"] = static_cast<double>(maxGap) / 1e6;
+    state.counters["all_threads_cpu_ms"] =
+        threadsCpuMs /
+        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["peak_over_idle_MB"] = peakOverIdleKb / 1024;
     state.counters["peak_per_listing"] = peakOverIdleKb * 1024 / static_cast<double>(f.bytes);
     state.counters["items"] = static_cast<double>(form.Model().Current().Analysis.Items.size());

@@ -278,6 +278,69 @@ TEST(RamAttribution, UnitNamesComeFromSourceLines) {
     }
 }
 
+TEST(RamAttribution, SourceLinesReadTheSameShortOrLong) {
+    // Each comment line as it is and stretched past 64 bytes where it does
+    // not change what it says: the same unit for the variable, by the same
+    // rule. ext is the project's extension.
+    const std::string pad(60, '-');
+    const struct {
+        std::string ext;
+        Lines code; // after "_main:"
+        std::string variable, unit;
+        RamRule rule;
+    } cases[] = {
+        {".c", {";Main.c,1 :: x"}, "Main_v", "Main", RamRule::UnitName},
+        // Another language's unit: the extensions are tried in turn.
+        {".c", {";Io.mbas,3 :: y = 1"}, "Io_v", "Io", RamRule::UnitName},
+        {".c", {";Io.mpas,3 :: y = 1"}, "Io_v", "Io", RamRule::UnitName},
+        // The project's extension first, wherever it stands in the line.
+        {".c", {";Io.mbas,3 :: y = a.count"}, "Io_v", "(no unit)", RamRule::None},
+        // Indented: the unit's name keeps what follows the first character.
+        {".c", {"  ;Pad.c,2 :: x"}, ";Pad_v", ";Pad", RamRule::UnitName},
+        // One head, one unit: what follows the comma does not count.
+        {".c",
+         {";Main.c,1 :: x", ";Main.c,2 :: z.mpas", ";Other.mpas,1 :: x"},
+         "z_v",
+         "(no unit)",
+         RamRule::None},
+        {".c",
+         {";Main.c,1 :: x", ";Main.c,2 :: x", ";Other.mpas,1 :: x"},
+         "Other_v",
+         "Other",
+         RamRule::UnitName},
+        // An extension without a dot.
+        {"c", {";Drv.c,1 :: x"}, "Drv._v", "Drv.", RamRule::UnitName},
+        {"", {";Drv.c,1 :: x"}, "Drv_v", "Drv", RamRule::UnitName},
+        // No source line at all.
+        {".c", {"; end of _main"}, "end_v", "(no unit)", RamRule::None},
+        {".c", {";Cfg.c,0 :: ?ICS_table [4]"}, "_table", "Cfg.c", RamRule::Initializer},
+        {".c", {";Cfg.c,0 :: ?IC_table [4]"}, "_table", "(no unit)", RamRule::None},
+    };
+    for (const auto& c : cases) {
+        for (const bool stretched : {false, true}) {
+            SCOPED_TRACE(c.code.back() + (stretched ? " stretched" : ""));
+            Lines code{"_main:"};
+            for (std::string line : c.code) {
+                if (stretched) {
+                    const std::size_t at = line.find(":: ");
+                    if (line.find("?IC") != std::string::npos)
+                        line.insert(at, pad); // before the declaration
+                    else
+                        line += " " + pad;
+                }
+                code.push_back(line);
+            }
+            const RamResult ram =
+                ramOf(listing(code, {"0x0200 [2] _main"}, {"0x0800 [2] " + c.variable}),
+                      "P33FJ128MC802", c.ext);
+            const RamVariable* v = variable(ram, c.variable);
+            ASSERT_NE(v, nullptr);
+            EXPECT_EQ(v->Unit, c.unit);
+            EXPECT_EQ(v->Rule, c.rule);
+        }
+    }
+}
+
 TEST(RamRows, MalformedRowIsAnErrorNamingTheLine) {
     const std::string bad[] = {
         "0x0022 [2]",          "0x0022 2 _i",
