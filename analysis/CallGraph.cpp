@@ -90,10 +90,21 @@ std::optional<std::uint64_t> anyNumber(std::string_view s) {
 
 // Operands split at commas and blanks; parentheses around a whole token go.
 struct Operands {
-    std::array<std::string_view, 8> items{};
+    static constexpr std::size_t Most = 8;
     std::size_t count = 0;
-    std::string_view first() const { return count ? items[0] : std::string_view(); }
-    std::string_view last() const { return count ? items[count - 1] : std::string_view(); }
+    // The first count; the rest is never read, so never cleared: most code
+    // lines split their operands.
+    std::string_view item(std::size_t k) const { return {pieces[k].data, pieces[k].size}; }
+    std::string_view first() const { return count ? item(0) : std::string_view(); }
+    std::string_view last() const { return count ? item(count - 1) : std::string_view(); }
+    void add(std::string_view t) { pieces[count++] = {t.data(), t.size()}; }
+
+private:
+    struct Piece {
+        const char* data;
+        std::size_t size;
+    };
+    std::array<Piece, Most> pieces;
 };
 
 // What a byte is to splitOperands: a separator, a parenthesis, or neither.
@@ -105,10 +116,10 @@ constexpr std::array<std::uint8_t, 256> operandBytes = [] {
     return t;
 }();
 
-Operands splitOperands(std::string_view s) {
-    Operands o;
+void splitOperands(std::string_view s, Operands& o) {
+    o.count = 0;
     std::size_t i = 0;
-    while (i < s.size() && o.count < o.items.size()) {
+    while (i < s.size() && o.count < Operands::Most) {
         while (i < s.size() && operandBytes[static_cast<unsigned char>(s[i])] == separatorByte)
             ++i;
         if (i >= s.size() || s[i] == ';')
@@ -126,8 +137,13 @@ Operands splitOperands(std::string_view s) {
             else if (t.back() == ')' && t.find('(') == std::string_view::npos)
                 t.remove_suffix(1);
         }
-        o.items[o.count++] = t;
+        o.add(t);
     }
+}
+
+Operands splitOperands(std::string_view s) {
+    Operands o;
+    splitOperands(s, o);
     return o;
 }
 
@@ -394,7 +410,7 @@ template <typename Ops> Op opOf(DeviceFamily family, const Mnemonic& m, Ops&& op
             break;
         case mn("POP"):
             for (std::size_t i = 0; i < ops().count; ++i)
-                if (ops().items[i] == "PC" || ops().items[i] == "R15")
+                if (ops().item(i) == "PC" || ops().item(i) == "R15")
                     op = Op::Return;
             break;
         }
@@ -459,7 +475,7 @@ Instruction decode(DeviceFamily family, std::string_view rest) {
     Instruction in;
     const Mnemonic m = mnemonicOf(family, rest);
     in.mnemonic = m.key;
-    in.operands = splitOperands(m.tail);
+    splitOperands(m.tail, in.operands);
     auto ops = [&]() -> const Operands& { return in.operands; };
     in.op = opOf(family, m, ops);
     if (goesSomewhere(in.op))
@@ -476,11 +492,14 @@ struct Jump {
 
 Jump jumpOf(DeviceFamily family, std::string_view rest, const char* limit) {
     const Mnemonic m = mnemonicOf(family, rest, limit);
-    std::optional<Operands> operands;
+    Operands operands;
+    bool split = false;
     auto ops = [&]() -> const Operands& {
-        if (!operands)
-            operands = splitOperands(m.tail);
-        return *operands;
+        if (!split) {
+            splitOperands(m.tail, operands);
+            split = true;
+        }
+        return operands;
     };
     Jump j;
     j.op = opOf(family, m, ops);
@@ -1545,7 +1564,7 @@ private:
                 if (!in.is("LDI") || o.count != 2)
                     break; // Z changed otherwise: not a constant
 
-                const std::string_view v = o.items[1];
+                const std::string_view v = o.item(1);
                 if (const auto n = anyNumber(v))
                     (lo ? low : high) = *n;
                 else if (lo || name.empty())
@@ -1649,7 +1668,7 @@ private:
             const Operands& o = in.operands;
             if ((family() == DeviceFamily::MidRange8 || family() == DeviceFamily::Pic18) &&
                 ((in.isOneOf({"MOVWF", "CLRF", "SETF"}) && isTos(o.first())) ||
-                 (in.is("MOVFF") && o.count >= 2 && isTos(o.items[1]))))
+                 (in.is("MOVFF") && o.count >= 2 && isTos(o.item(1)))))
                 out.push_back({Effect::TaskSwitch, {}, r.owner, 0});
             if (family() == DeviceFamily::MidRange8 && in.is("MOVWF") &&
                 symbolOf(o.first()) == "PCL") {
@@ -1678,7 +1697,7 @@ private:
             }
             // A routine's name as a value keeps the routine.
             for (std::size_t t = 0; t < o.count; ++t)
-                taken(o.items[t], r.owner, out);
+                taken(o.item(t), r.owner, out);
         }
     }
 
@@ -1705,7 +1724,7 @@ private:
             rest.remove_prefix(1);
         const Operands o = splitOperands(rest);
         for (std::size_t k = 0; k < o.count; ++k)
-            taken(o.items[k], from, out);
+            taken(o.item(k), from, out);
     }
 
     std::optional<std::uint32_t> startingAt(std::uint64_t address) const {

@@ -349,6 +349,62 @@ std::string_view unitInName(std::string_view name, const NameSet& units) {
     return {};
 }
 
+// The variables' names to their numbers, for the code scan: it looks one up
+// amid a stream of listing text that has pushed the table out of the cache,
+// so a slot holds a short name itself and a hit costs one miss.
+class VariableNames {
+public:
+    static constexpr std::size_t None = SIZE_MAX;
+
+    explicit VariableNames(const NameMap<std::size_t>& names)
+        : slots_(std::bit_ceil(std::max<std::size_t>(names.size() * 3 / 2, 16))) {
+        for (const auto& [name, k] : names) {
+            const std::uint32_t hash = hashOf(name);
+            std::size_t at = hash & (slots_.size() - 1);
+            while (slots_[at].number != NoNumber)
+                at = (at + 1) & (slots_.size() - 1);
+            Slot& slot = slots_[at];
+            slot.hash = hash;
+            slot.number = static_cast<std::uint32_t>(k);
+            slot.size = static_cast<std::uint32_t>(name.size());
+            std::memcpy(slot.head, name.data(), std::min(name.size(), sizeof slot.head));
+            slot.name = name.data();
+        }
+    }
+
+    std::size_t Find(std::string_view name) const {
+        const std::uint32_t hash = hashOf(name);
+        for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+            const Slot& slot = slots_[at];
+            if (slot.number == NoNumber)
+                return None;
+            if (slot.hash != hash || slot.size != name.size())
+                continue;
+            const std::size_t inSlot = std::min(name.size(), sizeof slot.head);
+            if (std::memcmp(slot.head, name.data(), inSlot) == 0 &&
+                std::memcmp(slot.name + inSlot, name.data() + inSlot, name.size() - inSlot) == 0)
+                return slot.number;
+        }
+    }
+
+private:
+    static constexpr std::uint32_t NoNumber = UINT32_MAX;
+    struct alignas(32) Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t number = NoNumber;
+        std::uint32_t size = 0;
+        char head[12] = {}; // the name's first bytes
+        const char* name = nullptr;
+    };
+
+    static std::uint32_t hashOf(std::string_view name) {
+        const std::size_t h = std::hash<std::string_view>{}(name);
+        return static_cast<std::uint32_t>(h ^ (h >> 32));
+    }
+
+    std::vector<Slot> slots_;
+};
+
 // What the code part tells about the variables' names.
 struct Usage {
     int unit = NoUnitId; // the one unit whose routines name it
@@ -475,10 +531,10 @@ private:
 
     // A token whose first two bytes some name has.
     void found(std::string_view token) {
-        auto found = names_.find(token);
-        if (found == names_.end())
+        const std::size_t number = names_.Find(token);
+        if (number == VariableNames::None)
             return;
-        Usage& usage = usage_[found->second];
+        Usage& usage = usage_[number];
         if (usage.unit == NoUnitId)
             usage.unit = current_;
         else if (usage.unit != current_)
@@ -624,7 +680,7 @@ private:
     }
 #endif
 
-    const NameMap<std::size_t>& names_;
+    VariableNames names_;
     const RoutineIndex& routines_;
     std::string_view sourceExt_;
     std::vector<Usage> usage_;
