@@ -726,7 +726,7 @@ public:
     template <typename NameOf> std::uint32_t Find(std::string_view name, NameOf&& nameOf) const {
         if (slots_.empty())
             return None;
-        const std::uint32_t hash = hashOf(name);
+        const std::uint32_t hash = HashOf(name);
         for (std::size_t k = hash & (slots_.size() - 1);; k = (k + 1) & (slots_.size() - 1)) {
             const Slot& s = slots_[k];
             if (s.value == None)
@@ -738,9 +738,14 @@ public:
     // Adds name with value unless it is there; the value kept either way.
     template <typename NameOf>
     std::uint32_t Add(std::string_view name, std::uint32_t value, NameOf&& nameOf) {
+        return Add(name, HashOf(name), value, nameOf);
+    }
+    // The same with the name's HashOf, worked out before.
+    template <typename NameOf>
+    std::uint32_t Add(std::string_view name, std::uint32_t hash, std::uint32_t value,
+                      NameOf&& nameOf) {
         if ((used_ + 1) * 2 > slots_.size())
             rehash(std::max<std::size_t>(16, slots_.size() * 2));
-        const std::uint32_t hash = hashOf(name);
         for (std::size_t k = hash & (slots_.size() - 1);; k = (k + 1) & (slots_.size() - 1)) {
             Slot& s = slots_[k];
             if (s.value == None) {
@@ -753,14 +758,17 @@ public:
         }
     }
 
-private:
-    struct Slot {
-        std::uint32_t hash = 0;
-        std::uint32_t value = None;
-    };
+    // Asks for the slot a name of hash starts at before Add needs it: a
+    // large table's slots are far apart in memory. The table does not grow
+    // in between.
+    void Prefetch(std::uint32_t hash) const {
+        if (!slots_.empty())
+            __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    }
+
     // Eight bytes at a time: names are short, and the table is looked up
     // for every label and every name a line holds.
-    static std::uint32_t hashOf(std::string_view s) {
+    static std::uint32_t HashOf(std::string_view s) {
         constexpr std::uint64_t mix = 0xFF51AFD7ED558CCDull;
         std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
         std::size_t i = 0;
@@ -777,6 +785,12 @@ private:
         h ^= h >> 29;
         return static_cast<std::uint32_t>(h);
     }
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t value = None;
+    };
     void rehash(std::size_t size) {
         LargeVector<Slot> old(size, Slot{});
         old.swap(slots_);
@@ -1378,17 +1392,27 @@ private:
                             parts[1].labelRecords.end());
         // Each label's places, a name's side by side in listing order: the
         // index gives a name's first place, which holds where they lie.
-        std::vector<std::uint32_t> firstOf; // per place: its name's first place
-        firstOf.reserve(labelRecords.size());
+        // The places and their names' hashes first, then the index, each
+        // slot asked for a few names ahead: both passes would wait for
+        // memory at every label otherwise.
+        std::vector<std::uint32_t> hashes;
+        hashes.reserve(labelRecords.size());
         for (const std::size_t index : labelRecords) {
             const Record& r = record(index);
             if (r.owner == UINT32_MAX)
                 continue;
-            const auto place = static_cast<std::uint32_t>(places_.size());
             const std::string_view name = labelName(lines_[r.line]);
             places_.push_back({r.owner, r.address, name, 0, 0});
-            firstOf.push_back(labels_.Add(name, place, placeName()));
-            ++places_[firstOf.back()].end; // its count for now
+            hashes.push_back(NameIndex::HashOf(name));
+        }
+        constexpr std::size_t ahead = 8;
+        std::vector<std::uint32_t> firstOf(places_.size()); // per place: its name's first place
+        for (std::size_t k = 0; k < places_.size(); ++k) {
+            if (k + ahead < hashes.size())
+                labels_.Prefetch(hashes[k + ahead]);
+            firstOf[k] =
+                labels_.Add(places_[k].name, hashes[k], static_cast<std::uint32_t>(k), placeName());
+            ++places_[firstOf[k]].end; // its count for now
         }
         std::uint32_t at = 0;
         for (LabelPlace& p : places_)

@@ -357,8 +357,10 @@ public:
     static constexpr std::size_t None = SIZE_MAX;
 
     explicit VariableNames(const NameMap<std::size_t>& names)
-        : slots_(std::bit_ceil(std::max<std::size_t>(names.size() * 3 / 2, 16))) {
+        : slots_(std::bit_ceil(std::max<std::size_t>(names.size() * 3 / 2, 16))),
+          names_(names.size()) {
         for (const auto& [name, k] : names) {
+            names_[k] = name;
             const std::uint32_t hash = hashOf(name);
             std::size_t at = hash & (slots_.size() - 1);
             while (slots_[at].number != NoNumber)
@@ -366,9 +368,8 @@ public:
             Slot& slot = slots_[at];
             slot.hash = hash;
             slot.number = static_cast<std::uint32_t>(k);
-            slot.size = static_cast<std::uint32_t>(name.size());
+            slot.size = static_cast<std::uint16_t>(std::min<std::size_t>(name.size(), LongName));
             std::memcpy(slot.head, name.data(), std::min(name.size(), sizeof slot.head));
-            slot.name = name.data();
         }
     }
 
@@ -378,23 +379,23 @@ public:
             const Slot& slot = slots_[at];
             if (slot.number == NoNumber)
                 return None;
-            if (slot.hash != hash || slot.size != name.size())
+            if (slot.hash != hash || slot.size != std::min<std::size_t>(name.size(), LongName))
                 continue;
-            const std::size_t inSlot = std::min(name.size(), sizeof slot.head);
-            if (std::memcmp(slot.head, name.data(), inSlot) == 0 &&
-                std::memcmp(slot.name + inSlot, name.data() + inSlot, name.size() - inSlot) == 0)
+            if (name.size() <= sizeof slot.head
+                    ? std::memcmp(slot.head, name.data(), name.size()) == 0
+                    : names_[slot.number] == name)
                 return slot.number;
         }
     }
 
 private:
     static constexpr std::uint32_t NoNumber = UINT32_MAX;
+    static constexpr std::size_t LongName = UINT16_MAX; // and longer
     struct alignas(32) Slot {
         std::uint32_t hash = 0;
         std::uint32_t number = NoNumber;
-        std::uint32_t size = 0;
-        char head[12] = {}; // the name's first bytes
-        const char* name = nullptr;
+        std::uint16_t size = 0;
+        char head[22] = {}; // the name's first bytes: most names whole
     };
 
     static std::uint32_t hashOf(std::string_view name) {
@@ -403,6 +404,7 @@ private:
     }
 
     std::vector<Slot> slots_;
+    std::vector<std::string_view> names_; // by number: the map's keys, which stay put
 };
 
 // What the code part tells about the variables' names.
