@@ -124,36 +124,44 @@ int compareBytes(std::string_view a, std::string_view b) {
 
 // Sorts a permutation of the rows with exactly the compare and exchange
 // sequence of the classic partitioning, then moves the rows once. Positions
-// are grid rows (the header is row 0), which are 16-bit.
+// are grid rows (the header is row 0), which are 16-bit. Each position holds
+// its row's keys, so that a comparison reads two neighbours in memory.
 class Sorter {
 public:
     Sorter(ResultTable& table, Column column, bool grid)
         : table_(table), bySize_(column == Column::Size), grid_(grid),
-          order_(table.Rows.size() + 1) {
-        for (std::size_t r = 0; r < order_.size(); ++r)
-            order_[r] = r == 0 ? 0 : r - 1;
+          keys_(table.Rows.size() + 1) {
         if (!bySize_) {
             // The folded texts one after another in one string: no string per row.
             foldedAt_.reserve(table.Rows.size() + 1);
             folded_.reserve(table.Rows.size() * 16);
-            prefix_.reserve(table.Rows.size());
             foldedAt_.push_back(0);
-            std::string cell;
-            for (const ResultRow& row : table.Rows) {
-                std::string_view text;
-                if (column == Column::Name)
-                    text = row.Name;
-                else if (column == Column::Address)
-                    text = row.AddressText;
-                else if (column == Column::Unit)
-                    text = row.Unit;
-                else
-                    text = cell = CellText(row, column);
-                for (char c : text)
-                    folded_ += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-                foldedAt_.push_back(folded_.size());
-                prefix_.push_back(prefixKey(folded(foldedAt_.size() - 2)));
+        }
+        std::string cell;
+        for (std::size_t r = 0; r < table.Rows.size(); ++r) {
+            const ResultRow& row = table.Rows[r];
+            Key& key = keys_[r + 1];
+            key.row = r;
+            key.name = prefixKey(row.Name);
+            if (bySize_) {
+                key.first = row.Size;
+                continue;
             }
+            std::string_view text;
+            if (column == Column::Name)
+                text = row.Name;
+            else if (column == Column::Address)
+                text = row.AddressText;
+            else if (column == Column::Unit)
+                text = row.Unit;
+            else
+                text = cell = CellText(row, column);
+            for (char c : text)
+                folded_ += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+            foldedAt_.push_back(folded_.size());
+            const std::string_view foldedText = folded(r);
+            key.first = prefixKey(foldedText);
+            key.second = prefixKey(foldedText.substr(std::min<std::size_t>(8, foldedText.size())));
         }
     }
 
@@ -164,19 +172,21 @@ public:
         }
         if (a == b)
             return 0;
-        const std::size_t ra = order_[static_cast<std::size_t>(a)];
-        const std::size_t rb = order_[static_cast<std::size_t>(b)];
+        const Key& x = keys_[static_cast<std::size_t>(a)];
+        const Key& y = keys_[static_cast<std::size_t>(b)];
         int result;
-        if (bySize_) {
-            const std::uint32_t va = table_.Rows[ra].Size;
-            const std::uint32_t vb = table_.Rows[rb].Size;
-            result = va < vb ? 1 : (va > vb ? -1 : 0); // largest first
-        } else {
-            result = prefix_[ra] != prefix_[rb] ? (prefix_[ra] < prefix_[rb] ? -1 : 1)
-                                                : compareBytes(folded(ra), folded(rb));
-        }
+        if (bySize_)
+            result = x.first < y.first ? 1 : (x.first > y.first ? -1 : 0); // largest first
+        else if (x.first != y.first)
+            result = x.first < y.first ? -1 : 1;
+        else if (x.second != y.second)
+            result = x.second < y.second ? -1 : 1;
+        else
+            result = compareBytes(folded(x.row), folded(y.row));
         if (result == 0)
-            result = compareBytes(table_.Rows[ra].Name, table_.Rows[rb].Name);
+            result = x.name != y.name
+                         ? (x.name < y.name ? -1 : 1)
+                         : compareBytes(table_.Rows[x.row].Name, table_.Rows[y.row].Name);
         return result;
     }
 
@@ -186,7 +196,7 @@ public:
             CheckedU16(b);
         }
         if (a != b)
-            std::swap(order_[static_cast<std::size_t>(a)], order_[static_cast<std::size_t>(b)]);
+            std::swap(keys_[static_cast<std::size_t>(a)], keys_[static_cast<std::size_t>(b)]);
     }
 
     // The recursion on the left part runs before the loop goes on with the
@@ -226,35 +236,42 @@ public:
     void Apply() {
         std::vector<ResultRow>& rows = table_.Rows;
         for (std::size_t start = 0; start < rows.size(); ++start) {
-            if (order_[start + 1] == start)
+            if (keys_[start + 1].row == start)
                 continue;
             ResultRow spare = std::move(rows[start]);
             std::size_t at = start;
-            while (order_[at + 1] != start) {
-                const std::size_t from = order_[at + 1];
+            while (keys_[at + 1].row != start) {
+                const std::size_t from = keys_[at + 1].row;
                 rows[at] = std::move(rows[from]);
-                order_[at + 1] = at; // in place now
+                keys_[at + 1].row = at; // in place now
                 at = from;
             }
             rows[at] = std::move(spare);
-            order_[at + 1] = at;
+            keys_[at + 1].row = at;
         }
     }
 
 private:
+    struct Key {
+        // By size the size; else the folded text's first eight bytes as one
+        // number that orders as they do, padded with 0 so that a shorter text
+        // comes first, and its next eight: only equal numbers need the whole
+        // texts compared, and most comparisons end at the first.
+        std::uint64_t first = 0;
+        std::uint64_t second = 0;
+        std::uint64_t name = 0; // the unfolded name's first eight, which break ties
+        std::size_t row = 0;
+    };
+
     ResultTable& table_;
     bool bySize_;
     bool grid_;
-    std::vector<std::size_t> order_;
+    std::vector<Key> keys_; // by position; position 0 is the header's
     std::string folded_;
     std::vector<std::size_t> foldedAt_; // where row r's folded text starts; its end at r + 1
     std::string_view folded(std::size_t r) const {
         return std::string_view(folded_).substr(foldedAt_[r], foldedAt_[r + 1] - foldedAt_[r]);
     }
-    // The first eight bytes of each folded text as one number that orders as
-    // they do, padded with 0 so that a shorter text comes first; only equal
-    // numbers need the whole texts compared, and most comparisons end here.
-    std::vector<std::uint64_t> prefix_;
 
     static std::uint64_t prefixKey(std::string_view text) {
         std::uint64_t key = 0;
