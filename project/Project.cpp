@@ -211,9 +211,13 @@ const ProjectResult& Project::keepCalls(const std::function<CallAnalysis()>& ana
 }
 
 const ProjectResult& Project::keepPendingCalls(const std::function<void()>& pump) {
-    while (!pendingCalls_->WaitFor(5))
+    // A handler the pump runs may take the graph itself (AnalyzeCalls), or
+    // start another analysis: what is pending is looked at anew each time.
+    while (pendingCalls_ && !pendingCalls_->WaitFor(5))
         if (pump)
             pump();
+    if (!pendingCalls_)
+        return current_;
     const std::unique_ptr<CallsBeside> calls = std::move(pendingCalls_);
     return keepCalls([&] { return calls->Take(); });
 }
@@ -226,15 +230,24 @@ const ProjectResult& Project::AnalyzeCalls() {
     return keepCalls([&] { return ::AnalyzeCalls(lines_, deviceName_, current_.Analysis.Items); });
 }
 
-const ProjectResult& Project::AnalyzeRamBesideCalls(const std::function<void()>& pump) {
+void Project::startCalls() {
+    if (current_.CallsAnalysed || !currentComplete_ || pendingCalls_)
+        return;
+    pendingCalls_ = std::make_unique<CallsBeside>(lines_, deviceName_, current_.Analysis.Items);
+    pendingCalls_->ItemsComplete();
+}
+
+const ProjectResult& Project::AnalyzeCalls(const std::function<void()>& pump) {
     if (current_.CallsAnalysed || !currentComplete_)
-        return AnalyzeRam(pump);
-    if (!pendingCalls_) {
-        pendingCalls_ = std::make_unique<CallsBeside>(lines_, deviceName_, current_.Analysis.Items);
-        pendingCalls_->ItemsComplete();
-    }
-    AnalyzeRam(pump);
+        return current_;
+    startCalls();
     return keepPendingCalls(pump);
+}
+
+const ProjectResult& Project::AnalyzeRamBesideCalls(const std::function<void()>& pump) {
+    startCalls();
+    AnalyzeRam(pump);
+    return AnalyzeCalls(pump);
 }
 
 namespace {

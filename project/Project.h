@@ -124,6 +124,9 @@ public:
     // The call graph of the current result, once per analysis, for the
     // callers that show it.
     const ProjectResult& AnalyzeCalls();
+    // The same on threads of its own, or the graph Analyze started; pump
+    // runs while it is waited for. Meant for a caller that must keep pumping.
+    const ProjectResult& AnalyzeCalls(const std::function<void()>& pump);
     // AnalyzeRam and AnalyzeCalls at once, the call graph on threads of its
     // own; pump runs while RAM is worked out and while the call graph is
     // waited for. Meant for a caller that must keep pumping.
@@ -139,6 +142,9 @@ public:
 private:
     // Takes the graph analyze gives, or its error, as the current result's.
     const ProjectResult& keepCalls(const std::function<CallAnalysis()>& analyze);
+    // Starts the graph of the current result on threads of its own, unless
+    // it is known or on its way.
+    void startCalls();
     // Waits for the pending graph, pumping, and keeps it.
     const ProjectResult& keepPendingCalls(const std::function<void()>& pump);
 

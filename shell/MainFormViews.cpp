@@ -57,7 +57,6 @@ void TForm1::ShowResults() {
     ModuleStringGrid->SetRow(1); // reports no click: the fill below is the only one
     Label10->SetCaption(IntToStr(result.TotalSize));
     ShowUnitItems();
-    SetBusy(false);
 }
 
 void TForm1::ShowUnitItems() {
@@ -88,7 +87,18 @@ void TForm1::ShowUnitItems() {
             writeRows(*StringGrid1, itemRows_); // the rows up to the limit stay shown
             throw;
         }
-        sortAndShow(*StringGrid1, itemRows_, [&] { OrderTable(itemRows_, *RadioGroup2); });
+        try {
+            OrderTable(itemRows_, *RadioGroup2);
+        } catch (...) {
+            showTable(*StringGrid1, itemRows_);
+            throw;
+        }
+        // A large listing's order takes a while: the window answers before
+        // the rows are written.
+        TMessagePump(20, 1)();
+        if (reloadedMeanwhile())
+            return;
+        showTable(*StringGrid1, itemRows_);
         Label6->SetCaption(IntToStr(StringGrid1->RowCount() - 1) + " Routines / Constants");
         Screen.SetCursor(TCursor::crDefault);
     } catch (...) {

@@ -181,8 +181,8 @@ void TForm1::ProcessButtonClick() {
     };
     // The call graph with the reload up to a size, on threads of its own
     // from the start: its first pass beside the analysis, the rest beside
-    // RAM. On a larger listing Calls... and the routine window work it out
-    // when asked.
+    // RAM and the grids' fill. On a larger listing Calls... and the routine
+    // window work it out when asked.
     const bool withCalls = project_.ListLines().Count() <= CallsWithReloadLines;
     if (!project_.Analyze(hooks, TMessagePump(), withCalls ? RunCalls::Analyse : RunCalls::Skip)) {
         SetBusy(false);
@@ -191,11 +191,11 @@ void TForm1::ProcessButtonClick() {
     }
     // RAM with every build, so that each change report can compare it too.
     // Clock checked at every call: the phases between its line loops are long.
-    if (withCalls)
-        project_.AnalyzeRamBesideCalls(TMessagePump(20, 1));
-    else
-        project_.AnalyzeRam(TMessagePump(20, 1));
+    project_.AnalyzeRam(TMessagePump(20, 1));
     Application.ProcessMessages();
     ShowResults();
+    if (withCalls)
+        project_.AnalyzeCalls(TMessagePump(20, 1));
+    SetBusy(false);
     ShowBuildFeedback();
 }

@@ -136,7 +136,7 @@ private:
     // reload the watch problem line.
     void Tell(const std::string& message);
     void ReturnToIdle();
-    void ShowResults(); // the end of an analysis: fills and orders the grids
+    void ShowResults(); // the end of an analysis: fills and orders the grids, still busy
     void ShowReport(const TStringGrid& grid, const std::string& title, int width);
     // Orders a table by its group's choice, turned round where it is reversed.
     void OrderTable(ResultTable& table, const TRadioGroup& group);

@@ -167,8 +167,8 @@ public:
 
     int CompareRows(int a, int b) {
         if (grid_) {
-            CheckedU16(a);
-            CheckedU16(b);
+            checkPosition(a);
+            checkPosition(b);
         }
         if (a == b)
             return 0;
@@ -192,8 +192,8 @@ public:
 
     void ExchangeRows(int a, int b) {
         if (grid_) {
-            CheckedU16(a);
-            CheckedU16(b);
+            checkPosition(a);
+            checkPosition(b);
         }
         if (a != b)
             std::swap(keys_[static_cast<std::size_t>(a)], keys_[static_cast<std::size_t>(b)]);
@@ -252,6 +252,13 @@ public:
     }
 
 private:
+    // CheckedU16, called only to raise its error: it is asked twice per
+    // comparison.
+    static void checkPosition(int position) {
+        if (static_cast<unsigned>(position) > UINT16_MAX)
+            CheckedU16(position);
+    }
+
     struct Key {
         // By size the size; else the folded text's first eight bytes as one
         // number that orders as they do, padded with 0 so that a shorter text

@@ -410,12 +410,12 @@ TEST(CallGraph, ALargeListingReadsAsOne) {
 
 TEST(CallGraph, AProjectWorksItOutBesideRam) {
     // On threads of its own beside RAM, started with the analysis as the
-    // window does or after it, or taken with the result; or in turn: the
-    // same graph and the same RAM; a malformed code line is the graph's error
-    // and leaves RAM whole.
+    // window does or after it, taken with the result, or by a handler that a
+    // pump runs meanwhile; or in turn: the same graph and the same RAM; a
+    // malformed code line is the graph's error and leaves RAM whole.
     ScratchDir dir;
     GeneratedProject generated = GenerateProject(ConfigForLines(20000));
-    enum class Way { InTurn, RamBeside, FromTheAnalysis, TakenWithTheResult };
+    enum class Way { InTurn, RamBeside, FromTheAnalysis, TakenWithTheResult, TakenByAPump };
     for (const bool malformed : {false, true}) {
         SCOPED_TRACE(malformed);
         if (malformed)
@@ -426,21 +426,31 @@ TEST(CallGraph, AProjectWorksItOutBesideRam) {
             project.Discover(path);
             EXPECT_EQ(project.LoadListing(), Project::Load::Loaded);
             project.ReadLog();
-            const bool fromTheAnalysis =
-                way == Way::FromTheAnalysis || way == Way::TakenWithTheResult;
+            const bool fromTheAnalysis = way != Way::InTurn && way != Way::RamBeside;
             project.Analyze({}, {}, fromTheAnalysis ? RunCalls::Analyse : RunCalls::Skip);
             if (way == Way::InTurn) {
                 project.AnalyzeRam();
                 project.AnalyzeCalls();
             } else if (way == Way::TakenWithTheResult) {
                 project.AnalyzeRam();
+            } else if (way == Way::TakenByAPump) {
+                // As the window goes on: RAM, then the graph waited for.
+                int pumps = 0;
+                const auto pump = [&] {
+                    if (++pumps == 2)
+                        project.AnalyzeCalls(); // as Calls... does
+                };
+                project.AnalyzeRam(pump);
+                project.AnalyzeCalls(pump);
+                EXPECT_GE(pumps, 2);
             } else {
                 project.AnalyzeRamBesideCalls([] {});
             }
             return project.TakeCurrent();
         };
         const ProjectResult inTurn = analysed(Way::InTurn);
-        for (const Way way : {Way::RamBeside, Way::FromTheAnalysis, Way::TakenWithTheResult}) {
+        for (const Way way :
+             {Way::RamBeside, Way::FromTheAnalysis, Way::TakenWithTheResult, Way::TakenByAPump}) {
             SCOPED_TRACE(static_cast<int>(way));
             const ProjectResult beside = analysed(way);
             EXPECT_TRUE(beside.RamAnalysed && beside.CallsAnalysed);
