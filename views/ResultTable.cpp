@@ -127,6 +127,17 @@ int compareBytes(std::string_view a, std::string_view b) {
 // are grid rows (the header is row 0), which are 16-bit. Each position holds
 // its row's keys, so that a comparison reads two neighbours in memory.
 class Sorter {
+    struct Key {
+        // By size the size; else the folded text's first eight bytes as one
+        // number that orders as they do, padded with 0 so that a shorter text
+        // comes first, and its next eight: only equal numbers need the whole
+        // texts compared, and most comparisons end at the first.
+        std::uint64_t first = 0;
+        std::uint64_t second = 0;
+        std::uint64_t name = 0; // the unfolded name's first eight, which break ties
+        std::size_t row = 0;
+    };
+
 public:
     Sorter(ResultTable& table, Column column, bool grid)
         : table_(table), bySize_(column == Column::Size), grid_(grid),
@@ -172,8 +183,28 @@ public:
         }
         if (a == b)
             return 0;
-        const Key& x = keys_[static_cast<std::size_t>(a)];
-        const Key& y = keys_[static_cast<std::size_t>(b)];
+        return compareKeys(keys_[static_cast<std::size_t>(a)], keys_[static_cast<std::size_t>(b)]);
+    }
+
+    // With no two rows equal the order is the one sorted order there is,
+    // however it is found: a faster sort finds it, and the classic one is
+    // needed only where equal rows keep the places its exchanges give them.
+    // False, with the positions as they were, when two rows are equal.
+    bool SortDistinct() {
+        if (grid_ && keys_.size() > UINT16_MAX)
+            return false; // the classic sort raises the grid's range error
+        const auto less = [this](const Key& x, const Key& y) { return compareKeys(x, y) < 0; };
+        std::sort(keys_.begin() + 1, keys_.end(), less);
+        for (std::size_t k = 2; k < keys_.size(); ++k)
+            if (compareKeys(keys_[k - 1], keys_[k]) == 0) {
+                std::sort(keys_.begin() + 1, keys_.end(),
+                          [](const Key& x, const Key& y) { return x.row < y.row; });
+                return false;
+            }
+        return true;
+    }
+
+    int compareKeys(const Key& x, const Key& y) const {
         int result;
         if (bySize_)
             result = x.first < y.first ? 1 : (x.first > y.first ? -1 : 0); // largest first
@@ -259,17 +290,6 @@ private:
             CheckedU16(position);
     }
 
-    struct Key {
-        // By size the size; else the folded text's first eight bytes as one
-        // number that orders as they do, padded with 0 so that a shorter text
-        // comes first, and its next eight: only equal numbers need the whole
-        // texts compared, and most comparisons end at the first.
-        std::uint64_t first = 0;
-        std::uint64_t second = 0;
-        std::uint64_t name = 0; // the unfolded name's first eight, which break ties
-        std::size_t row = 0;
-    };
-
     ResultTable& table_;
     bool bySize_;
     bool grid_;
@@ -296,6 +316,10 @@ void SortTable(ResultTable& table, std::uint8_t index, RowLimits limits) {
     if (table.Rows.empty())
         return;
     Sorter sorter(table, table.Columns[index], limits == RowLimits::Grid);
+    if (sorter.SortDistinct()) {
+        sorter.Apply();
+        return;
+    }
     try {
         sorter.QuickSortRows(1, static_cast<int>(table.Rows.size()));
     } catch (...) {

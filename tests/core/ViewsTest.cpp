@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
+#include <set>
 
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -255,6 +257,31 @@ TEST(GridOrdering, TiesEndInThePartitioningsOrder) {
         ResultTable table = tableOf(Kind::Items, rows);
         SortTable(table, static_cast<std::uint8_t>(column));
         ASSERT_EQ(TableCells(table), reference(rows, column)) << "round " << round;
+    }
+    // Names that differ, some only in case, past a long common beginning or
+    // within their first sixteen bytes: no two rows equal by name, and by
+    // unit only where the names differ.
+    for (int round = 0; round < 100; ++round) {
+        Rows rows = {{"Name", "Address", "Size", "Unit", "Type"}};
+        const int n = static_cast<int>(random() % 60);
+        std::set<std::string> names;
+        while (static_cast<int>(names.size()) < n) {
+            std::string name = std::string(random() % 24, 'c') + "onst_";
+            for (int k = static_cast<int>(random() % 4); k >= 0; --k)
+                name += "aAbB_9"[random() % 6];
+            names.insert(name);
+        }
+        int i = 0;
+        for (const std::string& name : names)
+            rows.push_back({name, "$" + std::to_string(i++), "1",
+                            std::string(random() % 20, 'u') + "xy"[random() % 2], "R"});
+        std::shuffle(rows.begin() + 1, rows.end(), random);
+        for (const int column : {0, 3}) {
+            ResultTable table = tableOf(Kind::Items, rows);
+            SortTable(table, static_cast<std::uint8_t>(column));
+            ASSERT_EQ(TableCells(table), reference(rows, column))
+                << "round " << round << ", column " << column;
+        }
     }
 }
 
