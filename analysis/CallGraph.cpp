@@ -15,6 +15,7 @@
 #include <memory>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -2337,6 +2338,7 @@ struct CallsBeside::State {
     std::exception_ptr failed;
     // Whichever of the first pass and the items comes second starts the rest.
     std::atomic<int> stage{Reading};
+    bool itemsComplete = false; // the caller's own
     // Last, so that they are waited for before the rest goes.
     std::optional<os::Worker> reader;
     std::optional<os::Worker> finisher;
@@ -2362,6 +2364,8 @@ CallsBeside::~CallsBeside() = default;
 
 void CallsBeside::ItemsComplete() {
     State& s = *state_;
+    if (std::exchange(s.itemsComplete, true))
+        return; // said before: the rest runs once
     int reading = State::Reading;
     if (!s.stage.compare_exchange_strong(reading, State::ItemsCompleteFirst))
         s.finisher.emplace([&s] { s.finish(); }); // the reader has ended
@@ -2373,6 +2377,7 @@ bool CallsBeside::WaitFor(int ms) {
 }
 
 CallAnalysis CallsBeside::Take() {
+    ItemsComplete();
     while (!WaitFor(1000)) {
     }
     State& s = *state_;

@@ -154,13 +154,13 @@ public:
     ~CallsBeside();
     CallsBeside(const CallsBeside&) = delete;
     CallsBeside& operator=(const CallsBeside&) = delete;
-    // Returns at once; call it once, before Take.
+    // Returns at once; the rest runs once, however often this is said.
     void ItemsComplete();
     // Waits at most ms milliseconds; true once the graph or its error is
     // there, or before ItemsComplete once the first pass has ended.
     bool WaitFor(int ms);
-    // Waits for the graph and hands it over; raises the error of a malformed
-    // code line.
+    // Says that items are complete, waits for the graph and hands it over,
+    // once; raises the error of a malformed code line.
     CallAnalysis Take();
 
     struct State;

@@ -91,7 +91,11 @@ std::string Project::ProjectName() const {
 }
 
 Project::Load Project::LoadListing(const std::function<void()>& pump) {
-    pendingCalls_.reset(); // it reads the lines
+    // A graph nobody took (a listing without routines) reads the lines.
+    while (pendingCalls_ && !pendingCalls_->WaitFor(5))
+        if (pump)
+            pump();
+    pendingCalls_.reset();
     if (ListFileName().empty() || !PathExists(ListFileName()))
         return Load::Missing;
     // The marks come with the split, so that the analysis visits only the
@@ -165,16 +169,20 @@ bool Project::Analyze(const AnalysisHooks& hooks, std::function<void()> pump, Ru
         if (hooks.afterRoutines)
             hooks.afterRoutines(units);
     };
-    if (calls == RunCalls::Analyse)
+    CallsBeside* started = nullptr; // this analysis' own, whatever a pump runs
+    if (calls == RunCalls::Analyse) {
         pendingCalls_ = std::make_unique<CallsBeside>(lines_, deviceName_, result.Items);
+        started = pendingCalls_.get();
+    }
     try {
         result.HasRoutines = analyzer.Run(own);
     } catch (...) {
-        pendingCalls_.reset();
+        if (started && pendingCalls_.get() == started)
+            pendingCalls_.reset();
         throw;
     }
-    if (pendingCalls_)
-        pendingCalls_->ItemsComplete();
+    if (started && pendingCalls_.get() == started)
+        started->ItemsComplete();
     currentComplete_ = true;
     return result.HasRoutines;
 }

@@ -93,11 +93,14 @@ void TForm1::ShowUnitItems() {
             showTable(*StringGrid1, itemRows_);
             throw;
         }
-        // A large listing's order takes a while: the window answers before
-        // the rows are written.
-        TMessagePump(20, 1)();
-        if (reloadedMeanwhile())
-            return;
+        // A large listing's order takes a while: a reload answers before
+        // the rows are written. Only then: the rows and the grid differ until
+        // they are, and a busy window takes no clicks on them.
+        if (busy_) {
+            TMessagePump(20, 1)();
+            if (reloadedMeanwhile())
+                return;
+        }
         showTable(*StringGrid1, itemRows_);
         Label6->SetCaption(IntToStr(StringGrid1->RowCount() - 1) + " Routines / Constants");
         Screen.SetCursor(TCursor::crDefault);
