@@ -482,17 +482,23 @@ private:
     }
 
 #if defined(__SSE2__)
+    // Where a text of at most 64 bytes can be read sixteen bytes at a time:
+    // in place where the listing's text (up to limit) goes on that far, else
+    // from copy.
+    static const char* readable(std::string_view text, const char* limit, char (&copy)[64]) {
+        if (limit - text.data() >= 64)
+            return text.data();
+        std::memset(copy, 0, sizeof copy);
+        std::memcpy(copy, text.data(), text.size());
+        return copy;
+    }
+
     // The same as the loop over the characters, for a text of at most 64
     // bytes, its characters sorted sixteen at a time.
     void names(std::string_view text, const char* limit) {
         const std::size_t size = text.size();
         alignas(16) char copy[64];
-        const char* bytes = text.data();
-        if (limit - bytes < 64) {
-            std::memset(copy, 0, sizeof copy);
-            std::memcpy(copy, bytes, size);
-            bytes = copy;
-        }
+        const char* bytes = readable(text, limit, copy);
         std::uint64_t nameMask = 0, digitMask = 0;
         const auto inRange = [](__m128i b, char lo, char hi) {
             return _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(static_cast<char>(lo - 1))),
@@ -620,12 +626,7 @@ private:
     bool shortComment(std::string_view line, std::string_view trimmed, const char* limit) {
         const std::size_t size = line.size();
         alignas(16) char copy[64];
-        const char* bytes = line.data();
-        if (limit - bytes < 64) {
-            std::memset(copy, 0, sizeof copy);
-            std::memcpy(copy, bytes, size);
-            bytes = copy;
-        }
+        const char* bytes = readable(line, limit, copy);
         std::uint64_t dots = 0, commas = 0, questions = 0;
         for (std::size_t at = 0; at < size; at += 16) {
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
