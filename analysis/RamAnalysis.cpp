@@ -1,6 +1,7 @@
 #include "RamAnalysis.h"
 
 #include "analysis/ListingAnalysis.h"
+#include "analysis/NameIndex.h"
 #include "platform/core/SysUtils.h"
 
 #include <algorithm>
@@ -183,9 +184,13 @@ struct Routine {
 };
 
 // Routine labels to units, from the ROM analysis' items: one text for all
-// labels and a table of slots open to probing, as the code scan looks up
-// every routine's label and a large project has tens of thousands.
+// labels and a NameIndex over them, as the code scan looks up every
+// routine's label and a large project has tens of thousands.
 class RoutineIndex {
+    auto labelOf() const {
+        return [this](std::uint32_t n) { return routines_[n].label; };
+    }
+
 public:
     // pump runs every few routines.
     RoutineIndex(const ROMItems& items, UnitTable& units, const std::function<void()>& pump) {
@@ -201,7 +206,7 @@ public:
             }
         text_.reserve(bytes); // never grows past it: the labels point into it
         routines_.reserve(most);
-        slots_.assign(std::bit_ceil(std::max<std::size_t>(most * 2, 16)), Slot{});
+        byLabel_.Reserve(most);
         struct Maybe {
             const ROMItem* item;
             int unit;
@@ -232,15 +237,8 @@ public:
     }
 
     const Routine* Find(std::string_view label) const {
-        const std::size_t hash = std::hash<std::string_view>{}(label);
-        for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
-            const Slot& slot = slots_[at];
-            if (slot.routine == NoRoutine)
-                return nullptr;
-            if (slot.hash == static_cast<std::uint32_t>(hash) &&
-                routines_[slot.routine].label == label)
-                return &routines_[slot.routine];
-        }
+        const std::uint32_t found = byLabel_.Find(label, labelOf());
+        return found == NameIndex::None ? nullptr : &routines_[found];
     }
 
     // The routine labelled text, with or without one leading "_".
@@ -264,37 +262,21 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t NoRoutine = UINT32_MAX;
-    struct Slot {
-        std::uint32_t hash = 0; // its low half, to pass most others by
-        std::uint32_t routine = NoRoutine;
-    };
-
     // The label unit + name, unless one of that label came first.
     void add(std::string_view unit, std::string_view name, int id) {
         const std::size_t from = text_.size();
         text_.append(unit).append(name);
-        const std::string_view label(text_.data() + from, unit.size() + name.size());
-        const std::size_t hash = std::hash<std::string_view>{}(label);
-        for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
-            Slot& slot = slots_[at];
-            if (slot.routine == NoRoutine) {
-                slot = {static_cast<std::uint32_t>(hash),
-                        static_cast<std::uint32_t>(routines_.size())};
-                routines_.push_back({label, id});
-                return;
-            }
-            if (slot.hash == static_cast<std::uint32_t>(hash) &&
-                routines_[slot.routine].label == label) {
-                text_.resize(from);
-                return;
-            }
+        routines_.push_back({std::string_view(text_.data() + from, unit.size() + name.size()), id});
+        const auto added = static_cast<std::uint32_t>(routines_.size() - 1);
+        if (byLabel_.Add(routines_.back().label, added, labelOf()) != added) {
+            routines_.pop_back();
+            text_.resize(from);
         }
     }
 
     std::string text_;
     std::vector<Routine> routines_;
-    std::vector<Slot> slots_;
+    NameIndex byLabel_;
     mutable std::string underscored_;
 };
 
@@ -985,11 +967,7 @@ RamResult AnalyzeRam(const TStringList& lines, std::string_view deviceName,
         if (pump && j % 64 == 0)
             pump();
         const std::string_view line = lines[j];
-        // Most lines begin and end with what trimming keeps.
-        const std::string_view trimmed =
-            !line.empty() && !IsTrimmedCharacter(line.front()) && !IsTrimmedCharacter(line.back())
-                ? line
-                : TrimmedView(line);
+        const std::string_view trimmed = TrimmedView(line);
         if (!trimmed.empty() && trimmed[0] == '/' && trimmed.starts_with("//**") &&
             isHeader(trimmed))
             break; // the code part ends where the location sections begin

@@ -92,9 +92,7 @@ std::string Project::ProjectName() const {
 
 Project::Load Project::LoadListing(const std::function<void()>& pump) {
     // A graph nobody took (a listing without routines) reads the lines.
-    while (pendingCalls_ && !pendingCalls_->WaitFor(5))
-        if (pump)
-            pump();
+    waitForPendingCalls(pump);
     pendingCalls_.reset();
     if (ListFileName().empty() || !PathExists(ListFileName()))
         return Load::Missing;
@@ -218,24 +216,20 @@ const ProjectResult& Project::keepCalls(const std::function<CallAnalysis()>& ana
     return current_;
 }
 
-const ProjectResult& Project::keepPendingCalls(const std::function<void()>& pump) {
+void Project::waitForPendingCalls(const std::function<void()>& pump) {
     // A handler the pump runs may take the graph itself (AnalyzeCalls), or
     // start another analysis: what is pending is looked at anew each time.
     while (pendingCalls_ && !pendingCalls_->WaitFor(5))
         if (pump)
             pump();
+}
+
+const ProjectResult& Project::keepPendingCalls(const std::function<void()>& pump) {
+    waitForPendingCalls(pump);
     if (!pendingCalls_)
         return current_;
     const std::unique_ptr<CallsBeside> calls = std::move(pendingCalls_);
     return keepCalls([&] { return calls->Take(); });
-}
-
-const ProjectResult& Project::AnalyzeCalls() {
-    if (current_.CallsAnalysed || !currentComplete_)
-        return current_;
-    if (pendingCalls_)
-        return keepPendingCalls({});
-    return keepCalls([&] { return ::AnalyzeCalls(lines_, deviceName_, current_.Analysis.Items); });
 }
 
 void Project::startCalls() {
@@ -243,6 +237,10 @@ void Project::startCalls() {
         return;
     pendingCalls_ = std::make_unique<CallsBeside>(lines_, deviceName_, current_.Analysis.Items);
     pendingCalls_->ItemsComplete();
+}
+
+const ProjectResult& Project::AnalyzeCalls() {
+    return AnalyzeCalls({});
 }
 
 const ProjectResult& Project::AnalyzeCalls(const std::function<void()>& pump) {

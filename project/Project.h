@@ -145,6 +145,8 @@ private:
     // Starts the graph of the current result on threads of its own, unless
     // it is known or on its way.
     void startCalls();
+    // Waits for the pending graph, if any, pumping.
+    void waitForPendingCalls(const std::function<void()>& pump);
     // Waits for the pending graph, pumping, and keeps it.
     const ProjectResult& keepPendingCalls(const std::function<void()>& pump);
 

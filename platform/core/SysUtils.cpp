@@ -175,16 +175,6 @@ std::string TrimRight(std::string_view text) {
     return std::string(text.substr(0, e));
 }
 
-std::string_view TrimmedView(std::string_view text) {
-    std::size_t b = 0;
-    std::size_t e = text.size();
-    while (b < e && isTrimmed(text[b]))
-        ++b;
-    while (e > b && isTrimmed(text[e - 1]))
-        --e;
-    return text.substr(b, e - b);
-}
-
 std::string Trim(std::string_view text) {
     return std::string(TrimmedView(text));
 }

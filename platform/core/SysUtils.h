@@ -77,9 +77,18 @@ std::string IntToStr(std::int64_t value);
 // Removes leading and trailing characters of codes 0 to 32.
 std::string Trim(std::string_view text);
 // The same without a new string, and whether a character is trimmed.
-std::string_view TrimmedView(std::string_view text);
 inline bool IsTrimmedCharacter(char c) {
     return static_cast<unsigned char>(c) <= 32;
+}
+// Inline: the scans of a listing trim every line.
+inline std::string_view TrimmedView(std::string_view text) {
+    std::size_t b = 0;
+    std::size_t e = text.size();
+    while (b < e && IsTrimmedCharacter(text[b]))
+        ++b;
+    while (e > b && IsTrimmedCharacter(text[e - 1]))
+        --e;
+    return text.substr(b, e - b);
 }
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
