@@ -316,7 +316,64 @@ private:
 namespace {
 // A text this large without a pump splits in two halves at once.
 constexpr std::size_t worthTwoHalves = std::size_t{8} << 20;
+// A text at hand in whole splits in a part per processor, up to four: past
+// that the memory's speed, not the processors, sets the pace.
+constexpr std::size_t mostParts = 4;
 } // namespace
+
+std::size_t TStringList::splitInParts(std::string_view text, TLineSieve* sieve,
+                                      LargeVector<std::uint32_t>& starts) {
+    const std::size_t parts = std::clamp<std::size_t>(os::ProcessorsAvailable(), 2, mostParts);
+    // Each part after the first begins with the line after its share's first
+    // byte: a LF always ends a line.
+    std::vector<std::size_t> begins{0};
+    for (std::size_t p = 1; p < parts; ++p) {
+        const std::size_t lf = text.find('\n', std::max(begins.back(), text.size() / parts * p));
+        if (lf == std::string_view::npos || lf + 1 >= text.size())
+            break;
+        begins.push_back(lf + 1);
+    }
+    begins.push_back(text.size());
+    const std::size_t later = begins.size() - 2; // the parts on workers of their own
+    std::vector<LargeVector<std::uint32_t>> found(later);
+    std::vector<std::unique_ptr<TLineSieve>> sieves(later);
+    std::vector<const char*> ends(later);
+    std::vector<std::exception_ptr> failed(later);
+    const char* end = nullptr;
+    {
+        std::vector<std::unique_ptr<os::Worker>> workers;
+        workers.reserve(later);
+        const std::function<void()> noPump; // a splitter keeps it by reference
+        for (std::size_t p = 0; p < later; ++p) {
+            sieves[p] = sieve ? sieve->Fork() : nullptr;
+            workers.push_back(std::make_unique<os::Worker>([&, p] {
+                try {
+                    const std::size_t from = begins[p + 1];
+                    const std::size_t to = begins[p + 2];
+                    found[p].reserve((to - from) / 16 + 1);
+                    ends[p] =
+                        LineSplitter(text.substr(0, to), found[p], noPump, sieves[p].get(), from)
+                            .Run();
+                } catch (...) {
+                    failed[p] = std::current_exception();
+                }
+            }));
+        }
+        end = LineSplitter(text.substr(0, begins[1]), starts, noPump, sieve).Run();
+    } // every worker is waited for here, also when the first part fails
+    for (std::size_t p = 0; p < later; ++p) {
+        if (failed[p])
+            std::rethrow_exception(failed[p]);
+        if (end != text.data() + begins[p + 1])
+            break; // a NUL ended the text before this part
+        if (sieve)
+            sieve->Join(*sieves[p], static_cast<std::uint32_t>(starts.size()));
+        starts.insert(starts.end(), found[p].begin(), found[p].end());
+        end = ends[p];
+        ReleaseLargeBuffer(found[p].data(), found[p].capacity() * sizeof(std::uint32_t));
+    }
+    return static_cast<std::size_t>(end - text.data());
+}
 
 std::size_t TStringList::split(std::string_view text, const std::function<void()>& pump,
                                TLineSieve* sieve, const TextArrival* arrival) {
@@ -337,22 +394,23 @@ std::size_t TStringList::split(std::string_view text, const std::function<void()
             arrival = nullptr;
         }
     };
-    // With a pump, only arriving bytes are split in halves: the first half
-    // pumps as it goes, and the wait for the second too.
+    // Arriving bytes are split in halves, with a pump too: the first half
+    // pumps as it goes, and the wait for the second too. A text at hand
+    // without a pump is split in parts.
     std::size_t lf = std::string_view::npos;
-    if (text.size() >= worthTwoHalves && (!pump || arrival)) {
-        if (arrival) {
-            early = middle + std::min(std::size_t{64} << 10, text.size() - middle);
-            (*arrival)(middle, early, ignore);
-            lf = text.substr(0, early).find('\n', middle);
-        }
+    if (text.size() >= worthTwoHalves && arrival) {
+        early = middle + std::min(std::size_t{64} << 10, text.size() - middle);
+        (*arrival)(middle, early, ignore);
+        lf = text.substr(0, early).find('\n', middle);
         if (lf == std::string_view::npos) {
             allArrive();
             lf = text.find('\n', middle);
         }
     }
     const char* end = nullptr;
-    if (lf != std::string_view::npos && lf + 1 < text.size()) {
+    if (text.size() >= worthTwoHalves && !pump && !arrival)
+        end = text.data() + splitInParts(text, sieve, starts);
+    else if (lf != std::string_view::npos && lf + 1 < text.size()) {
         LargeVector<std::uint32_t> second;
         std::unique_ptr<TLineSieve> secondSieve = sieve ? sieve->Fork() : nullptr;
         const char* secondEnd = nullptr;
@@ -611,10 +669,6 @@ os::File OpenForReading(const std::string& path, os::Writers writers) {
 std::string ReadWholeFile(const std::string& path, os::Writers writers,
                           const std::function<void()>& pump) {
     return ReadAll(OpenForReading(path, writers), pump, path);
-}
-
-FileHolding BestHolding() {
-    return os::LargePagesOffered() ? FileHolding::Pages : FileHolding::Mapped;
 }
 
 TFileText HoldWholeFile(const std::string& path, os::Writers writers, FileHolding wanted) {

@@ -47,11 +47,6 @@ public:
 // they are held (see os::MapForReading).
 enum class FileHolding { Read, Pages, Mapped };
 
-// How a large file that is looked at many times is best held: on large pages
-// where the system gives them, as one read's copy costs less than a walk
-// through 4 KiB pages at every later look; mapped elsewhere, without a copy.
-FileHolding BestHolding();
-
 // A whole file's bytes, held as HoldWholeFile could.
 class TFileText {
 public:
@@ -81,7 +76,7 @@ private:
 // can be: pages for a regular file that is not empty, a mapping for one that
 // can be mapped; it is read otherwise. Raises EInOutError as ReadWholeFile does.
 TFileText HoldWholeFile(const std::string& path, os::Writers writers = os::Writers::Allowed,
-                        FileHolding wanted = BestHolding());
+                        FileHolding wanted = FileHolding::Mapped);
 
 class TStringList {
 public:
@@ -128,7 +123,8 @@ public:
     // and then, a file not on pages is read as ReadWholeFile reads it, never
     // mapped. Raises EInOutError as HoldWholeFile does.
     void LoadWholeFile(const std::string& path, os::Writers writers, TLineSieve* sieve = nullptr,
-                       FileHolding wanted = BestHolding(), const std::function<void()>& pump = {});
+                       FileHolding wanted = FileHolding::Mapped,
+                       const std::function<void()>& pump = {});
 
     // Sifts the lines as they stand (see TLineSieve).
     void Sift(TLineSieve& sieve) const;
@@ -165,6 +161,10 @@ private:
     // With arrival, text's bytes are still to come.
     std::size_t split(std::string_view text, const std::function<void()>& pump, TLineSieve* sieve,
                       const TextArrival* arrival = nullptr);
+    // split's way for a large text at hand without a pump: a part per
+    // processor at once, joined in order into starts; returns the length split.
+    static std::size_t splitInParts(std::string_view text, TLineSieve* sieve,
+                                    LargeVector<std::uint32_t>& starts);
     // Holds text, whose first length bytes were split, for as long as the lines.
     void hold(std::shared_ptr<const TFileText> text, std::size_t length);
     // Makes the text the list's own, for a change.

@@ -197,6 +197,9 @@ private:
 // Whether the system puts a buffer that asks for them on large pages.
 bool LargePagesOffered();
 
+// How many processors this process may run on at once (at least 1).
+unsigned ProcessorsAvailable();
+
 // Whether writing to path would be refused for its own sake: a read-only
 // file (also for the superuser, whom POSIX access checks never refuse).
 bool IsReadOnly(const std::string& path);

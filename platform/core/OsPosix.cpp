@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <new>
+#include <sched.h>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -213,6 +214,18 @@ void* TakePages(std::size_t bytes, PageTail tail) {
 
 void GivePagesBack(void* data, std::size_t bytes) {
     ::munmap(data, takenLength(bytes));
+}
+
+unsigned ProcessorsAvailable() {
+#if defined(__linux__)
+    // The affinity mask, not the machine: a container or taskset may allow fewer.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&allowed));
+#endif
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<unsigned>(online) : 1u;
 }
 
 bool LargePagesOffered() {

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <limits>
@@ -371,6 +372,14 @@ void GivePagesBack(void* data, std::size_t) {
 
 bool LargePagesOffered() {
     return false;
+}
+
+unsigned ProcessorsAvailable() {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process != 0)
+        return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
+    return 1;
 }
 
 bool IsReadOnly(const std::string& path) {

@@ -285,16 +285,22 @@ TEST(StringList, LargeTextsSplitInHalvesAsInOnePiece) {
         const char* ends[] = {"\n", "\r\n", "\r", "\r\r\n"};
         text += ends[next(4)];
     }
-    // A line across the middle longer than the first look after it.
+    // A line across the middle longer than the first look after it; lines
+    // across the quarters, where a text at hand is split in parts, longer
+    // than a quarter too.
     std::string longMiddle = text;
     longMiddle.replace(longMiddle.size() / 2 - 1000, 100000, 100000, 'y');
+    std::string longQuarters = text;
+    longQuarters.replace(longQuarters.size() / 4 - 10, 20, 20, 'y');
+    longQuarters.replace(longQuarters.size() / 2, longQuarters.size() / 3, longQuarters.size() / 3,
+                         'z');
     const struct {
         std::string text;
         std::size_t nul;
-    } cases[] = {{text, std::string::npos},
-                 {text, text.size() / 4},
-                 {text, text.size() * 3 / 4},
-                 {longMiddle, std::string::npos}};
+    } cases[] = {{text, std::string::npos},       {text, text.size() / 4},
+                 {text, text.size() * 3 / 8},     {text, text.size() * 5 / 8},
+                 {text, text.size() * 3 / 4},     {text, text.size() - 2},
+                 {longMiddle, std::string::npos}, {longQuarters, std::string::npos}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nul);
         std::string withNul = c.text;
@@ -303,7 +309,7 @@ TEST(StringList, LargeTextsSplitInHalvesAsInOnePiece) {
         TStringList whole;
         whole.SetText(withNul, [] {});
         TStringList halves;
-        halves.SetText(withNul); // no pump: split in two halves
+        halves.SetText(withNul); // no pump: split in parts
         ASSERT_EQ(halves.Count(), whole.Count());
         EXPECT_TRUE(halves == whole);
         EXPECT_EQ(halves.Text(), whole.Text());
