@@ -1030,8 +1030,7 @@ ReportTables BuildTables(const ProjectResult& run, std::uint8_t moduleOrder, std
     SortTable(tables.Modules, moduleOrder, RowLimits::None);
     if (run.Analysis.Items.empty())
         return tables;
-    AddItemRows(tables.Items, run.Analysis.Items, selection, RowLimits::None);
-    SortTable(tables.Items, itemOrder, RowLimits::None);
+    AddSortedItemRows(tables.Items, run.Analysis.Items, selection, itemOrder);
     return tables;
 }
 
