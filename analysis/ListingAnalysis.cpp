@@ -189,15 +189,11 @@ std::string UnitNameOf(std::string_view line, std::string_view sourceExt) {
 }
 
 std::string DisplayName(const ROMItem& item, const std::string& selection) {
-    return std::string(DisplayNameView(item, selection));
-}
-
-std::string_view DisplayNameView(const ROMItem& item, std::string_view selection) {
-    std::string_view name = item.RoutineName.empty() ? item.ConstantName : item.RoutineName;
+    std::string name = item.RoutineName.empty() ? item.ConstantName : item.RoutineName;
     if (!selection.empty() && name.starts_with(selection))
-        name.remove_prefix(selection.size());
+        name.erase(0, selection.size());
     if (!name.empty() && name.front() == '_')
-        name.remove_prefix(1);
+        name.erase(0, 1);
     return name;
 }
 

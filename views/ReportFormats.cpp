@@ -1030,7 +1030,8 @@ ReportTables BuildTables(const ProjectResult& run, std::uint8_t moduleOrder, std
     SortTable(tables.Modules, moduleOrder, RowLimits::None);
     if (run.Analysis.Items.empty())
         return tables;
-    AddSortedItemRows(tables.Items, run.Analysis.Items, selection, itemOrder);
+    AddItemRows(tables.Items, run.Analysis.Items, selection, RowLimits::None);
+    SortTable(tables.Items, itemOrder, RowLimits::None);
     return tables;
 }
 

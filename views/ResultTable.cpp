@@ -90,17 +90,6 @@ ResultTable ModuleTable(const std::vector<ModuleItem>& modules) {
     return table;
 }
 
-namespace {
-ResultRow itemRow(const ROMItem& item, const std::string& selection) {
-    return {DisplayName(item, selection),
-            item.Address,
-            AddressValue(item.Address),
-            item.Size,
-            item.UnitName,
-            item.RoutineName.empty() ? 'C' : 'R'};
-}
-} // namespace
-
 void AddItemRows(ResultTable& table, const ROMItems& items, const std::string& selection,
                  RowLimits limits) {
     const bool grid = limits == RowLimits::Grid;
@@ -115,7 +104,9 @@ void AddItemRows(ResultTable& table, const ROMItems& items, const std::string& s
     for (const ROMItem& item : items) {
         if (!all && item.UnitName != selection)
             continue;
-        table.Rows.push_back(itemRow(item, selection));
+        table.Rows.push_back({DisplayName(item, selection), item.Address,
+                              AddressValue(item.Address), item.Size, item.UnitName,
+                              item.RoutineName.empty() ? 'C' : 'R'});
         // Grid rows are counted in 16 bits, the header row included.
         if (grid && table.Rows.size() == MaxGridRow)
             throw EIntOverflow();
@@ -131,75 +122,11 @@ int compareBytes(std::string_view a, std::string_view b) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// The rows of a table as the sorter sees them.
-class TableRows {
-public:
-    explicit TableRows(const std::vector<ResultRow>& rows) : rows_(rows) {}
-    std::size_t Count() const { return rows_.size(); }
-    std::string_view Name(std::size_t r) const { return rows_[r].Name; }
-    std::uint32_t Size(std::size_t r) const { return rows_[r].Size; }
-    std::string_view Text(std::size_t r, Column column, std::string& cell) const {
-        const ResultRow& row = rows_[r];
-        switch (column) {
-        case Column::Name:
-            return row.Name;
-        case Column::Address:
-            return row.AddressText;
-        case Column::Unit:
-            return row.Unit;
-        default:
-            return cell = CellText(row, column);
-        }
-    }
-
-private:
-    const std::vector<ResultRow>& rows_;
-};
-
-// The items a selection shows, as the rows AddItemRows makes of them would
-// be seen, before any row is made.
-class SelectedItems {
-public:
-    SelectedItems(const ROMItems& items, const std::string& selection)
-        : items_(items), selection_(selection) {
-        const bool all = selection == AllModules;
-        picked_.reserve(all ? items.size() : 0);
-        for (std::size_t i = 0; i < items.size(); ++i)
-            if (all || items[i].UnitName == selection)
-                picked_.push_back(static_cast<std::uint32_t>(i));
-    }
-    std::size_t Count() const { return picked_.size(); }
-    const ROMItem& Item(std::size_t r) const { return items_[picked_[r]]; }
-    std::string_view Name(std::size_t r) const { return DisplayNameView(Item(r), selection_); }
-    std::uint32_t Size(std::size_t r) const { return Item(r).Size; }
-    std::string_view Text(std::size_t r, Column column, std::string& cell) const {
-        const ROMItem& item = Item(r);
-        switch (column) {
-        case Column::Name:
-            return Name(r);
-        case Column::Address:
-            return item.Address;
-        case Column::Unit:
-            return item.UnitName;
-        case Column::Type:
-            return item.RoutineName.empty() ? "C" : "R";
-        case Column::Size:
-            return cell = IntToStr(item.Size);
-        }
-        return {};
-    }
-
-private:
-    const ROMItems& items_;
-    const std::string& selection_;
-    std::vector<std::uint32_t> picked_;
-};
-
 // Sorts a permutation of the rows with exactly the compare and exchange
 // sequence of the classic partitioning, then moves the rows once. Positions
 // are grid rows (the header is row 0), which are 16-bit. Each position holds
 // its row's keys, so that a comparison reads two neighbours in memory.
-template <typename Rows> class Sorter {
+class Sorter {
     struct Key {
         // By size the size; else the folded text's first eight bytes as one
         // number that orders as they do, padded with 0 so that a shorter text
@@ -212,24 +139,34 @@ template <typename Rows> class Sorter {
     };
 
 public:
-    Sorter(const Rows& rows, Column column, bool grid)
-        : rows_(rows), bySize_(column == Column::Size), grid_(grid), keys_(rows.Count() + 1) {
+    Sorter(ResultTable& table, Column column, bool grid)
+        : table_(table), bySize_(column == Column::Size), grid_(grid),
+          keys_(table.Rows.size() + 1) {
         if (!bySize_) {
             // The folded texts one after another in one string: no string per row.
-            foldedAt_.reserve(rows.Count() + 1);
-            folded_.reserve(rows.Count() * 16);
+            foldedAt_.reserve(table.Rows.size() + 1);
+            folded_.reserve(table.Rows.size() * 16);
             foldedAt_.push_back(0);
         }
         std::string cell;
-        for (std::size_t r = 0; r < rows.Count(); ++r) {
+        for (std::size_t r = 0; r < table.Rows.size(); ++r) {
+            const ResultRow& row = table.Rows[r];
             Key& key = keys_[r + 1];
             key.row = r;
-            key.name = prefixKey(rows.Name(r));
+            key.name = prefixKey(row.Name);
             if (bySize_) {
-                key.first = rows.Size(r);
+                key.first = row.Size;
                 continue;
             }
-            const std::string_view text = rows.Text(r, column, cell);
+            std::string_view text;
+            if (column == Column::Name)
+                text = row.Name;
+            else if (column == Column::Address)
+                text = row.AddressText;
+            else if (column == Column::Unit)
+                text = row.Unit;
+            else
+                text = cell = CellText(row, column);
             for (char c : text)
                 folded_ += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
             foldedAt_.push_back(folded_.size());
@@ -278,8 +215,9 @@ public:
         else
             result = compareBytes(folded(x.row), folded(y.row));
         if (result == 0)
-            result = x.name != y.name ? (x.name < y.name ? -1 : 1)
-                                      : compareBytes(rows_.Name(x.row), rows_.Name(y.row));
+            result = x.name != y.name
+                         ? (x.name < y.name ? -1 : 1)
+                         : compareBytes(table_.Rows[x.row].Name, table_.Rows[y.row].Name);
         return result;
     }
 
@@ -326,7 +264,8 @@ public:
 
     // Puts the rows where the exchanges so far have taken them, in place:
     // each cycle of the permutation moves its rows once, through one spare row.
-    void Apply(std::vector<ResultRow>& rows) {
+    void Apply() {
+        std::vector<ResultRow>& rows = table_.Rows;
         for (std::size_t start = 0; start < rows.size(); ++start) {
             if (keys_[start + 1].row == start)
                 continue;
@@ -343,9 +282,6 @@ public:
         }
     }
 
-    // The row at a position (from 1) in the order found.
-    std::size_t RowAt(std::size_t position) const { return keys_[position].row; }
-
 private:
     // CheckedU16, called only to raise its error: it is asked twice per
     // comparison.
@@ -354,7 +290,7 @@ private:
             CheckedU16(position);
     }
 
-    const Rows& rows_;
+    ResultTable& table_;
     bool bySize_;
     bool grid_;
     std::vector<Key> keys_; // by position; position 0 is the header's
@@ -379,38 +315,16 @@ void SortTable(ResultTable& table, std::uint8_t index, RowLimits limits) {
         throw ERangeError();
     if (table.Rows.empty())
         return;
-    const TableRows rows(table.Rows);
-    Sorter<TableRows> sorter(rows, table.Columns[index], limits == RowLimits::Grid);
+    Sorter sorter(table, table.Columns[index], limits == RowLimits::Grid);
     if (sorter.SortDistinct()) {
-        sorter.Apply(table.Rows);
+        sorter.Apply();
         return;
     }
     try {
         sorter.QuickSortRows(1, static_cast<int>(table.Rows.size()));
     } catch (...) {
-        sorter.Apply(table.Rows); // rows exchanged before an error stay where they went
+        sorter.Apply(); // rows exchanged before an error stay where they went
         throw;
     }
-    sorter.Apply(table.Rows);
-}
-
-void AddSortedItemRows(ResultTable& table, const ROMItems& items, const std::string& selection,
-                       std::uint8_t index) {
-    if (index >= table.Columns.size())
-        throw ERangeError();
-    if (table.Rows.empty()) {
-        // Where no two rows are equal the order is known before the rows are
-        // made: each is made once, in its place.
-        const SelectedItems picked(items, selection);
-        Sorter<SelectedItems> sorter(picked, table.Columns[index], false);
-        if (sorter.SortDistinct()) {
-            table.Rows.reserve(picked.Count());
-            AdviseLargeBuffer(table.Rows.data(), table.Rows.capacity() * sizeof(ResultRow));
-            for (std::size_t position = 1; position <= picked.Count(); ++position)
-                table.Rows.push_back(itemRow(picked.Item(sorter.RowAt(position)), selection));
-            return;
-        }
-    }
-    AddItemRows(table, items, selection, RowLimits::None);
-    SortTable(table, index, RowLimits::None);
+    sorter.Apply();
 }

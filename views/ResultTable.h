@@ -68,10 +68,5 @@ void AddItemRows(ResultTable& table, const ROMItems& items, const std::string& s
 // RowLimits::Grid for a row position beyond 65535.
 void SortTable(ResultTable& table, std::uint8_t index, RowLimits limits = RowLimits::Grid);
 
-// AddItemRows and then SortTable, both without RowLimits, in one: where no
-// two rows are equal, the rows are made in their order.
-void AddSortedItemRows(ResultTable& table, const ROMItems& items, const std::string& selection,
-                       std::uint8_t index);
-
 // An address text as a number: "$" or "0x" hex, or decimal.
 std::optional<std::uint32_t> AddressValue(std::string_view text);

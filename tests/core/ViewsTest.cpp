@@ -333,39 +333,3 @@ TEST(TextReport, WidthsBeyondEightBitsAreRangeErrors) {
     EXPECT_THROW(BuildTableReport(tall, "t"), ERangeError);
     EXPECT_EQ(BuildTableReport(tall, "t", false).size(), 65538u + 4) << "reports of our own";
 }
-
-// Rows made in their order are the rows made and then ordered: every column,
-// all items or one unit's, names that need the selection and "_" taken off,
-// with no two rows equal and with equal ones (which take the classic way).
-TEST(GridOrdering, ItemRowsMadeInTheirOrderAsOrderedAfterwards) {
-    std::mt19937 random(7);
-    for (int round = 0; round < 200; ++round) {
-        const bool equalRows = round % 2 == 1;
-        ROMItems items;
-        const int n = static_cast<int>(random() % 60);
-        for (int i = 0; i < n; ++i) {
-            ROMItem& item = items.emplace_back();
-            const std::string unit = std::string("Unit") + "ab"[random() % 2];
-            std::string name =
-                (random() % 3 == 0 ? "_" : "") + (random() % 2 ? unit : std::string()) +
-                std::string(1, "aAbB_"[random() % 5]) + (equalRows ? "" : "_" + std::to_string(i));
-            (random() % 3 ? item.RoutineName : item.ConstantName) = name;
-            item.UnitName = random() % 5 ? unit : "";
-            item.Address =
-                random() % 2 ? "$" + std::to_string(random() % 50) : "1" + std::to_string(i);
-            item.Size = static_cast<std::uint32_t>(random() % (equalRows ? 3 : 1000));
-        }
-        for (const std::string& selection : {std::string(AllModules), std::string("Unita")})
-            for (std::uint8_t column = 0; column < 5; ++column) {
-                ResultTable afterwards{ItemColumns, {}};
-                AddItemRows(afterwards, items, selection, RowLimits::None);
-                SortTable(afterwards, column, RowLimits::None);
-                ResultTable inOrder{ItemColumns, {}};
-                AddSortedItemRows(inOrder, items, selection, column);
-                ASSERT_EQ(TableCells(inOrder), TableCells(afterwards))
-                    << "round " << round << ", " << selection << ", column " << int(column);
-            }
-    }
-    ResultTable table{ItemColumns, {}};
-    EXPECT_THROW(AddSortedItemRows(table, {}, std::string(AllModules), 5), ERangeError);
-}
