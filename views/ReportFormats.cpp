@@ -16,6 +16,10 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -290,8 +294,26 @@ void neutralizeText(std::string& bytes) {
                                                      : static_cast<char>(b);
         return table;
     }();
-    for (char& c : bytes)
-        c = shown[static_cast<unsigned char>(c)];
+    // Sixteen bytes at a time where none of them is a control byte or
+    // beyond ASCII, which nearly all of a report is.
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i del = _mm_set1_epi8(0x7F);
+    for (; at + 16 <= bytes.size(); at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+        // Signed: a byte beyond ASCII is below the space too.
+        const __m128i below =
+            _mm_andnot_si128(_mm_cmpeq_epi8(block, lf), _mm_cmplt_epi8(block, space));
+        if (_mm_movemask_epi8(_mm_or_si128(below, _mm_cmpeq_epi8(block, del))) == 0)
+            continue;
+        for (std::size_t i = at; i < at + 16; ++i)
+            bytes[i] = shown[static_cast<unsigned char>(bytes[i])];
+    }
+#endif
+    for (; at < bytes.size(); ++at)
+        bytes[at] = shown[static_cast<unsigned char>(bytes[at])];
     // Where a "'" goes, gathered first: one copy for them all, however many.
     std::vector<std::size_t> quoted;
     for (std::size_t line = 0; line < bytes.size();) {

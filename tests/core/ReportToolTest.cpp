@@ -1403,6 +1403,9 @@ TEST(ReportTool, HostileNamesStayData) {
                   {"::error::boom", "", 2},
                   {"##vso[task.complete]", "", 2},
                   {"tab\there", "", 2},
+                  {"gap\x81\x8d\x8f\x90\x9d!", "", 2},
+                  {"rub\x7fout", "", 2},
+                  {"caf\xe9", "", 2},
                   {"ok", "", 2}};
     const std::string project = writeBuild(dir.File("names"), "Names", b);
 
@@ -1417,6 +1420,12 @@ TEST(ReportTool, HostileNamesStayData) {
         EXPECT_TRUE(contains(text, "\n?]0;title?! ")) << text;
         EXPECT_TRUE(contains(text, "\n'::error::boom ")) << text;
         EXPECT_TRUE(contains(text, "\n'##vso[task.complete] ")) << text;
+        // The bytes Windows-1252 leaves undefined would be C1 controls.
+        EXPECT_TRUE(contains(text, "\ngap\?\?\?\?\?! ")) << text;
+        EXPECT_TRUE(contains(text, "\nrub?out ")) << text;
+        EXPECT_TRUE(contains(text, std::string("\ncaf") +
+                                       (encoding == std::string("utf-8") ? "\xc3\xa9 " : "\xe9 ")))
+            << text;
         for (std::size_t line = 0; line < text.size(); line = text.find('\n', line) + 1) {
             const std::size_t start = text.find_first_not_of(' ', line);
             EXPECT_NE(text.substr(start, 2), "::") << text.substr(line, 40);
