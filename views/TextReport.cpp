@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 
 namespace {
 
@@ -42,39 +41,25 @@ void layOut(std::size_t rows, std::size_t columns, Cell&& cell, const std::strin
 
     emit(std::string_view(title));
     emit(std::string_view(dashes));
-    if (out && !narrowWidths) {
-        // Straight into the report, into room taken at once: a column's text
-        // always starts past the one before it, as every width leaves three
-        // blanks, and no line is longer than the last column's end.
-        std::size_t used = out->size();
-        out->resize(used + rows * ((w.empty() ? 0 : w.back()) + 1) + dashes.size() + 1);
-        char* const report = out->data();
-        for (std::size_t r = 0; r < rows; ++r) {
-            const std::size_t begin = used;
+    std::string line;
+    for (std::size_t r = 0; r < rows; ++r) {
+        if (out && !narrowWidths) {
+            // Straight into the report: a column's text always starts past
+            // the one before it, as every width leaves three blanks.
+            const std::size_t begin = out->size();
             for (std::size_t c = 0; c < columns; ++c) {
                 const std::string_view text = cell(r, c);
                 const std::size_t start = c == 0 ? 0 : w[c - 1] - 1;
-                if (used - begin < start) {
-                    std::memset(report + used, ' ', start - (used - begin));
-                    used = begin + start;
-                }
-                if (!text.empty())
-                    std::memcpy(report + used, text.data(), text.size());
-                used += text.size();
+                const std::size_t have = out->size() - begin;
+                if (have < start)
+                    out->append(start - have, ' ');
+                out->append(text);
             }
-            report[used++] = '\n';
-            if (r == 0) {
-                std::memcpy(report + used, dashes.data(), dashes.size());
-                used += dashes.size();
-                report[used++] = '\n';
-            }
+            *out += '\n';
+            if (r == 0)
+                emit(std::string_view(dashes));
+            continue;
         }
-        out->resize(used);
-        emit(std::string_view(dashes));
-        return;
-    }
-    std::string line;
-    for (std::size_t r = 0; r < rows; ++r) {
         line.clear();
         for (std::size_t c = 0; c < columns; ++c) {
             const std::string_view text = cell(r, c);
