@@ -273,13 +273,25 @@ void TNameList::Reserve(std::size_t names) {
     }
 }
 
+std::uint32_t TNameList::HashOf(std::string_view name) {
+    return foldedHash(name);
+}
+
+void TNameList::Prefetch(std::uint32_t hash) const {
+    if (!slots_.empty())
+        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+}
+
 void TNameList::Add(std::string_view name) {
+    Add(name, lookup_ == Lookup::Linear ? 0 : foldedHash(name));
+}
+
+void TNameList::Add(std::string_view name, std::uint32_t hash) {
     if (lookup_ == Lookup::Linear) {
         linear_.Add(name);
     } else {
         if (entries_.size() * 8 >= slots_.size() * 5)
             grow(entries_.size() + 1);
-        const std::uint32_t hash = foldedHash(name);
         std::size_t slot = 0;
         if (find(name, hash, slot) < 0) { // only a name's first entry is found
             entries_.push_back({static_cast<std::uint32_t>(folded_.size()),
@@ -293,6 +305,33 @@ void TNameList::Add(std::string_view name) {
         }
     }
     ++count_;
+}
+
+int TNameList::IndexOf(std::string_view name, std::size_t& cursor) const {
+    if (lookup_ == Lookup::Linear)
+        return linear_.IndexOf(name);
+    // Each folded name has one entry, its first: a match there is the match.
+    if (cursor < entries_.size()) {
+        const Entry& e = entries_[cursor];
+        if (e.length == name.size()) {
+            const FoldTable& table = foldTable();
+            const char* folded = folded_.data() + e.offset;
+            std::size_t i = 0;
+            while (i < name.size() && fold(table, name[i]) == static_cast<unsigned char>(folded[i]))
+                ++i;
+            if (i == name.size()) {
+                ++cursor;
+                return e.index;
+            }
+        }
+    }
+    if (slots_.empty())
+        return -1;
+    std::size_t slot = 0;
+    const int found = find(name, foldedHash(name), slot);
+    if (found >= 0)
+        cursor = slots_[slot].entry; // the entry after the one found
+    return found;
 }
 
 int TNameList::IndexOf(std::string_view name) const {
@@ -381,6 +420,22 @@ SectionBounds TListingAnalyzer::Find(std::string_view header) {
 }
 
 void TListingAnalyzer::LocationStage(SectionBounds section, ItemKind kind) {
+    // Each name is added a few items after its own: its slot in the name
+    // table, which is far from the last one, is asked for when it is found.
+    constexpr std::size_t ahead = 8;
+    std::array<std::pair<std::size_t, std::uint32_t>, ahead> pending{}; // item and hash
+    std::size_t pendingFirst = 0;
+    std::size_t pendingCount = 0;
+    const auto addName = [&](std::size_t item, std::uint32_t hash) {
+        const ROMItem& added = items_[item];
+        names_.Add(kind == ItemKind::Routine ? added.RoutineName : added.ConstantName, hash);
+    };
+    const auto addPending = [&] {
+        const auto [item, hash] = pending[pendingFirst];
+        pendingFirst = (pendingFirst + 1) % ahead;
+        --pendingCount;
+        addName(item, hash);
+    };
     for (std::uint32_t i = section.First; i <= section.Last && i < Count(lines_); ++i) {
         pump();
         const std::string_view line = lines_[i];
@@ -421,8 +476,14 @@ void TListingAnalyzer::LocationStage(SectionBounds section, ItemKind kind) {
         }
         item.UnitName.clear();
         (kind == ItemKind::Routine ? item.ConstantName : item.RoutineName).clear();
-        names_.Add(name);
+        const std::uint32_t hash = TNameList::HashOf(name);
+        names_.Prefetch(hash);
+        if (pendingCount == ahead)
+            addPending();
+        pending[(pendingFirst + pendingCount++) % ahead] = {items_.size() - 1, hash};
     }
+    while (pendingCount > 0)
+        addPending();
 }
 
 void TListingAnalyzer::AddModuleSize(const std::string& name, std::uint32_t size) {
@@ -466,6 +527,7 @@ void TListingAnalyzer::AttributionScan(SectionBounds section, ItemKind kind) {
         pump_ && !marks_ ? nullptr : &marks().Scans[kind == ItemKind::Routine ? 0 : 1];
     std::size_t next = 0;
     std::size_t j = 0;
+    std::size_t cursor = 0; // where the names found so far lead
     while (j < section.First && j < count) {
         if (visits) {
             while (next < visits->size() && (*visits)[next] < j)
@@ -475,9 +537,14 @@ void TListingAnalyzer::AttributionScan(SectionBounds section, ItemKind kind) {
             j = (*visits)[next];
             if (j >= section.First || j >= count)
                 break;
-            // The lines are far apart: ask for one a few visits ahead now.
-            if (next + 8 < visits->size())
-                __builtin_prefetch(lines_.Text().data() + lines_.LineStart((*visits)[next + 8]));
+            // The lines are far apart: ask for those a few visits ahead now,
+            // a label's line and the two after it, where its unit is named.
+            if (next + 16 < visits->size()) {
+                const std::size_t ahead = (*visits)[next + 16];
+                const char* text = lines_.Text().data();
+                for (std::size_t line = ahead; line <= std::min(ahead + 2, count); ++line)
+                    __builtin_prefetch(text + lines_.LineStart(line));
+            }
         }
         pump();
         const std::string_view line = lines_[j];
@@ -494,7 +561,7 @@ void TListingAnalyzer::AttributionScan(SectionBounds section, ItemKind kind) {
         const bool shaped =
             candidate && (kind == ItemKind::Routine ? IsLabelLine(trimmed, name)
                                                     : IsDeclarationLine(trimmed, name));
-        const int k = shaped ? names_.IndexOf(name) : -1;
+        const int k = shaped ? names_.IndexOf(name, cursor) : -1;
         if (k >= 0) {
             if (kind == ItemKind::Routine)
                 ++j;

@@ -70,6 +70,15 @@ public:
     int Count() const { return count_; }
     void Reserve(std::size_t names);
 
+    // The same lookup, first trying the name after the one cursor last found:
+    // names are often looked for in the order they were added.
+    int IndexOf(std::string_view name, std::size_t& cursor) const;
+    // Add in two steps, so that the table's memory can be asked for ahead of
+    // the add: the name's hash, a look at its slot, and the add itself.
+    static std::uint32_t HashOf(std::string_view name);
+    void Prefetch(std::uint32_t hash) const;
+    void Add(std::string_view name, std::uint32_t hash);
+
 private:
     // An open-addressing table of the first entry of each folded name: the
     // folded names lie one after another in one string and the slots in one

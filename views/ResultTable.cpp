@@ -193,8 +193,24 @@ public:
     bool SortDistinct() {
         if (grid_ && keys_.size() > UINT16_MAX)
             return false; // the classic sort raises the grid's range error
-        const auto less = [this](const Key& x, const Key& y) { return compareKeys(x, y) < 0; };
-        std::sort(keys_.begin() + 1, keys_.end(), less);
+        // The leading numbers decide nearly every comparison: compared here,
+        // in line, and the texts only where they are equal.
+        if (bySize_)
+            std::sort(keys_.begin() + 1, keys_.end(), [this](const Key& x, const Key& y) {
+                if (x.first != y.first)
+                    return x.first > y.first; // largest first
+                if (x.name != y.name)
+                    return x.name < y.name;
+                return compareKeys(x, y) < 0;
+            });
+        else
+            std::sort(keys_.begin() + 1, keys_.end(), [this](const Key& x, const Key& y) {
+                if (x.first != y.first)
+                    return x.first < y.first;
+                if (x.second != y.second)
+                    return x.second < y.second;
+                return compareKeys(x, y) < 0;
+            });
         for (std::size_t k = 2; k < keys_.size(); ++k)
             if (compareKeys(keys_[k - 1], keys_[k]) == 0) {
                 std::sort(keys_.begin() + 1, keys_.end(),

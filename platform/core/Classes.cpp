@@ -12,7 +12,7 @@
 #include <exception>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 TStringList::TStringList(std::initializer_list<std::string_view> items) {
@@ -83,6 +83,14 @@ std::vector<std::string> SplitLines(std::string_view text) {
     TStringList lines;
     lines.SetText(std::string(text));
     return lines.Items();
+}
+
+namespace {
+std::atomic<bool> wideSplitAllowed{true};
+} // namespace
+
+void AllowWideLineSplit(bool allowed) {
+    wideSplitAllowed = allowed;
 }
 
 namespace {
@@ -164,70 +172,131 @@ private:
     }
 #endif
 
+    // What a block of sixty-four bytes holds, a bit per byte.
+    struct BlockBits {
+        std::uint64_t lf = 0;
+        std::uint64_t cr = 0;
+        std::uint64_t nuls = 0;
+        std::uint64_t anywhere = 0;
+        std::uint64_t marked = 0;
+        std::uint64_t tabs = 0;
+    };
+
     // The whole blocks of sixty-four bytes before arrived whose next byte has
-    // arrived too: a CR that ends a block looks at it.
-    template <bool sifting> void blocks([[maybe_unused]] std::size_t arrived) {
+    // arrived too: a CR that ends a block looks at it. Thirty-two bytes at a
+    // time where the processor offers it, else sixteen.
+    template <bool sifting> void blocks(std::size_t arrived) {
 #if defined(__SSE2__)
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+        if (wide_) {
+            blocksWide<sifting>(arrived);
+            return;
+        }
+#endif
         std::size_t at = at_;
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i nul = _mm_setzero_si128();
+        const __m128i anywhereByte = _mm_set1_epi8(sifting ? sieve_->Anywhere : '\0');
+        const __m128i markedByte = _mm_set1_epi8(sifting ? sieve_->Marked : '\0');
+        const __m128i tab = _mm_set1_epi8('\t');
         for (; at + 64 <= end_ && at + 64 < arrived; at += 64) {
-            std::uint64_t ends = 0;
-            std::uint64_t nuls = 0;
-            std::uint64_t anywhere = 0;
-            std::uint64_t marked = 0;
-            std::uint64_t tabs = 0;
-            const __m128i lf = _mm_set1_epi8('\n');
-            const __m128i cr = _mm_set1_epi8('\r');
-            const __m128i nul = _mm_setzero_si128();
-            const __m128i anywhereByte = _mm_set1_epi8(sifting ? sieve_->Anywhere : '\0');
-            const __m128i markedByte = _mm_set1_epi8(sifting ? sieve_->Marked : '\0');
-            const __m128i tab = _mm_set1_epi8('\t');
+            BlockBits bits;
 #pragma GCC unroll 4
             for (int part = 0; part < 4; ++part) {
                 const __m128i bytes =
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin_ + at + 16 * part));
-                ends |= bitsOf(bytes, lf, part) | bitsOf(bytes, cr, part);
-                nuls |= bitsOf(bytes, nul, part);
+                bits.lf |= bitsOf(bytes, lf, part);
+                bits.cr |= bitsOf(bytes, cr, part);
+                bits.nuls |= bitsOf(bytes, nul, part);
                 if constexpr (sifting) {
-                    anywhere |= bitsOf(bytes, anywhereByte, part);
-                    marked |= bitsOf(bytes, markedByte, part);
-                    tabs |= bitsOf(bytes, tab, part);
+                    bits.anywhere |= bitsOf(bytes, anywhereByte, part);
+                    bits.marked |= bitsOf(bytes, markedByte, part);
+                    bits.tabs |= bitsOf(bytes, tab, part);
                 }
             }
-            if (nuls != 0) {
-                const std::uint64_t before =
-                    below(static_cast<std::size_t>(std::countr_zero(nuls)));
-                end_ = at + static_cast<std::size_t>(std::countr_zero(nuls));
-                ends &= before;
-                anywhere &= before;
-                marked &= before;
-                tabs &= before;
-            }
-            for (; ends != 0; ends &= ends - 1) {
-                const auto bit = static_cast<std::size_t>(std::countr_zero(ends));
-                const std::size_t stop = at + bit;
-                if (stop < start_)
-                    continue; // the LF of a CR LF
-                if constexpr (sifting) {
-                    // This line's bytes in the block: from its start, or the block's.
-                    const std::uint64_t own = below(bit) & ~below(start_ > at ? start_ - at : 0);
-                    holds_ = open_ | holdsOf(anywhere, marked, tabs, own);
-                }
-                lineEnd<sifting>(stop);
-            }
-            if constexpr (sifting) {
-                // What the line still open holds of this block goes on with it.
-                if (start_ < at + 64) {
-                    const std::uint64_t own = ~below(start_ > at ? start_ - at : 0);
-                    open_ |= holdsOf(anywhere, marked, tabs, own);
-                }
-            }
-            if (nuls != 0) {
+            if (!block<sifting>(at, bits)) {
                 at = end_;
                 break;
             }
         }
         at_ = at;
 #endif
+    }
+
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    [[gnu::target("avx2")]] static std::uint64_t bitsOf(__m256i bytes, __m256i wanted, int half) {
+        return std::uint64_t{static_cast<std::uint32_t>(
+                   _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, wanted)))}
+               << (32 * half);
+    }
+
+    template <bool sifting> [[gnu::target("avx2")]] void blocksWide(std::size_t arrived) {
+        std::size_t at = at_;
+        const __m256i lf = _mm256_set1_epi8('\n');
+        const __m256i cr = _mm256_set1_epi8('\r');
+        const __m256i nul = _mm256_setzero_si256();
+        const __m256i anywhereByte = _mm256_set1_epi8(sifting ? sieve_->Anywhere : '\0');
+        const __m256i markedByte = _mm256_set1_epi8(sifting ? sieve_->Marked : '\0');
+        const __m256i tab = _mm256_set1_epi8('\t');
+        for (; at + 64 <= end_ && at + 64 < arrived; at += 64) {
+            BlockBits bits;
+#pragma GCC unroll 2
+            for (int half = 0; half < 2; ++half) {
+                const __m256i bytes =
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(begin_ + at + 32 * half));
+                bits.lf |= bitsOf(bytes, lf, half);
+                bits.cr |= bitsOf(bytes, cr, half);
+                bits.nuls |= bitsOf(bytes, nul, half);
+                if constexpr (sifting) {
+                    bits.anywhere |= bitsOf(bytes, anywhereByte, half);
+                    bits.marked |= bitsOf(bytes, markedByte, half);
+                    bits.tabs |= bitsOf(bytes, tab, half);
+                }
+            }
+            if (!block<sifting>(at, bits)) {
+                at = end_;
+                break;
+            }
+        }
+        at_ = at;
+    }
+#endif
+
+    // Ends the lines a block ends; false when a NUL in it ends the text.
+    template <bool sifting> [[gnu::always_inline]] bool block(std::size_t at, BlockBits bits) {
+        // The LF of a CR LF ends no line of its own: the CR has ended it.
+        std::uint64_t ends = bits.cr | (bits.lf & ~((bits.cr << 1) | crBefore_));
+        crBefore_ = bits.cr >> 63;
+        if (bits.nuls != 0) {
+            const std::uint64_t before =
+                below(static_cast<std::size_t>(std::countr_zero(bits.nuls)));
+            end_ = at + static_cast<std::size_t>(std::countr_zero(bits.nuls));
+            ends &= before;
+            bits.anywhere &= before;
+            bits.marked &= before;
+            bits.tabs &= before;
+        }
+        for (; ends != 0; ends &= ends - 1) {
+            const auto bit = static_cast<std::size_t>(std::countr_zero(ends));
+            const std::size_t stop = at + bit;
+            if (stop < start_)
+                continue; // the LF of a CR LF split across two blocks' arrival
+            if constexpr (sifting) {
+                // This line's bytes in the block: from its start, or the block's.
+                const std::uint64_t own = below(bit) & ~below(start_ > at ? start_ - at : 0);
+                holds_ = open_ | holdsOf(bits.anywhere, bits.marked, bits.tabs, own);
+            }
+            lineEnd<sifting>(stop);
+        }
+        if constexpr (sifting) {
+            // What the line still open holds of this block goes on with it.
+            if (start_ < at + 64) {
+                const std::uint64_t own = ~below(start_ > at ? start_ - at : 0);
+                open_ |= holdsOf(bits.anywhere, bits.marked, bits.tabs, own);
+            }
+        }
+        return bits.nuls == 0;
     }
 
     // The bytes after the last whole block, and the last line.
@@ -297,8 +366,12 @@ private:
 
     const char* const begin_;
     std::size_t end_;
-    std::size_t at_;    // where the next block begins
-    std::size_t start_; // where the line begun begins
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    const bool wide_ = wideSplitAllowed && __builtin_cpu_supports("avx2");
+#endif
+    std::uint64_t crBefore_ = 0; // whether the byte before the next block is a CR
+    std::size_t at_;             // where the next block begins
+    std::size_t start_;          // where the line begun begins
     LargeVector<std::uint32_t>& starts_;
     const std::size_t first_; // the lines there were before this split
     const std::function<void()>& pump_;

@@ -185,6 +185,11 @@ private:
 // Splits text into lines by the rules of TStringList::SetText.
 std::vector<std::string> SplitLines(std::string_view text);
 
+// Whether a split may read thirty-two bytes at a time where the processor
+// offers it, as it does unless told otherwise: the sixteen-byte way is
+// checked against it.
+void AllowWideLineSplit(bool allowed);
+
 // Reads everything from an open file; raises EInOutError, also past
 // MaxReadableFileSize bytes (naming path). pump, when given, runs between the
 // reads of a large file.

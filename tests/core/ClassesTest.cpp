@@ -31,6 +31,62 @@ TEST(SplitLines, LineEndsAndNul) {
         EXPECT_EQ(SplitLines(c.text), c.lines) << testing::PrintToString(c.text);
 }
 
+// Line ends wherever they fall in the blocks a split reads at once, and
+// across the parts a large text is split in, read either way: the lines a
+// byte-by-byte reading gives.
+TEST(SplitLines, LineEndsInBlocksAndPartsAsByteByByte) {
+    const auto byteByByte = [](std::string_view text) {
+        Lines lines;
+        std::size_t start = 0;
+        std::size_t at = 0;
+        for (; at < text.size() && text[at] != '\0'; ++at)
+            if (text[at] == '\n' || text[at] == '\r') {
+                lines.emplace_back(text.substr(start, at - start));
+                if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n')
+                    ++at;
+                start = at + 1;
+            }
+        if (start < at)
+            lines.emplace_back(text.substr(start, at - start));
+        return lines;
+    };
+    std::uint32_t seed = 3;
+    auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    auto randomText = [&](std::size_t size, bool nuls) {
+        const char* pieces[] = {"\r\n", "\r", "\n", "\r\r", "\n\r", "x", "yy", "\0"};
+        std::string text;
+        while (text.size() < size) {
+            const std::size_t piece = next(nuls ? 8 : 7);
+            text.append(piece == 7 ? std::string(1, '\0') : std::string(pieces[piece]));
+            if (next(8) == 0)
+                text.append(next(130), 'z'); // lines across blocks
+        }
+        return text;
+    };
+    std::vector<std::string> texts;
+    for (int i = 0; i < 200; ++i)
+        texts.push_back(randomText(next(600), i % 4 == 0));
+    // A CR LF across every block boundary of its first kilobytes.
+    std::string straddling;
+    while (straddling.size() < 4096)
+        straddling += std::string(63 - straddling.size() % 64, 'w') + "\r\n";
+    texts.push_back(straddling);
+    texts.push_back(randomText(9u << 20, false)); // split in parts
+    for (const bool wide : {true, false}) {
+        AllowWideLineSplit(wide);
+        for (const std::string& text : texts) {
+            TStringList list;
+            list.SetText(text);
+            ASSERT_EQ(list.Items(), byteByByte(text))
+                << wide << testing::PrintToString(text.substr(0, 300));
+        }
+    }
+    AllowWideLineSplit(true);
+}
+
 // The line a NUL ended the text on, for those who must say so; 0 for none.
 TEST(StringList, NulLineNamesTheLineANulEndedTheTextOn) {
     using namespace std::string_literals;
@@ -241,21 +297,24 @@ TEST(StringList, SieveSeesTheLinesItsRulePicks) {
     for (int i = 0; i < 300; ++i)
         texts.push_back(randomText(next(400)));
     texts.push_back(randomText(9u << 20)); // split in halves
-    for (const std::string& text : texts) {
-        const auto expected = linesToSift(SplitLines(text));
-        SeenLines whileSplit;
-        TStringList list;
-        list.SetText(text, {}, &whileSplit);
-        ASSERT_EQ(whileSplit.Seen, expected) << testing::PrintToString(text.substr(0, 400));
-        SeenLines pumped;
-        TStringList one;
-        one.SetText(
-            text, [] {}, &pumped); // in one piece
-        ASSERT_EQ(pumped.Seen, expected);
-        SeenLines after;
-        list.Sift(after);
-        ASSERT_EQ(after.Seen, expected);
-    }
+    for (const bool wide : {true, false})
+        for (const std::string& text : texts) {
+            AllowWideLineSplit(wide);
+            const auto expected = linesToSift(SplitLines(text));
+            SeenLines whileSplit;
+            TStringList list;
+            list.SetText(text, {}, &whileSplit);
+            ASSERT_EQ(whileSplit.Seen, expected) << testing::PrintToString(text.substr(0, 400));
+            SeenLines pumped;
+            TStringList one;
+            one.SetText(
+                text, [] {}, &pumped); // in one piece
+            ASSERT_EQ(pumped.Seen, expected);
+            SeenLines after;
+            list.Sift(after);
+            ASSERT_EQ(after.Seen, expected);
+        }
+    AllowWideLineSplit(true);
     // Sifted while read from a file: each half as its bytes come.
     ScratchDir dir;
     WriteFile(dir.File("large.lst"), texts.back());
