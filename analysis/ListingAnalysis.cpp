@@ -188,13 +188,17 @@ std::string UnitNameOf(std::string_view line, std::string_view sourceExt) {
     return Trim(std::string(rest.substr(0, at)) + std::string(rest.substr(resume)));
 }
 
-std::string DisplayName(const ROMItem& item, const std::string& selection) {
-    std::string name = item.RoutineName.empty() ? item.ConstantName : item.RoutineName;
+std::string_view DisplayNameView(const ROMItem& item, std::string_view selection) {
+    std::string_view name = item.RoutineName.empty() ? item.ConstantName : item.RoutineName;
     if (!selection.empty() && name.starts_with(selection))
-        name.erase(0, selection.size());
+        name.remove_prefix(selection.size());
     if (!name.empty() && name.front() == '_')
-        name.erase(0, 1);
+        name.remove_prefix(1);
     return name;
+}
+
+std::string DisplayName(const ROMItem& item, const std::string& selection) {
+    return std::string(DisplayNameView(item, selection));
 }
 
 namespace {

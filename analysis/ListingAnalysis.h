@@ -109,6 +109,8 @@ enum class ItemKind { Routine, Constant };
 // The name an item shows under a module selection: without the selection's
 // name in front (case-sensitive) and then without one "_".
 std::string DisplayName(const ROMItem& item, const std::string& selection);
+// The same as a view of the item's name.
+std::string_view DisplayNameView(const ROMItem& item, std::string_view selection);
 
 // Where the window writes its count labels during a run.
 struct AnalysisHooks {

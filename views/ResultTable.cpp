@@ -4,6 +4,8 @@
 #include "platform/core/Classes.h"
 #include "platform/core/SysUtils.h"
 
+#include <bit>
+#include <cstring>
 #include <utility>
 
 std::string_view ColumnHeader(Column column) {
@@ -104,9 +106,14 @@ void AddItemRows(ResultTable& table, const ROMItems& items, const std::string& s
     for (const ROMItem& item : items) {
         if (!all && item.UnitName != selection)
             continue;
-        table.Rows.push_back({DisplayName(item, selection), item.Address,
-                              AddressValue(item.Address), item.Size, item.UnitName,
-                              item.RoutineName.empty() ? 'C' : 'R'});
+        // Filled where it stands: each text is copied once.
+        ResultRow& row = table.Rows.emplace_back();
+        row.Name = DisplayNameView(item, selection);
+        row.AddressText = item.Address;
+        row.Address = AddressValue(item.Address);
+        row.Size = item.Size;
+        row.Unit = item.UnitName;
+        row.Type = item.RoutineName.empty() ? 'C' : 'R';
         // Grid rows are counted in 16 bits, the header row included.
         if (grid && table.Rows.size() == MaxGridRow)
             throw EIntOverflow();
@@ -140,15 +147,8 @@ class Sorter {
 
 public:
     Sorter(ResultTable& table, Column column, bool grid)
-        : table_(table), bySize_(column == Column::Size), grid_(grid),
+        : table_(table), column_(column), bySize_(column == Column::Size), grid_(grid),
           keys_(table.Rows.size() + 1) {
-        if (!bySize_) {
-            // The folded texts one after another in one string: no string per row.
-            foldedAt_.reserve(table.Rows.size() + 1);
-            folded_.reserve(table.Rows.size() * 16);
-            foldedAt_.push_back(0);
-        }
-        std::string cell;
         for (std::size_t r = 0; r < table.Rows.size(); ++r) {
             const ResultRow& row = table.Rows[r];
             Key& key = keys_[r + 1];
@@ -158,21 +158,10 @@ public:
                 key.first = row.Size;
                 continue;
             }
-            std::string_view text;
-            if (column == Column::Name)
-                text = row.Name;
-            else if (column == Column::Address)
-                text = row.AddressText;
-            else if (column == Column::Unit)
-                text = row.Unit;
-            else
-                text = cell = CellText(row, column);
-            for (char c : text)
-                folded_ += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-            foldedAt_.push_back(folded_.size());
-            const std::string_view foldedText = folded(r);
-            key.first = prefixKey(foldedText);
-            key.second = prefixKey(foldedText.substr(std::min<std::size_t>(8, foldedText.size())));
+            char cell[1];
+            const std::string_view text = textOf(row, cell);
+            key.first = foldedPrefixKey(text);
+            key.second = foldedPrefixKey(text.substr(std::min<std::size_t>(8, text.size())));
         }
     }
 
@@ -229,7 +218,7 @@ public:
         else if (x.second != y.second)
             result = x.second < y.second ? -1 : 1;
         else
-            result = compareBytes(folded(x.row), folded(y.row));
+            result = compareFolded(x.row, y.row);
         if (result == 0)
             result = x.name != y.name
                          ? (x.name < y.name ? -1 : 1)
@@ -306,22 +295,69 @@ private:
             CheckedU16(position);
     }
 
+    // The text a row is ordered by; cell holds a type's.
+    std::string_view textOf(const ResultRow& row, char (&cell)[1]) const {
+        switch (column_) {
+        case Column::Name:
+            return row.Name;
+        case Column::Address:
+            return row.AddressText;
+        case Column::Unit:
+            return row.Unit;
+        case Column::Type:
+            cell[0] = row.Type;
+            return {cell, row.Type ? std::size_t{1} : std::size_t{0}};
+        case Column::Size:
+            break;
+        }
+        return {};
+    }
+
+    static unsigned char folded(char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A')
+                                    : static_cast<unsigned char>(c);
+    }
+
+    // The two rows' texts compared as their folded bytes compare, as unsigned
+    // codes, the shorter first when one begins the other.
+    int compareFolded(std::size_t x, std::size_t y) const {
+        char xCell[1];
+        char yCell[1];
+        const std::string_view a = textOf(table_.Rows[x], xCell);
+        const std::string_view b = textOf(table_.Rows[y], yCell);
+        const std::size_t common = std::min(a.size(), b.size());
+        for (std::size_t i = 0; i < common; ++i)
+            if (folded(a[i]) != folded(b[i]))
+                return folded(a[i]) < folded(b[i]) ? -1 : 1;
+        return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+    }
+
+    // The first eight bytes as one number that orders as they do, padded
+    // with 0 so that a shorter text comes first.
+    static std::uint64_t prefixKey(std::string_view text) {
+        std::uint64_t key = 0;
+        std::memcpy(&key, text.data(), std::min<std::size_t>(8, text.size()));
+        if constexpr (std::endian::native == std::endian::little)
+            key = __builtin_bswap64(key);
+        return key;
+    }
+    // The same of the folded bytes: a to z as A to Z, eight at once.
+    static std::uint64_t foldedPrefixKey(std::string_view text) {
+        std::uint64_t key = prefixKey(text);
+        // The bytes from a to z, each marked in its top bit.
+        const std::uint64_t ones = 0x0101010101010101u;
+        const std::uint64_t low = key & (0x7F * ones);
+        const std::uint64_t fromA = (low + (0x80 - 'a') * ones) & ~key;
+        const std::uint64_t pastZ = (low + (0x80 - 'z' - 1) * ones) & ~key;
+        const std::uint64_t lower = fromA & ~pastZ & (0x80 * ones);
+        return key - (lower >> 2); // 0x80 >> 2 is 'a' - 'A'
+    }
+
     ResultTable& table_;
+    Column column_;
     bool bySize_;
     bool grid_;
     std::vector<Key> keys_; // by position; position 0 is the header's
-    std::string folded_;
-    std::vector<std::size_t> foldedAt_; // where row r's folded text starts; its end at r + 1
-    std::string_view folded(std::size_t r) const {
-        return std::string_view(folded_).substr(foldedAt_[r], foldedAt_[r + 1] - foldedAt_[r]);
-    }
-
-    static std::uint64_t prefixKey(std::string_view text) {
-        std::uint64_t key = 0;
-        for (std::size_t i = 0; i < 8; ++i)
-            key = (key << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-        return key;
-    }
 };
 
 } // namespace

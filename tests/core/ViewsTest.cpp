@@ -260,7 +260,8 @@ TEST(GridOrdering, TiesEndInThePartitioningsOrder) {
     }
     // Names that differ, some only in case, past a long common beginning or
     // within their first sixteen bytes: no two rows equal by name, and by
-    // unit only where the names differ.
+    // unit only where the names differ. Their bytes include those on either
+    // side of a to z and beyond ASCII, which fold to nothing.
     for (int round = 0; round < 100; ++round) {
         Rows rows = {{"Name", "Address", "Size", "Unit", "Type"}};
         const int n = static_cast<int>(random() % 60);
@@ -268,7 +269,7 @@ TEST(GridOrdering, TiesEndInThePartitioningsOrder) {
         while (static_cast<int>(names.size()) < n) {
             std::string name = std::string(random() % 24, 'c') + "onst_";
             for (int k = static_cast<int>(random() % 4); k >= 0; --k)
-                name += "aAbB_9"[random() % 6];
+                name += "aAbB_9zZ`{@[\xe9\xc9"[random() % 14];
             names.insert(name);
         }
         int i = 0;
