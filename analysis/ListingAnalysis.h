@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 inline constexpr std::string_view RoutinesHeader = "//** Routines locations **";
@@ -180,7 +179,11 @@ private:
     const TListingMarks& marks();
     const TListingMarks* marks_ = nullptr;
     std::optional<TListingMarks> ownMarks_;
-    std::unordered_map<std::string, std::size_t> moduleIndex_;
+    // Each module's index by its name: open addressing over the names' hashes,
+    // 1 + the index in a slot, 0 in a free one.
+    std::size_t findModule(std::string_view name, std::uint32_t hash) const;
+    void indexModule(std::size_t module, std::uint32_t hash);
+    std::vector<std::uint32_t> moduleSlots_;
     std::size_t lastModule_ = SIZE_MAX; // the module AddModuleSize last added to
 };
 

@@ -282,7 +282,8 @@ std::string mdBudgets(const std::vector<BudgetCheck>& budgets) {
 // controls) become "?": no terminal escape. A line that would start, after
 // blanks, with "::" or "##" (a workflow command of a CI runner) gets a "'"
 // in front of them, which shifts that one row by a column.
-void neutralizeText(std::string& bytes) {
+// Returns whether a byte beyond ASCII is left.
+bool neutralizeText(std::string& bytes) {
     // One table lookup a byte: a report is megabytes, nearly all of them kept.
     static constexpr std::array<char, 256> shown = [] {
         std::array<char, 256> table{};
@@ -297,6 +298,7 @@ void neutralizeText(std::string& bytes) {
     // Sixteen bytes at a time where none of them is a control byte or
     // beyond ASCII, which nearly all of a report is.
     std::size_t at = 0;
+    bool beyond = false;
 #if defined(__SSE2__)
     const __m128i space = _mm_set1_epi8(0x20);
     const __m128i lf = _mm_set1_epi8('\n');
@@ -308,43 +310,48 @@ void neutralizeText(std::string& bytes) {
             _mm_andnot_si128(_mm_cmpeq_epi8(block, lf), _mm_cmplt_epi8(block, space));
         if (_mm_movemask_epi8(_mm_or_si128(below, _mm_cmpeq_epi8(block, del))) == 0)
             continue;
-        for (std::size_t i = at; i < at + 16; ++i)
+        for (std::size_t i = at; i < at + 16; ++i) {
+            beyond = beyond || static_cast<unsigned char>(bytes[i]) >= 0x80;
             bytes[i] = shown[static_cast<unsigned char>(bytes[i])];
+        }
     }
 #endif
-    for (; at < bytes.size(); ++at)
+    for (; at < bytes.size(); ++at) {
+        beyond = beyond || static_cast<unsigned char>(bytes[at]) >= 0x80;
         bytes[at] = shown[static_cast<unsigned char>(bytes[at])];
-    // Where a "'" goes, gathered first: one copy for them all, however many.
-    std::vector<std::size_t> quoted;
-    for (std::size_t line = 0; line < bytes.size();) {
-        std::size_t start = line;
-        while (start < bytes.size() && (bytes[start] == ' ' || bytes[start] == '\xa0'))
-            ++start;
-        if (start + 1 < bytes.size() && ((bytes[start] == ':' && bytes[start + 1] == ':') ||
-                                         (bytes[start] == '#' && bytes[start + 1] == '#')))
-            quoted.push_back(start);
-        const std::size_t end = bytes.find('\n', start);
-        if (end == std::string::npos)
-            break;
-        line = end + 1;
     }
+    // Where a "'" goes, gathered first: one copy for them all, however many.
+    // Only where "::" or "##" stands can one go: each is looked for, and
+    // kept where only blanks stand before it on its line.
+    std::vector<std::size_t> quoted;
+    const std::string_view text(bytes);
+    for (const std::string_view command : {std::string_view("::"), std::string_view("##")})
+        for (std::size_t found = text.find(command); found != std::string_view::npos;
+             found = text.find(command, found + 1)) {
+            std::size_t start = found;
+            while (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\xa0'))
+                --start;
+            if (start == 0 || text[start - 1] == '\n')
+                quoted.push_back(found);
+        }
     if (quoted.empty())
-        return;
-    std::string text;
-    text.reserve(bytes.size() + quoted.size());
+        return beyond;
+    std::sort(quoted.begin(), quoted.end());
+    std::string quotedText;
+    quotedText.reserve(bytes.size() + quoted.size());
     std::size_t from = 0;
     for (const std::size_t at : quoted) {
-        text.append(bytes, from, at - from);
-        text += '\'';
+        quotedText.append(bytes, from, at - from);
+        quotedText += '\'';
         from = at;
     }
-    text.append(bytes, from);
-    bytes = std::move(text);
+    quotedText.append(bytes, from);
+    bytes = std::move(quotedText);
+    return beyond;
 }
 
 std::string encodeText(std::string& bytes, TextEncoding encoding) {
-    neutralizeText(bytes);
-    if (encoding == TextEncoding::Utf8) {
+    if (neutralizeText(bytes) && encoding == TextEncoding::Utf8) {
         // Only what follows the first byte beyond ASCII needs converting;
         // it is looked for eight bytes at a time.
         std::size_t at = 0;

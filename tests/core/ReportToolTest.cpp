@@ -1396,17 +1396,11 @@ TEST(ReportTool, StandardOutputThatCannotBeWrittenFails) {
 TEST(ReportTool, HostileNamesStayData) {
     ScratchDir dir;
     Build b;
-    b.routines = {{"=HYPERLINK(1)", "", 2},
-                  {"@owner", "", 2},
-                  {"-x", "", 2},
-                  {"\x1b]0;title\x07!", "", 2},
-                  {"::error::boom", "", 2},
-                  {"##vso[task.complete]", "", 2},
-                  {"tab\there", "", 2},
-                  {"gap\x81\x8d\x8f\x90\x9d!", "", 2},
-                  {"rub\x7fout", "", 2},
-                  {"caf\xe9", "", 2},
-                  {"ok", "", 2}};
+    b.routines = {
+        {"=HYPERLINK(1)", "", 2},     {"@owner", "", 2},        {"-x", "", 2},
+        {"\x1b]0;title\x07!", "", 2}, {"::error::boom", "", 2}, {"##vso[task.complete]", "", 2},
+        {"ns::fn##2", "", 2},         {"tab\there", "", 2},     {"gap\x81\x8d\x8f\x90\x9d!", "", 2},
+        {"rub\x7fout", "", 2},        {"caf\xe9", "", 2},       {"ok", "", 2}};
     const std::string project = writeBuild(dir.File("names"), "Names", b);
 
     const std::string csv = run({project, "--format", "csv"}).out;
@@ -1420,6 +1414,7 @@ TEST(ReportTool, HostileNamesStayData) {
         EXPECT_TRUE(contains(text, "\n?]0;title?! ")) << text;
         EXPECT_TRUE(contains(text, "\n'::error::boom ")) << text;
         EXPECT_TRUE(contains(text, "\n'##vso[task.complete] ")) << text;
+        EXPECT_TRUE(contains(text, "\nns::fn##2 ")) << text; // not at the line's start
         // The bytes Windows-1252 leaves undefined would be C1 controls.
         EXPECT_TRUE(contains(text, "\ngap\?\?\?\?\?! ")) << text;
         EXPECT_TRUE(contains(text, "\nrub?out ")) << text;
