@@ -137,18 +137,22 @@ std::string mdRow(const std::vector<std::string>& cells) {
 
 // What a build is: its device, the unit of its sizes and why, its totals and
 // the log's figures. Windows-1252 bytes.
-std::vector<std::string> buildFacts(const ProjectResult& run) {
+std::vector<std::string> buildFacts(const ProjectResult& run, const RomTotals& totals) {
     std::vector<std::string> facts;
     facts.push_back("Device: " + (run.DeviceName.empty() ? std::string("none") : run.DeviceName));
     std::string unit = "All sizes in: " + ShownSizeUnit(run);
     if (auto note = SizeUnitNote(run))
         unit += " (" + *note + ")";
     facts.push_back(unit);
-    facts.push_back(TotalsText(run));
-    facts.push_back(FillText(run));
+    facts.push_back(TotalsText(run, totals));
+    facts.push_back(FillText(run, totals));
     if (auto ram = RamFillText(run))
         facts.push_back(*ram);
     return facts;
+}
+
+std::vector<std::string> buildFacts(const ProjectResult& run) {
+    return buildFacts(run, TotalsOf(run));
 }
 
 // RAM of one build: ours, the log's figure, the units and the variables.
@@ -469,13 +473,13 @@ std::string textReport(const ProjectResult& run, const ReportTables& tables,
     // bytes where the window's report fits them, wider columns where it would
     // stop with a range check error.
     std::string text;
+    const RomTotals t = TotalsOf(run);
     if (options.Memory != MemoryTables::Ram) {
         text.reserve((tables.Items.Rows.size() + tables.Modules.Rows.size()) * 64 + 4096);
         AdviseLargeBuffer(text.data(), text.capacity());
         AppendTableReport(text, tables.Modules, ModuleReportTitle(run.ProjectName));
         text += '\n';
         AppendTableReport(text, tables.Items, ItemReportTitle(run.ProjectName, tables.Selection));
-        const RomTotals t = TotalsOf(run);
         const std::size_t inUnits = run.Analysis.Items.size() - t.ItemsWithoutUnit;
         const TextTable totals = {{"Total", "Size", "Items"},
                                   {"All__ (the units)",
@@ -496,7 +500,7 @@ std::string textReport(const ProjectResult& run, const ReportTables& tables,
         text += text.empty() ? "" : "\n";
         AppendTableReport(text, SourceLineTable(run, options.SourceLines), sourceLinesTitle(run));
     }
-    text += "\n" + joinLines(buildFacts(run));
+    text += "\n" + joinLines(buildFacts(run, t));
     if (!options.Budgets.empty())
         text += "\n" + joinLines(budgetLines(options.Budgets));
     return encodeText(text, options.Encoding);

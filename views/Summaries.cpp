@@ -72,7 +72,10 @@ std::optional<double> FillPercent(const ProjectResult& result) {
 }
 
 std::string FillText(const ProjectResult& result) {
-    const RomTotals t = TotalsOf(result);
+    return FillText(result, TotalsOf(result));
+}
+
+std::string FillText(const ProjectResult& result, const RomTotals& t) {
     if (!t.Capacity) {
         const std::string log = result.LogPath.empty()
                                     ? std::string("the log")
@@ -85,8 +88,7 @@ std::string FillText(const ProjectResult& result) {
 }
 
 namespace {
-std::string totalsText(const ProjectResult& result) {
-    const RomTotals t = TotalsOf(result);
+std::string totalsText(const ProjectResult& result, const RomTotals& t) {
     std::string text = "Listing " + GroupDigits(t.Listing) + dot + "in units " +
                        GroupDigits(t.InUnits) + dot + "without unit " + GroupDigits(t.WithoutUnit) +
                        " (" + GroupDigits(t.ItemsWithoutUnit) +
@@ -107,7 +109,11 @@ std::string totalsText(const ProjectResult& result) {
 } // namespace
 
 std::string TotalsText(const ProjectResult& result) {
-    std::string text = totalsText(result);
+    return TotalsText(result, TotalsOf(result));
+}
+
+std::string TotalsText(const ProjectResult& result, const RomTotals& totals) {
+    std::string text = totalsText(result, totals);
     if (result.NulLine)
         text += dot + "cut short by a NUL byte on line " + GroupDigits(result.NulLine);
     return text;

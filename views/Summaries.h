@@ -32,6 +32,8 @@ std::optional<std::string> SizeUnitNote(const ProjectResult& result);
 // log states no figures, 'no ROM figure: the log "..." is missing' / "...
 // states none".
 std::string FillText(const ProjectResult& result);
+// The same from the result's totals at hand (TotalsOf reads every item).
+std::string FillText(const ProjectResult& result, const RomTotals& totals);
 // The share of the device used, 0 to 100; nothing without the log's figures.
 std::optional<double> FillPercent(const ProjectResult& result);
 
@@ -40,6 +42,7 @@ std::optional<double> FillPercent(const ProjectResult& result);
 // the compiler's figure in its own unit, reconciled with the listing's;
 // then where a NUL byte cut the listing short, if one did.
 std::string TotalsText(const ProjectResult& result);
+std::string TotalsText(const ProjectResult& result, const RomTotals& totals);
 
 // "+86 bytes since the previous build: Motor +64, Sensors +22", "no change",
 // or why the builds cannot be compared. against names the baseline.

@@ -23,7 +23,11 @@ void layOut(std::size_t rows, std::size_t columns, Cell&& cell, const std::strin
     std::vector<std::size_t> w(columns, 0);
     for (std::size_t r = 0; r < rows; ++r)
         for (std::size_t c = 0; c < columns; ++c) {
-            const std::size_t size = cell(r, c).size();
+            std::size_t size = 0;
+            if constexpr (requires { cell.Width(r, c); })
+                size = cell.Width(r, c); // without writing the text
+            else
+                size = cell(r, c).size();
             if (size > w[c])
                 w[c] = width(static_cast<std::int64_t>(size));
         }
@@ -107,6 +111,31 @@ public:
             return {buffer_, row.Type ? std::size_t{1} : std::size_t{0}};
         }
         return {};
+    }
+
+    // The length of the cell's text.
+    std::size_t Width(std::size_t r, std::size_t c) const {
+        const Column column = table_.Columns[c];
+        if (r == 0)
+            return ColumnHeader(column).size();
+        const ResultRow& row = table_.Rows[r - 1];
+        switch (column) {
+        case Column::Name:
+            return row.Name.size();
+        case Column::Address:
+            return row.AddressText.size();
+        case Column::Size: {
+            std::size_t digits = 1;
+            for (std::uint32_t size = row.Size; size >= 10; size /= 10)
+                ++digits;
+            return digits;
+        }
+        case Column::Unit:
+            return row.Unit.size();
+        case Column::Type:
+            return row.Type ? 1 : 0;
+        }
+        return 0;
     }
 
 private:
