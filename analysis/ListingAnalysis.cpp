@@ -229,16 +229,6 @@ std::uint32_t foldedHash(std::string_view text) {
 }
 } // namespace
 
-namespace {
-// A module name's hash: FNV-1a over its bytes as they are.
-std::uint32_t moduleHash(std::string_view name) {
-    std::uint32_t hash = 2166136261u;
-    for (char c : name)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    return hash;
-}
-} // namespace
-
 int TNameList::find(std::string_view name, std::uint32_t hash, std::size_t& slot) const {
     const FoldTable& table = foldTable();
     const std::size_t mask = slots_.size() - 1;
@@ -365,8 +355,7 @@ TListingAnalyzer::TListingAnalyzer(const TStringList& lines, std::string deviceN
       sourceExt_(std::move(sourceExt)), scale_(ListingToShownScale(deviceName_)), items_(items),
       modules_(modules), totalSize_(totalSize), pump_(std::move(pump)) {
     for (std::size_t m = 0; m < modules_.size(); ++m)
-        if (findModule(modules_[m].Name, moduleHash(modules_[m].Name)) == SIZE_MAX)
-            indexModule(m, moduleHash(modules_[m].Name));
+        moduleIndex_.Add(modules_[m].Name, static_cast<std::uint32_t>(m), moduleName());
 }
 
 namespace {
@@ -501,38 +490,6 @@ void TListingAnalyzer::LocationStage(SectionBounds section, ItemKind kind) {
         addPending();
 }
 
-std::size_t TListingAnalyzer::findModule(std::string_view name, std::uint32_t hash) const {
-    if (moduleSlots_.empty())
-        return SIZE_MAX;
-    const std::size_t mask = moduleSlots_.size() - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        const std::uint32_t taken = moduleSlots_[slot];
-        if (taken == 0)
-            return SIZE_MAX;
-        if (modules_[taken - 1].Name == name)
-            return taken - 1;
-    }
-}
-
-void TListingAnalyzer::indexModule(std::size_t module, std::uint32_t hash) {
-    // At most half the slots taken: no more modules are indexed than there are.
-    if ((module + 1) * 2 > moduleSlots_.size()) {
-        std::size_t size = std::max<std::size_t>(64, moduleSlots_.size() * 2);
-        while ((module + 1) * 2 > size)
-            size *= 2;
-        std::vector<std::uint32_t> old = std::move(moduleSlots_);
-        moduleSlots_.assign(size, 0);
-        for (const std::uint32_t taken : old)
-            if (taken != 0)
-                indexModule(taken - 1, moduleHash(modules_[taken - 1].Name));
-    }
-    const std::size_t mask = moduleSlots_.size() - 1;
-    std::size_t slot = hash & mask;
-    while (moduleSlots_[slot] != 0)
-        slot = (slot + 1) & mask;
-    moduleSlots_[slot] = static_cast<std::uint32_t>(module + 1);
-}
-
 void TListingAnalyzer::AddModuleSize(const std::string& name, std::uint32_t size) {
     // Routines of one unit mostly follow each other: the last unit first.
     if (lastModule_ < modules_.size() && modules_[lastModule_].Name == name) {
@@ -540,16 +497,15 @@ void TListingAnalyzer::AddModuleSize(const std::string& name, std::uint32_t size
         module.Size = CheckedAddU32(module.Size, size);
         return;
     }
-    const std::uint32_t hash = moduleHash(name);
-    if (const std::size_t found = findModule(name, hash); found != SIZE_MAX) {
-        lastModule_ = found;
+    const auto next = static_cast<std::uint32_t>(modules_.size());
+    const std::uint32_t found = moduleIndex_.Add(name, next, moduleName());
+    lastModule_ = found;
+    if (found != next) {
         ModuleItem& module = modules_[found];
         module.Size = CheckedAddU32(module.Size, size);
         return;
     }
-    lastModule_ = modules_.size();
     modules_.push_back({name, size});
-    indexModule(lastModule_, hash);
 }
 
 void TListingAnalyzer::attribute(int k, const std::string& unit, ItemKind kind) {

@@ -5,6 +5,7 @@
 // the window and the report tool both run it.
 
 #include "analysis/Listing.h"
+#include "analysis/NameIndex.h"
 #include "analysis/SizeUnits.h"
 #include "platform/core/Classes.h"
 
@@ -72,8 +73,8 @@ public:
     // The same lookup, first trying the name after the one cursor last found:
     // names are often looked for in the order they were added.
     int IndexOf(std::string_view name, std::size_t& cursor) const;
-    // Add in two steps, so that the table's memory can be asked for ahead of
-    // the add: the name's hash, a look at its slot, and the add itself.
+    // Add in steps, so that the table's memory can be asked for ahead of the
+    // add: the name's hash, a look at its slot, and the add itself.
     static std::uint32_t HashOf(std::string_view name);
     void Prefetch(std::uint32_t hash) const;
     void Add(std::string_view name, std::uint32_t hash);
@@ -173,17 +174,16 @@ private:
     std::uint32_t& totalSize_;
     std::function<void()> pump_;
     TNameList names_;
+    auto moduleName() const {
+        return [this](std::uint32_t m) { return std::string_view(modules_[m].Name); };
+    }
     // Without a pump, the lines that matter, found in one pass over the text
     // (while the lines were split, when the caller gives them), so that the
     // searches for the sections and the scans read no line twice.
     const TListingMarks& marks();
     const TListingMarks* marks_ = nullptr;
     std::optional<TListingMarks> ownMarks_;
-    // Each module's index by its name: open addressing over the names' hashes,
-    // 1 + the index in a slot, 0 in a free one.
-    std::size_t findModule(std::string_view name, std::uint32_t hash) const;
-    void indexModule(std::size_t module, std::uint32_t hash);
-    std::vector<std::uint32_t> moduleSlots_;
+    NameIndex moduleIndex_;             // each module's first index by its name
     std::size_t lastModule_ = SIZE_MAX; // the module AddModuleSize last added to
 };
 

@@ -286,7 +286,7 @@ std::string mdBudgets(const std::vector<BudgetCheck>& budgets) {
 // controls) become "?": no terminal escape. A line that would start, after
 // blanks, with "::" or "##" (a workflow command of a CI runner) gets a "'"
 // in front of them, which shifts that one row by a column.
-// Returns whether a byte beyond ASCII is left.
+// Returns whether it saw a byte beyond ASCII.
 bool neutralizeText(std::string& bytes) {
     // One table lookup a byte: a report is megabytes, nearly all of them kept.
     static constexpr std::array<char, 256> shown = [] {

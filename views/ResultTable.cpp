@@ -4,7 +4,6 @@
 #include "platform/core/Classes.h"
 #include "platform/core/SysUtils.h"
 
-#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -335,10 +334,12 @@ private:
     // The first eight bytes as one number that orders as they do, padded
     // with 0 so that a shorter text comes first.
     static std::uint64_t prefixKey(std::string_view text) {
+        unsigned char bytes[8] = {};
+        if (!text.empty()) // an empty view may have no data at all
+            std::memcpy(bytes, text.data(), std::min<std::size_t>(8, text.size()));
         std::uint64_t key = 0;
-        std::memcpy(&key, text.data(), std::min<std::size_t>(8, text.size()));
-        if constexpr (std::endian::native == std::endian::little)
-            key = __builtin_bswap64(key);
+        for (const unsigned char b : bytes) // one byte swap, where there is one
+            key = (key << 8) | b;
         return key;
     }
     // The same of the folded bytes: a to z as A to Z, eight at once.

@@ -10,7 +10,8 @@ namespace {
 
 // The window's widths are 8-bit: each becomes the position where the next
 // column starts. cell(r, c) gives row r's text in column c (row 0 the
-// header), valid until its next call; emit takes each line in turn, or,
+// header), valid until its next call, and cell.Width(r, c), where it has
+// one, its length without writing it; emit takes each line in turn, or,
 // when out is given, emit appends to it.
 template <typename Cell, typename Emit>
 void layOut(std::size_t rows, std::size_t columns, Cell&& cell, const std::string& title,

@@ -184,7 +184,8 @@ private:
 
     // The whole blocks of sixty-four bytes before arrived whose next byte has
     // arrived too: a CR that ends a block looks at it. Thirty-two bytes at a
-    // time where the processor offers it, else sixteen.
+    // time where the processor has AVX2, else sixteen; without SSE2, rest()
+    // reads them all byte by byte.
     template <bool sifting> void blocks(std::size_t arrived) {
 #if defined(__SSE2__)
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -281,7 +282,7 @@ private:
             const auto bit = static_cast<std::size_t>(std::countr_zero(ends));
             const std::size_t stop = at + bit;
             if (stop < start_)
-                continue; // the LF of a CR LF split across two blocks' arrival
+                continue; // a LF of a CR LF; the bits above drop them already
             if constexpr (sifting) {
                 // This line's bytes in the block: from its start, or the block's.
                 const std::uint64_t own = below(bit) & ~below(start_ > at ? start_ - at : 0);

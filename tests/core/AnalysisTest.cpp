@@ -463,6 +463,16 @@ TEST(NameList, LookupEqualsTheLinearCaseInsensitiveSearch) {
             std::string sought = randomName();
             ASSERT_EQ(names.IndexOf(sought), linear.IndexOf(sought)) << sought;
         }
+        // Looked for in the order they were added, and out of it, with a
+        // cursor: the same answers.
+        std::size_t cursor = 0;
+        for (int probe = 0; probe < 2 * n; ++probe) {
+            std::string sought =
+                probe < n ? std::string(linear[static_cast<std::size_t>(probe)]) : randomName();
+            if (probe % 3 == 1)
+                sought = UpperCase(sought);
+            ASSERT_EQ(names.IndexOf(sought, cursor), linear.IndexOf(sought)) << sought;
+        }
     }
 }
 

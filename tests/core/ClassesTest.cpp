@@ -7,6 +7,13 @@
 
 using Lines = std::vector<std::string>;
 
+namespace {
+// The split the wide way again when a test is done, whichever way it ends.
+struct WideSplitAgain {
+    ~WideSplitAgain() { AllowWideLineSplit(true); }
+};
+} // namespace
+
 TEST(SplitLines, LineEndsAndNul) {
     using namespace std::string_literals;
     const struct {
@@ -75,6 +82,7 @@ TEST(SplitLines, LineEndsInBlocksAndPartsAsByteByByte) {
         straddling += std::string(63 - straddling.size() % 64, 'w') + "\r\n";
     texts.push_back(straddling);
     texts.push_back(randomText(9u << 20, false)); // split in parts
+    const WideSplitAgain wideAgain;
     for (const bool wide : {true, false}) {
         AllowWideLineSplit(wide);
         for (const std::string& text : texts) {
@@ -84,7 +92,6 @@ TEST(SplitLines, LineEndsInBlocksAndPartsAsByteByByte) {
                 << wide << testing::PrintToString(text.substr(0, 300));
         }
     }
-    AllowWideLineSplit(true);
 }
 
 // The line a NUL ended the text on, for those who must say so; 0 for none.
@@ -297,6 +304,7 @@ TEST(StringList, SieveSeesTheLinesItsRulePicks) {
     for (int i = 0; i < 300; ++i)
         texts.push_back(randomText(next(400)));
     texts.push_back(randomText(9u << 20)); // split in halves
+    const WideSplitAgain wideAgain;
     for (const bool wide : {true, false})
         for (const std::string& text : texts) {
             AllowWideLineSplit(wide);
@@ -314,18 +322,21 @@ TEST(StringList, SieveSeesTheLinesItsRulePicks) {
             list.Sift(after);
             ASSERT_EQ(after.Seen, expected);
         }
-    AllowWideLineSplit(true);
-    // Sifted while read from a file: each half as its bytes come.
+    // Sifted while read from a file: each half as its bytes come, both ways.
     ScratchDir dir;
     WriteFile(dir.File("large.lst"), texts.back());
-    for (const bool pumping : {false, true}) {
-        SeenLines whileRead;
-        TStringList loaded;
-        loaded.LoadWholeFile(dir.File("large.lst"), os::Writers::Refused, &whileRead,
-                             FileHolding::Pages,
-                             pumping ? std::function<void()>([] {}) : std::function<void()>());
-        EXPECT_EQ(whileRead.Seen, linesToSift(SplitLines(texts.back()))) << pumping;
-    }
+    AllowWideLineSplit(true);
+    const auto expected = linesToSift(SplitLines(texts.back()));
+    for (const bool wide : {true, false})
+        for (const bool pumping : {false, true}) {
+            AllowWideLineSplit(wide);
+            SeenLines whileRead;
+            TStringList loaded;
+            loaded.LoadWholeFile(dir.File("large.lst"), os::Writers::Refused, &whileRead,
+                                 FileHolding::Pages,
+                                 pumping ? std::function<void()>([] {}) : std::function<void()>());
+            EXPECT_EQ(whileRead.Seen, expected) << wide << pumping;
+        }
 }
 
 // A text large enough to be split in two halves at once gives the lines the

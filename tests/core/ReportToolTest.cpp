@@ -1396,11 +1396,19 @@ TEST(ReportTool, StandardOutputThatCannotBeWrittenFails) {
 TEST(ReportTool, HostileNamesStayData) {
     ScratchDir dir;
     Build b;
-    b.routines = {
-        {"=HYPERLINK(1)", "", 2},     {"@owner", "", 2},        {"-x", "", 2},
-        {"\x1b]0;title\x07!", "", 2}, {"::error::boom", "", 2}, {"##vso[task.complete]", "", 2},
-        {"ns::fn##2", "", 2},         {"tab\there", "", 2},     {"gap\x81\x8d\x8f\x90\x9d!", "", 2},
-        {"rub\x7fout", "", 2},        {"caf\xe9", "", 2},       {"ok", "", 2}};
+    b.routines = {{"=HYPERLINK(1)", "", 2},
+                  {"@owner", "", 2},
+                  {"-x", "", 2},
+                  {"\x1b]0;title\x07!", "", 2},
+                  {"::error::boom", "", 2},
+                  {"##vso[task.complete]", "", 2},
+                  {"ns::fn##2", "", 2},
+                  {"tab\there", "", 2},
+                  {"gap\x81\x8d\x8f\x90\x9d!", "", 2},
+                  {"rub\x7fout", "", 2},
+                  {"caf\xe9", "", 2},
+                  {"ok", "", 2},
+                  {"\xa0##x", "", 2}};
     const std::string project = writeBuild(dir.File("names"), "Names", b);
 
     const std::string csv = run({project, "--format", "csv"}).out;
@@ -1415,6 +1423,10 @@ TEST(ReportTool, HostileNamesStayData) {
         EXPECT_TRUE(contains(text, "\n'::error::boom ")) << text;
         EXPECT_TRUE(contains(text, "\n'##vso[task.complete] ")) << text;
         EXPECT_TRUE(contains(text, "\nns::fn##2 ")) << text; // not at the line's start
+        EXPECT_TRUE(contains(text, std::string("\n") +
+                                       (encoding == std::string("utf-8") ? "\xc2\xa0" : "\xa0") +
+                                       "'##x "))
+            << text; // after a blank
         // The bytes Windows-1252 leaves undefined would be C1 controls.
         EXPECT_TRUE(contains(text, "\ngap\?\?\?\?\?! ")) << text;
         EXPECT_TRUE(contains(text, "\nrub?out ")) << text;

@@ -171,6 +171,16 @@ TEST(GridOrdering, Orders) {
          3,
          {{"a", "", "1", "Zed", "R"}, {"b", "", "1", "abc", "R"}, {"c", "", "1", "", "R"}},
          {"c", "b", "a"}},
+        {"the bytes around a to z fold to nothing",
+         Kind::Items,
+         0,
+         {{"{", "", "1", "", "R"},
+          {"z", "", "1", "", "R"},
+          {"`", "", "1", "", "R"},
+          {"@", "", "1", "", "R"},
+          {"[", "", "1", "", "R"},
+          {"a", "", "1", "", "R"}},
+         {"@", "a", "z", "[", "`", "{"}},
         {"type: C before R, names with case",
          Kind::Items,
          4,
@@ -308,6 +318,27 @@ TEST(TextReport, ItemReportWithoutDataRowsAndEmptyCells) {
     const std::vector<std::string> rows = BuildTableReport(withBlanks, "t");
     EXPECT_EQ(rows[4], "lost  $0300     7      " + std::string(8, ' ') + "R");
     EXPECT_EQ(rows[5], "x     $1        12     Motor   ") << "an empty last cell leaves blanks";
+}
+
+// The rows' report, whose widths are measured without writing the cells,
+// lays them out as the report of their texts does: sizes of every number of
+// digits, cells left empty.
+TEST(TextReport, RowsLaidOutAsTheirTexts) {
+    const Rows rows = {{"Name", "Address", "Size", "Unit", "Type"},
+                       {"a", "$1", "9", "U", "R"},
+                       {"", "", "9999", "", ""},
+                       {"b", "$2", "10000", "Unit", "C"},
+                       {"c", "", "4294967295", "", "R"},
+                       {"d", "$3", "0", "", ""}};
+    for (const std::size_t count : {std::size_t{1}, std::size_t{2}, rows.size()}) {
+        const Rows some(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(count));
+        const ResultTable table = tableOf(Kind::Items, some);
+        std::string fromRows;
+        AppendTableReport(fromRows, table, "T");
+        std::string fromTexts;
+        AppendTableReport(fromTexts, TableCells(table), "T");
+        EXPECT_EQ(fromRows, fromTexts) << count;
+    }
 }
 
 TEST(TextReport, WidthsBeyondEightBitsAreRangeErrors) {
