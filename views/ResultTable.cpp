@@ -4,6 +4,7 @@
 #include "platform/core/Classes.h"
 #include "platform/core/SysUtils.h"
 
+#include <charconv>
 #include <cstring>
 #include <utility>
 
@@ -24,19 +25,39 @@ std::string_view ColumnHeader(Column column) {
 }
 
 std::string CellText(const ResultRow& row, Column column) {
+    CellBuffer buffer;
+    return std::string(CellView(row, column, buffer));
+}
+
+std::string_view CellView(const ResultRow& row, Column column, CellBuffer& buffer) {
     switch (column) {
     case Column::Name:
         return row.Name;
     case Column::Address:
         return row.AddressText;
-    case Column::Size:
-        return IntToStr(row.Size);
+    case Column::Size: {
+        const auto end =
+            std::to_chars(buffer.Bytes, buffer.Bytes + sizeof buffer.Bytes, row.Size).ptr;
+        return {buffer.Bytes, static_cast<std::size_t>(end - buffer.Bytes)};
+    }
     case Column::Unit:
         return row.Unit;
     case Column::Type:
-        return row.Type ? std::string(1, row.Type) : std::string();
+        buffer.Bytes[0] = row.Type;
+        return {buffer.Bytes, row.Type ? std::size_t{1} : std::size_t{0}};
     }
     return {};
+}
+
+std::size_t CellWidth(const ResultRow& row, Column column) {
+    if (column != Column::Size) {
+        CellBuffer buffer;
+        return CellView(row, column, buffer).size();
+    }
+    std::size_t digits = 1;
+    for (std::uint32_t size = row.Size; size >= 10; size /= 10)
+        ++digits;
+    return digits;
 }
 
 TextTable TableCells(const ResultTable& table) {
@@ -157,8 +178,8 @@ public:
                 key.first = row.Size;
                 continue;
             }
-            char cell[1];
-            const std::string_view text = textOf(row, cell);
+            CellBuffer cell;
+            const std::string_view text = CellView(row, column_, cell);
             key.first = foldedPrefixKey(text);
             key.second = foldedPrefixKey(text.substr(std::min<std::size_t>(8, text.size())));
         }
@@ -294,24 +315,6 @@ private:
             CheckedU16(position);
     }
 
-    // The text a row is ordered by; cell holds a type's.
-    std::string_view textOf(const ResultRow& row, char (&cell)[1]) const {
-        switch (column_) {
-        case Column::Name:
-            return row.Name;
-        case Column::Address:
-            return row.AddressText;
-        case Column::Unit:
-            return row.Unit;
-        case Column::Type:
-            cell[0] = row.Type;
-            return {cell, row.Type ? std::size_t{1} : std::size_t{0}};
-        case Column::Size:
-            break;
-        }
-        return {};
-    }
-
     static unsigned char folded(char c) {
         return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A')
                                     : static_cast<unsigned char>(c);
@@ -320,10 +323,10 @@ private:
     // The two rows' texts compared as their folded bytes compare, as unsigned
     // codes, the shorter first when one begins the other.
     int compareFolded(std::size_t x, std::size_t y) const {
-        char xCell[1];
-        char yCell[1];
-        const std::string_view a = textOf(table_.Rows[x], xCell);
-        const std::string_view b = textOf(table_.Rows[y], yCell);
+        CellBuffer xCell;
+        CellBuffer yCell;
+        const std::string_view a = CellView(table_.Rows[x], column_, xCell);
+        const std::string_view b = CellView(table_.Rows[y], column_, yCell);
         const std::size_t common = std::min(a.size(), b.size());
         for (std::size_t i = 0; i < common; ++i)
             if (folded(a[i]) != folded(b[i]))

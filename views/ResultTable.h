@@ -42,6 +42,13 @@ struct ResultTable {
 };
 
 std::string CellText(const ResultRow& row, Column column);
+// The same as a view: of the row's own text, or of buffer for a size's
+// digits or a type; and its length, without writing it.
+struct CellBuffer {
+    char Bytes[16];
+};
+std::string_view CellView(const ResultRow& row, Column column, CellBuffer& buffer);
+std::size_t CellWidth(const ResultRow& row, Column column);
 
 // The header line and the data rows as texts, for the grids and the reports.
 using TextTable = std::vector<std::vector<std::string>>;

@@ -4,7 +4,6 @@
 #include "support/TextRoutines.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace {
 
@@ -93,55 +92,18 @@ public:
 
     std::string_view operator()(std::size_t r, std::size_t c) {
         const Column column = table_.Columns[c];
-        if (r == 0)
-            return ColumnHeader(column);
-        const ResultRow& row = table_.Rows[r - 1];
-        switch (column) {
-        case Column::Name:
-            return row.Name;
-        case Column::Address:
-            return row.AddressText;
-        case Column::Size: {
-            const auto end = std::to_chars(buffer_, buffer_ + sizeof buffer_, row.Size).ptr;
-            return {buffer_, static_cast<std::size_t>(end - buffer_)};
-        }
-        case Column::Unit:
-            return row.Unit;
-        case Column::Type:
-            buffer_[0] = row.Type;
-            return {buffer_, row.Type ? std::size_t{1} : std::size_t{0}};
-        }
-        return {};
+        return r == 0 ? ColumnHeader(column) : CellView(table_.Rows[r - 1], column, buffer_);
     }
 
     // The length of the cell's text.
     std::size_t Width(std::size_t r, std::size_t c) const {
         const Column column = table_.Columns[c];
-        if (r == 0)
-            return ColumnHeader(column).size();
-        const ResultRow& row = table_.Rows[r - 1];
-        switch (column) {
-        case Column::Name:
-            return row.Name.size();
-        case Column::Address:
-            return row.AddressText.size();
-        case Column::Size: {
-            std::size_t digits = 1;
-            for (std::uint32_t size = row.Size; size >= 10; size /= 10)
-                ++digits;
-            return digits;
-        }
-        case Column::Unit:
-            return row.Unit.size();
-        case Column::Type:
-            return row.Type ? 1 : 0;
-        }
-        return 0;
+        return r == 0 ? ColumnHeader(column).size() : CellWidth(table_.Rows[r - 1], column);
     }
 
 private:
     const ResultTable& table_;
-    char buffer_[16];
+    CellBuffer buffer_;
 };
 
 auto appendLine(std::string& out) {
