@@ -165,11 +165,9 @@ int MapForReading(const File& file, Writers writers, MappedView& view) {
     if (!S_ISREG(st.st_mode) || st.st_size <= 0)
         return EINVAL;
     const auto size = static_cast<std::size_t>(st.st_size);
-    int flags = MAP_PRIVATE;
-#ifdef MAP_POPULATE
-    flags |= MAP_POPULATE; // every page at once: one fault per page costs more than the read
-#endif
-    void* data = ::mmap(nullptr, size, PROT_READ, flags, fdOf(file), 0);
+    // Not populated here: the threads that split a large text fault its
+    // pages in as they read them, each its own part, at once.
+    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fdOf(file), 0);
     if (data == MAP_FAILED)
         return errno;
     view.Release();
