@@ -229,21 +229,25 @@ std::uint32_t foldedHash(std::string_view text) {
 }
 } // namespace
 
-int TNameList::find(std::string_view name, std::uint32_t hash, std::size_t& slot) const {
+bool TNameList::names(const Entry& e, std::string_view name) const {
+    if (e.length != name.size())
+        return false;
     const FoldTable& table = foldTable();
+    const char* folded = folded_.data() + e.offset;
+    std::size_t i = 0;
+    while (i < name.size() && fold(table, name[i]) == static_cast<unsigned char>(folded[i]))
+        ++i;
+    return i == name.size();
+}
+
+int TNameList::find(std::string_view name, std::uint32_t hash, std::size_t& slot) const {
     const std::size_t mask = slots_.size() - 1;
     for (slot = hash & mask;; slot = (slot + 1) & mask) {
         const Slot& s = slots_[slot];
         if (s.entry == 0)
             return -1;
         const Entry& e = entries_[s.entry - 1];
-        if (s.hash != hash || e.length != name.size())
-            continue;
-        const char* folded = folded_.data() + e.offset;
-        std::size_t i = 0;
-        while (i < name.size() && fold(table, name[i]) == static_cast<unsigned char>(folded[i]))
-            ++i;
-        if (i == name.size())
+        if (s.hash == hash && names(e, name))
             return e.index;
     }
 }
@@ -315,20 +319,8 @@ int TNameList::IndexOf(std::string_view name, std::size_t& cursor) const {
     if (lookup_ == Lookup::Linear)
         return linear_.IndexOf(name);
     // Each folded name has one entry, its first: a match there is the match.
-    if (cursor < entries_.size()) {
-        const Entry& e = entries_[cursor];
-        if (e.length == name.size()) {
-            const FoldTable& table = foldTable();
-            const char* folded = folded_.data() + e.offset;
-            std::size_t i = 0;
-            while (i < name.size() && fold(table, name[i]) == static_cast<unsigned char>(folded[i]))
-                ++i;
-            if (i == name.size()) {
-                ++cursor;
-                return e.index;
-            }
-        }
-    }
+    if (cursor < entries_.size() && names(entries_[cursor], name))
+        return entries_[cursor++].index;
     if (slots_.empty())
         return -1;
     std::size_t slot = 0;
@@ -339,12 +331,8 @@ int TNameList::IndexOf(std::string_view name, std::size_t& cursor) const {
 }
 
 int TNameList::IndexOf(std::string_view name) const {
-    if (lookup_ == Lookup::Linear)
-        return linear_.IndexOf(name);
-    if (slots_.empty())
-        return -1;
-    std::size_t slot = 0;
-    return find(name, foldedHash(name), slot);
+    std::size_t nowhere = SIZE_MAX; // no entry to try first
+    return IndexOf(name, nowhere);
 }
 
 TListingAnalyzer::TListingAnalyzer(const TStringList& lines, std::string deviceName,

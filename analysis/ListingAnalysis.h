@@ -94,6 +94,7 @@ private:
         int index;
     };
     int find(std::string_view name, std::uint32_t hash, std::size_t& slot) const;
+    bool names(const Entry& e, std::string_view name) const; // folded, its text
     void grow(std::size_t entries);
 
     Lookup lookup_;

@@ -475,8 +475,6 @@ std::string textReport(const ProjectResult& run, const ReportTables& tables,
     std::string text;
     const RomTotals t = TotalsOf(run);
     if (options.Memory != MemoryTables::Ram) {
-        text.reserve((tables.Items.Rows.size() + tables.Modules.Rows.size()) * 64 + 4096);
-        AdviseLargeBuffer(text.data(), text.capacity());
         AppendTableReport(text, tables.Modules, ModuleReportTitle(run.ProjectName));
         text += '\n';
         AppendTableReport(text, tables.Items, ItemReportTitle(run.ProjectName, tables.Selection));
