@@ -181,8 +181,8 @@ void BM_ConstantsScan(benchmark::State& state) {
     scanBenchmark(state, ItemKind::Constant);
 }
 
-// The pipeline both front ends run: load the listing, read the log, analyse.
-void BM_LoadAndAnalyse(benchmark::State& state) {
+// The pipeline both front ends run: load the listing, read the log, analyze.
+void BM_LoadAndAnalyze(benchmark::State& state) {
     Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(RunListing(f.listing, "P33F", ".c").Analysis.TotalSize);
@@ -193,7 +193,7 @@ void fillAndOrder(const ProjectResult& result) {
     benchmark::DoNotOptimize(BuildTables(result, 0, 0, std::string(AllModules)).Items.Rows.size());
 }
 
-ProjectResult analysed(const Fixture& f) {
+ProjectResult analyzed(const Fixture& f) {
     ProjectResult result;
     result.Analysis = AnalyzeListing(f.lines, "P33F", ".c");
     return result;
@@ -201,14 +201,14 @@ ProjectResult analysed(const Fixture& f) {
 
 void BM_GridFillAndOrder(benchmark::State& state) {
     Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
-    const ProjectResult result = analysed(f);
+    const ProjectResult result = analyzed(f);
     for (auto _ : state)
         fillAndOrder(result);
 }
 
 void BM_ItemReport(benchmark::State& state) {
     Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
-    const ReportTables tables = BuildTables(analysed(f), 0, 0, std::string(AllModules));
+    const ReportTables tables = BuildTables(analyzed(f), 0, 0, std::string(AllModules));
     for (auto _ : state)
         benchmark::DoNotOptimize(BuildTableReport(TableCells(tables.Items), "t").size());
 }
@@ -322,7 +322,7 @@ BENCHMARK(BM_FindSection)->Apply(sized);
 BENCHMARK(BM_LocationStage)->Apply(sized);
 BENCHMARK(BM_RoutinesScan)->Apply(sized);
 BENCHMARK(BM_ConstantsScan)->Apply(sized);
-BENCHMARK(BM_LoadAndAnalyse)->Apply(sized);
+BENCHMARK(BM_LoadAndAnalyze)->Apply(sized);
 BENCHMARK(BM_GridFillAndOrder)->Apply(sized);
 BENCHMARK(BM_ItemReport)->Apply(sized);
 BENCHMARK(BM_TreemapLayout)->Apply(sized);

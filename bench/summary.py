@@ -28,7 +28,7 @@ rows = [
     ("Location stage (both sections)", "BM_LocationStage"),
     ("Routines attribution scan", "BM_RoutinesScan"),
     ("Constants attribution scan", "BM_ConstantsScan"),
-    ("Load and analysis", "BM_LoadAndAnalyse"),
+    ("Load and analysis", "BM_LoadAndAnalyze"),
     ("Grid fill and ordering", "BM_GridFillAndOrder"),
     ("Item report (All__)", "BM_ItemReport"),
     ("Treemap layout", "BM_TreemapLayout"),
@@ -50,7 +50,7 @@ print()
 big = max(sizes)
 mid = sorted(sizes)[-2] if len(sizes) > 1 else big
 wc = ms("BM_Floor_WcL", big)
-load = ms("BM_LoadAndAnalyse", big)
+load = ms("BM_LoadAndAnalyze", big)
 reload = ms("BM_WindowReload", big)
 literal = ms("BM_LiteralBaselineReload", big)
 w = runs.get(("BM_WindowReload", big), {})
@@ -65,7 +65,7 @@ if reload and literal:
 if w:
     print(f"| Longest gap between two pumps during a reload | {w.get('max_pump_gap_ms', 0):.1f} ms | <= 50 ms |")
     print(f"| Peak memory above idle / listing size | {w.get('peak_per_listing', 0):.2f} x | <= 3 x |")
-for bench in ("BM_LoadAndAnalyse", "BM_WindowReload"):
+for bench in ("BM_LoadAndAnalyze", "BM_WindowReload"):
     a, b = ms(bench, mid), ms(bench, big)
     if a and b and big != mid:
         print(f"| {bench[3:]}: time at {big:,} / time at {mid:,} lines | {b / a:.1f} x | <= 11 x |")

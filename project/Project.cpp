@@ -168,7 +168,7 @@ bool Project::Analyze(const AnalysisHooks& hooks, std::function<void()> pump, Ru
             hooks.afterRoutines(units);
     };
     CallsBeside* started = nullptr; // this analysis' own, whatever a pump runs
-    if (calls == RunCalls::Analyse) {
+    if (calls == RunCalls::Analyze) {
         pendingCalls_ = std::make_unique<CallsBeside>(lines_, deviceName_, result.Items);
         started = pendingCalls_.get();
     }
@@ -193,7 +193,7 @@ ProjectResult Project::TakeCurrent() {
 }
 
 const ProjectResult& Project::AnalyzeRam(const std::function<void()>& pump) {
-    if (current_.RamAnalysed || !currentComplete_)
+    if (current_.RamAnalyzed || !currentComplete_)
         return current_;
     try {
         current_.Ram = ::AnalyzeRam(lines_, deviceName_, sourceExt_, current_.Analysis.Items, pump,
@@ -201,7 +201,7 @@ const ProjectResult& Project::AnalyzeRam(const std::function<void()>& pump) {
     } catch (const Exception& error) {
         current_.RamError = error.what();
     }
-    current_.RamAnalysed = true;
+    current_.RamAnalyzed = true;
     return current_;
 }
 
@@ -212,7 +212,7 @@ const ProjectResult& Project::keepCalls(const std::function<CallAnalysis()>& ana
     } catch (const Exception& error) {
         current_.CallsError = error.what();
     }
-    current_.CallsAnalysed = true;
+    current_.CallsAnalyzed = true;
     return current_;
 }
 
@@ -233,7 +233,7 @@ const ProjectResult& Project::keepPendingCalls(const std::function<void()>& pump
 }
 
 void Project::startCalls() {
-    if (current_.CallsAnalysed || !currentComplete_ || pendingCalls_)
+    if (current_.CallsAnalyzed || !currentComplete_ || pendingCalls_)
         return;
     pendingCalls_ = std::make_unique<CallsBeside>(lines_, deviceName_, current_.Analysis.Items);
     pendingCalls_->ItemsComplete();
@@ -244,7 +244,7 @@ const ProjectResult& Project::AnalyzeCalls() {
 }
 
 const ProjectResult& Project::AnalyzeCalls(const std::function<void()>& pump) {
-    if (current_.CallsAnalysed || !currentComplete_)
+    if (current_.CallsAnalyzed || !currentComplete_)
         return current_;
     startCalls();
     return keepPendingCalls(pump);
@@ -273,11 +273,11 @@ ProjectResult runLoaded(Project& project, RunRam ram, RunCalls calls = RunCalls:
     naming("Log file", LogPathOf(project.ListFileName()), [&] { project.ReadLog(); });
     naming("Listfile", project.ListFileName(), [&] {
         project.Analyze({}, {}, calls);
-        if (ram == RunRam::Analyse && calls == RunCalls::Analyse)
+        if (ram == RunRam::Analyze && calls == RunCalls::Analyze)
             project.AnalyzeRamBesideCalls({});
-        else if (ram == RunRam::Analyse)
+        else if (ram == RunRam::Analyze)
             project.AnalyzeRam();
-        else if (calls == RunCalls::Analyse)
+        else if (calls == RunCalls::Analyze)
             project.AnalyzeCalls();
     });
     return project.TakeCurrent();

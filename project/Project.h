@@ -62,7 +62,7 @@ struct ProjectResult {
     // RAM from the Variables section, and the log's own figure; a bad
     // Variables section leaves its message and no RAM, never the ROM.
     std::optional<LogRam> LogRamFigure;
-    bool RamAnalysed = false; // Ram and RamError are known
+    bool RamAnalyzed = false; // Ram and RamError are known
     RamResult Ram;
     std::string RamError;
     // The listing's line on which a NUL byte ended what was read, or 0: the
@@ -70,14 +70,14 @@ struct ProjectResult {
     std::size_t NulLine = 0;
     // Who calls whom, from the same lines; a malformed code line leaves its
     // message and no graph, never the ROM.
-    bool CallsAnalysed = false; // Calls and CallsError are known
+    bool CallsAnalyzed = false; // Calls and CallsError are known
     std::shared_ptr<const CallAnalysis> Calls;
     std::string CallsError;
 };
 
 // Whether a run works out RAM, and the call graph, beside the ROM analysis.
-enum class RunRam { Skip, Analyse };
-enum class RunCalls { Skip, Analyse };
+enum class RunRam { Skip, Analyze };
+enum class RunCalls { Skip, Analyze };
 
 // Why a completed run is no build: its listing has no routines section, or
 // lists no routine or constant. The report tool refuses such a listing; the

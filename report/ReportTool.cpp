@@ -305,8 +305,8 @@ ProjectResult runBaseline(const std::string& path, const ProjectResult& current)
     const bool listing = lowerExtension(path) == ".lst";
     ProjectResult before = runChecked("baseline: ", [&] {
         // A listing is read with the current project's device and extension.
-        return listing ? RunListing(path, current.DeviceName, current.SourceExt, RunRam::Analyse)
-                       : RunProject(path, RunRam::Analyse);
+        return listing ? RunListing(path, current.DeviceName, current.SourceExt, RunRam::Analyze)
+                       : RunProject(path, RunRam::Analyze);
     });
     if (before.DeviceName.empty() && !listing)
         throw UsageError{"the baseline's project file " + inQuotes(path) +
@@ -606,8 +606,8 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
         // their own (see LargeVector.h), so the heap's rounding costs little.
         constexpr std::size_t largePageRoom = std::size_t{512} << 20;
         os::PreferLargePages(largePageRoom);
-        const ProjectResult run = runProject(o.project, needRam ? RunRam::Analyse : RunRam::Skip,
-                                             needCalls ? RunCalls::Analyse : RunCalls::Skip);
+        const ProjectResult run = runProject(o.project, needRam ? RunRam::Analyze : RunRam::Skip,
+                                             needCalls ? RunCalls::Analyze : RunCalls::Skip);
         if (needCalls && !run.Calls)
             throw Failure{"listing " + inQuotes(run.ListFileName) + ": " + run.CallsError};
         const RomTotals totals = TotalsOf(run);

@@ -130,9 +130,9 @@ void TForm1::RamButtonClick() {
 
 void TForm1::ShowStack() {
     const ProjectResult& now = project_.Current();
-    const StackSummary stack = now.CallsAnalysed ? StackSummaryOf(now) : StackSummary{};
+    const StackSummary stack = now.CallsAnalyzed ? StackSummaryOf(now) : StackSummary{};
     StackLabel->SetCaption(!now.Analysis.HasRoutines ? ""
-                           : now.CallsAnalysed       ? stack.Text
+                           : now.CallsAnalyzed       ? stack.Text
                                                      : "Call depth: Calls... works it out");
     StackLabel->SetWarning(stack.Over);
 }
@@ -188,8 +188,8 @@ void TForm1::ChooseBaseline(const std::string& path, bool remember) {
         // A listing is read with this project's device and extension.
         chosenBaseline_ =
             AnsiSameText(ExtractFileExt(path), ".lst")
-                ? RunListing(path, project_.DeviceName(), project_.SourceExt(), RunRam::Analyse)
-                : RunProject(path, RunRam::Analyse);
+                ? RunListing(path, project_.DeviceName(), project_.SourceExt(), RunRam::Analyze)
+                : RunProject(path, RunRam::Analyze);
         chosenBaselinePath_ = path;
         chosenBaselineName_ = baselineName(*chosenBaseline_);
     } catch (const std::exception& error) {

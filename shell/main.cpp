@@ -184,7 +184,7 @@ void TForm1::ProcessButtonClick() {
     // RAM and the grids' fill. On a larger listing Calls... and the routine
     // window work it out when asked.
     const bool withCalls = project_.ListLines().Count() <= CallsWithReloadLines;
-    if (!project_.Analyze(hooks, TMessagePump(), withCalls ? RunCalls::Analyse : RunCalls::Skip)) {
+    if (!project_.Analyze(hooks, TMessagePump(), withCalls ? RunCalls::Analyze : RunCalls::Skip)) {
         SetBusy(false);
         ShowBuildFeedback();
         return;

@@ -154,7 +154,7 @@ private:
     bool itemOrderReversed_ = false;
     std::string projectPath_; // as the command line gives it
     bool reloading_ = false;
-    unsigned resultsGeneration_ = 0; // counts analyses, so a fill sees one that ran meanwhile
+    unsigned resultsGeneration_ = 0; // counts analyzes, so a fill sees one that ran meanwhile
     std::optional<ProjectResult> chosenBaseline_;
     std::string chosenBaselinePath_;
     std::string chosenBaselineName_; // by its folder and its listing's time

@@ -136,7 +136,7 @@ std::string facts(const ProjectResult& run) {
 
 // RAM's units, largest first, as the RAM report lists them.
 std::string ramUnitsHtml(const ProjectResult& run) {
-    if (!run.RamAnalysed || !run.Ram.HasSection)
+    if (!run.RamAnalyzed || !run.Ram.HasSection)
         return {};
     std::string out = "<h2>RAM units</h2>\n<p>" + html(RamFigureLine(run)) +
                       "</p>\n<table class=\"sortable\" id=\"ram-units\">\n<thead><tr><th>Unit</th>"

@@ -158,7 +158,7 @@ std::vector<std::string> buildFacts(const ProjectResult& run) {
 // RAM of one build: ours, the log's figure, the units and the variables.
 Json ramJson(const ProjectResult& run) {
     const RamResult& ram = run.Ram;
-    const bool known = run.RamAnalysed && ram.HasSection;
+    const bool known = run.RamAnalyzed && ram.HasSection;
     Json figure = nullptr;
     if (const auto& log = run.LogRamFigure)
         figure = {{"name", utf8(log->Label)},

@@ -421,13 +421,13 @@ TEST(CallGraph, AProjectWorksItOutBesideRam) {
         if (malformed)
             generated.Listing.insert(generated.Listing.find("\n0x") + 1, "0x0010\t0xZZ\tNOP\n");
         const std::string path = WriteProject(generated, dir.Path(), malformed ? "Bad" : "Good");
-        const auto analysed = [&](Way way) {
+        const auto analyzed = [&](Way way) {
             Project project;
             project.Discover(path);
             EXPECT_EQ(project.LoadListing(), Project::Load::Loaded);
             project.ReadLog();
             const bool fromTheAnalysis = way != Way::InTurn && way != Way::RamBeside;
-            project.Analyze({}, {}, fromTheAnalysis ? RunCalls::Analyse : RunCalls::Skip);
+            project.Analyze({}, {}, fromTheAnalysis ? RunCalls::Analyze : RunCalls::Skip);
             if (way == Way::InTurn) {
                 project.AnalyzeRam();
                 project.AnalyzeCalls();
@@ -448,12 +448,12 @@ TEST(CallGraph, AProjectWorksItOutBesideRam) {
             }
             return project.TakeCurrent();
         };
-        const ProjectResult inTurn = analysed(Way::InTurn);
+        const ProjectResult inTurn = analyzed(Way::InTurn);
         for (const Way way :
              {Way::RamBeside, Way::FromTheAnalysis, Way::TakenWithTheResult, Way::TakenByAPump}) {
             SCOPED_TRACE(static_cast<int>(way));
-            const ProjectResult beside = analysed(way);
-            EXPECT_TRUE(beside.RamAnalysed && beside.CallsAnalysed);
+            const ProjectResult beside = analyzed(way);
+            EXPECT_TRUE(beside.RamAnalyzed && beside.CallsAnalyzed);
             EXPECT_GT(beside.Ram.Used, 0u);
             EXPECT_EQ(beside.Ram.Used, inTurn.Ram.Used);
             EXPECT_EQ(beside.Ram.Variables.size(), inTurn.Ram.Variables.size());

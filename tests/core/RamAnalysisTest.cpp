@@ -13,7 +13,7 @@ using Lines = std::vector<std::string>;
 namespace {
 const std::string fixtures = std::string(ZELMORA_SOURCE_DIR) + "/tests/fixtures/ram/";
 
-// A fixture's project, listing and log, run through both analyses.
+// A fixture's project, listing and log, run through both analyzes.
 struct Build {
     std::string device, ext;
     AnalysisResult rom;

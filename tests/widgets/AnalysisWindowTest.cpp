@@ -61,7 +61,7 @@ TEST_F(MainWindowTest, AnalysisErrorsAreShownOnceAndTheWindowIsIdleAgain) {
     }
 }
 
-TEST_F(MainWindowTest, ReloadAfterAnErrorAnalysesAgain) {
+TEST_F(MainWindowTest, ReloadAfterAnErrorAnalyzesAgain) {
     ScratchDir dir;
     const std::string project =
         sampleWith(dir, "//** Routines locations **\r\n\r\n\r\n0x0 [x] a\r\n");

@@ -137,7 +137,7 @@ TEST_F(BadInputTest, EmptyListingEmptiesTheGridsWithoutAMessage) {
     expectSettingsIntact();
 }
 
-TEST_F(BadInputTest, OddListingsAnalyseLikeTheirCleanEquivalent) {
+TEST_F(BadInputTest, OddListingsAnalyzeLikeTheirCleanEquivalent) {
     const std::string sample = sampleListing();
     const std::size_t constants = sample.find("//** Constants locations **");
     ASSERT_NE(constants, std::string::npos);
@@ -324,7 +324,7 @@ TEST_F(BadInputTest, BadLogs) {
         driver::Click(*form->ReloadButton);
         if (c.message.empty()) {
             EXPECT_TRUE(dialogs->messages.empty());
-            EXPECT_EQ(form->StringGrid1->RowCount(), 1) << "the empty listing was analysed";
+            EXPECT_EQ(form->StringGrid1->RowCount(), 1) << "the empty listing was analyzed";
         } else {
             EXPECT_EQ(messageTexts(), std::vector<std::string>{c.message});
             EXPECT_EQ(dialogs->messages[0].icon, TMsgIcon::Error);
