@@ -905,10 +905,6 @@ std::string_view RamFigureName(DeviceFamily family) {
     return isEightBit(family) ? "Used RAM" : "Static RAM";
 }
 
-bool IsRamAddress(DeviceFamily family, std::uint64_t address) {
-    return ramBytes(family, address, address + 1) != 0;
-}
-
 RamResult AnalyzeRam(const TStringList& lines, std::string_view deviceName,
                      std::string_view sourceExt, const ROMItems& romItems,
                      const std::function<void()>& pump,

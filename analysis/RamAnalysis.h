@@ -31,9 +31,6 @@ DeviceFamily FamilyOf(std::string_view deviceName);
 // "Used RAM" on 8-bit PICs, "Static RAM" on the others.
 std::string_view RamFigureName(DeviceFamily family);
 
-// Whether a byte address is RAM, not a register or flash address.
-bool IsRamAddress(DeviceFamily family, std::uint64_t address);
-
 // Which rule gave a variable its unit, first that applies.
 enum class RamRule {
     Function,    // the name names a routine (FARG_<f>_..., <f>_<v>_L<n>, ...): its unit

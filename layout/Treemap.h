@@ -23,7 +23,6 @@ struct TreemapRect {
 
     double Width() const { return Right - Left; }
     double Height() const { return Bottom - Top; }
-    double Area() const { return Width() * Height(); }
     // Half-open, so that a point on a shared edge lies in one block only.
     bool Contains(double x, double y) const {
         return x >= Left && x < Right && y >= Top && y < Bottom;

@@ -1,6 +1,7 @@
 #include "Project.h"
 
 #include "platform/core/Os.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 #include "project/ProjectFiles.h"
 
@@ -172,12 +173,12 @@ bool Project::Analyze(const AnalysisHooks& hooks, std::function<void()> pump, Ru
         pendingCalls_ = std::make_unique<CallsBeside>(lines_, deviceName_, result.Items);
         started = pendingCalls_.get();
     }
-    try {
+    {
+        const OnFailure dropCalls([&] {
+            if (started && pendingCalls_.get() == started)
+                pendingCalls_.reset();
+        });
         result.HasRoutines = analyzer.Run(own);
-    } catch (...) {
-        if (started && pendingCalls_.get() == started)
-            pendingCalls_.reset();
-        throw;
     }
     if (started && pendingCalls_.get() == started)
         started->ItemsComplete();

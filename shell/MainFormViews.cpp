@@ -1,6 +1,7 @@
 // The main window's result views: filling and ordering the grids, the module
 // grid's click, the order choices, and the text reports.
 
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 #include "platform/widgets/Forms.h"
 #include "shell/main.h"
@@ -30,11 +31,9 @@ void showTable(TStringGrid& grid, const ResultTable& table) {
 // Orders the table and shows it; when the ordering fails, the rows show as
 // far as it got.
 template <class Order> void sortAndShow(TStringGrid& grid, ResultTable& table, Order order) {
-    try {
+    {
+        const OnFailure showSoFar([&] { showTable(grid, table); });
         order();
-    } catch (...) {
-        showTable(grid, table);
-        throw;
     }
     showTable(grid, table);
 }
@@ -67,7 +66,8 @@ void TForm1::ShowUnitItems() {
     // from its own tables; this fill then has nothing left to do.
     const unsigned generation = resultsGeneration_;
     auto reloadedMeanwhile = [&] { return generation != resultsGeneration_; };
-    try {
+    const OnFailure usable([] { Screen.SetCursor(TCursor::crDefault); }); // the window stays usable
+    {
         Screen.SetCursor(TCursor::crHourGlass);
         Application.ProcessMessages();
         if (reloadedMeanwhile())
@@ -81,17 +81,14 @@ void TForm1::ShowUnitItems() {
         const std::string selection = ModuleStringGrid->Cell(0, ModuleStringGrid->Row());
         selectedUnit_ = selection;
         itemRows_.Rows.clear();
-        try {
+        {
+            // The rows up to the limit stay shown.
+            const OnFailure showSoFar([&] { writeRows(*StringGrid1, itemRows_); });
             AddItemRows(itemRows_, items, selection);
-        } catch (...) {
-            writeRows(*StringGrid1, itemRows_); // the rows up to the limit stay shown
-            throw;
         }
-        try {
+        {
+            const OnFailure showSoFar([&] { showTable(*StringGrid1, itemRows_); });
             OrderTable(itemRows_, *RadioGroup2);
-        } catch (...) {
-            showTable(*StringGrid1, itemRows_);
-            throw;
         }
         // A large listing's order takes a while: a reload answers before
         // the rows are written. Only then: the rows and the grid differ until
@@ -104,9 +101,6 @@ void TForm1::ShowUnitItems() {
         showTable(*StringGrid1, itemRows_);
         Label6->SetCaption(IntToStr(StringGrid1->RowCount() - 1) + " Routines / Constants");
         Screen.SetCursor(TCursor::crDefault);
-    } catch (...) {
-        Screen.SetCursor(TCursor::crDefault); // the window stays usable
-        throw;
     }
 }
 

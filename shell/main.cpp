@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "platform/core/Process.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 #include "platform/widgets/Forms.h"
 #include "project/ProjectFiles.h"
@@ -134,7 +135,10 @@ void TForm1::Tell(const std::string& message) {
 
 void TForm1::ReloadButtonClick() {
     reloading_ = true;
-    try {
+    {
+        // Whatever ends the reload, the window is usable again; the error
+        // itself is shown once, by the caller's guard.
+        const OnFailure usable([this] { ReturnToIdle(); });
         ToClipBoardButton1->hide();
         ToClipBoardButton2->hide();
         selectedUnit_.clear();
@@ -154,11 +158,6 @@ void TForm1::ReloadButtonClick() {
             ProcessButtonClick();
         }
         ReturnToIdle();
-    } catch (...) {
-        // Whatever ended the reload, the window is usable again; the error
-        // itself is shown once, by the caller's guard.
-        ReturnToIdle();
-        throw;
     }
 }
 

@@ -23,9 +23,8 @@ void InitSimpleIniFile() {
 TSimpleIniFile::TSimpleIniFile(const std::string& fileName)
     : TIniFile(fileName.empty() ? DefaultIniFileName : fileName) {}
 
-TSimpleIniFile::~TSimpleIniFile() {
-    UpdateFile();
-}
+// Every write is on disk already: nothing is left to flush.
+TSimpleIniFile::~TSimpleIniFile() = default;
 
 void TSimpleIniFile::SaveControl(const std::string& section, IRadioGroup& group) {
     WriteInteger(section, "Index", group.ItemIndex());

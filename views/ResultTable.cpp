@@ -2,6 +2,7 @@
 
 #include "analysis/ListingAnalysis.h"
 #include "platform/core/Classes.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 
 #include <charconv>
@@ -376,11 +377,10 @@ void SortTable(ResultTable& table, std::uint8_t index, RowLimits limits) {
         sorter.Apply();
         return;
     }
-    try {
+    {
+        // Rows exchanged before an error stay where they went.
+        const OnFailure keepExchanged([&] { sorter.Apply(); });
         sorter.QuickSortRows(1, static_cast<int>(table.Rows.size()));
-    } catch (...) {
-        sorter.Apply(); // rows exchanged before an error stay where they went
-        throw;
     }
     sorter.Apply();
 }

@@ -41,20 +41,6 @@ void TStringGridData::SetRowCount(int rows) {
     changed();
 }
 
-void TStringGridData::SetColCount(int cols) {
-    cols = std::max(cols, 1);
-    if (cols == colCount_)
-        return;
-    std::vector<std::string> cells(static_cast<std::size_t>(cols) *
-                                   static_cast<std::size_t>(rowCount_));
-    for (int r = 0; r < rowCount_; ++r)
-        for (int c = 0; c < std::min(cols, colCount_); ++c)
-            cells[static_cast<std::size_t>(r * cols + c)] = std::move(cells_[index(c, r)]);
-    cells_ = std::move(cells);
-    colCount_ = cols;
-    changed();
-}
-
 void TStringGridData::SetFixedRows(int fixed) {
     if (fixed < 0 || fixed >= rowCount_)
         throw EInvalidGridOperation("Fixed row count must be less than row count");
@@ -87,36 +73,4 @@ void TStringGridData::ExchangeRows(int a, int b) {
     for (int c = 0; c < colCount_; ++c)
         std::swap(cells_[index(c, a)], cells_[index(c, b)]);
     changed();
-}
-
-void TStringGridData::PermuteRows(const std::vector<int>& order) {
-    if (order.size() != static_cast<std::size_t>(rowCount_))
-        throw EInvalidGridOperation("Grid index out of range");
-    // In place, one cycle at a time: no second copy of a large grid.
-    const auto cols = static_cast<std::size_t>(colCount_);
-    std::vector<bool> done(order.size());
-    std::vector<std::string> held(cols);
-    bool moved = false;
-    for (std::size_t start = 0; start < order.size(); ++start) {
-        if (done[start] || static_cast<std::size_t>(order[start]) == start) {
-            done[start] = true;
-            continue;
-        }
-        moved = true;
-        for (std::size_t c = 0; c < cols; ++c)
-            held[c] = std::move(cells_[start * cols + c]);
-        std::size_t to = start;
-        for (auto from = static_cast<std::size_t>(order[to]); from != start;
-             from = static_cast<std::size_t>(order[to])) {
-            for (std::size_t c = 0; c < cols; ++c)
-                cells_[to * cols + c] = std::move(cells_[from * cols + c]);
-            done[to] = true;
-            to = from;
-        }
-        for (std::size_t c = 0; c < cols; ++c)
-            cells_[to * cols + c] = std::move(held[c]);
-        done[to] = true;
-    }
-    if (moved)
-        changed();
 }

@@ -20,7 +20,6 @@ public:
     // Rows beyond the new count are dropped, new rows are empty; a count at or
     // below the fixed-row count lowers that count.
     void SetRowCount(int rows);
-    void SetColCount(int cols);
     // Refused (EInvalidGridOperation) unless below the row count.
     void SetFixedRows(int fixed);
     // The current row, kept within the non-fixed rows.
@@ -30,8 +29,6 @@ public:
     void SetCell(int col, int row, std::string text);
     // Swaps two whole rows.
     void ExchangeRows(int a, int b);
-    // Row i receives what row order[i] held; order is a permutation of all rows.
-    void PermuteRows(const std::vector<int>& order);
 
     // Called after every change; the widget redraws from it.
     std::function<void()> OnChange;

@@ -33,9 +33,6 @@ public:
     bool ReadBool(const std::string& section, const std::string& key, bool fallback) const;
     void WriteBool(const std::string& section, const std::string& key, bool value);
 
-    // Writes go straight to disk, so there is nothing left to flush.
-    void UpdateFile() {}
-
 private:
     std::string fileName_;
 };

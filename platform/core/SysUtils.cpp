@@ -168,13 +168,6 @@ std::string TrimLeft(std::string_view text) {
     return std::string(text.substr(b));
 }
 
-std::string TrimRight(std::string_view text) {
-    std::size_t e = text.size();
-    while (e > 0 && isTrimmed(text[e - 1]))
-        --e;
-    return std::string(text.substr(0, e));
-}
-
 std::string Trim(std::string_view text) {
     return std::string(TrimmedView(text));
 }

@@ -91,7 +91,6 @@ inline std::string_view TrimmedView(std::string_view text) {
     return text.substr(b, e - b);
 }
 std::string TrimLeft(std::string_view text);
-std::string TrimRight(std::string_view text);
 
 // Upper-cases the letters a to z only; every other byte stays.
 std::string UpperCase(std::string_view text);
@@ -112,10 +111,6 @@ void Insert(std::string_view piece, std::string& s, std::int64_t index);
 // As std::string_view::find from from on, sixteen bytes at a time where the
 // processor offers it: for searches of a whole listing.
 std::size_t FindText(std::string_view text, std::string_view part, std::size_t from);
-
-// Calls found(offset) for each occurrence of a or b in text, in order,
-// sixteen bytes at a time where the processor offers it.
-template <typename Found> void ForEachOf(std::string_view text, char a, char b, Found&& found);
 
 // 1-based position of the first occurrence of sub in s, 0 when absent.
 std::size_t Pos(std::string_view sub, std::string_view s);
@@ -141,21 +136,3 @@ std::string MixedToUtf8(std::string_view text);
 // UTF-8 as our bytes; nothing when it is no valid UTF-8 or holds a character
 // Windows-1252 has not.
 std::optional<std::string> Utf8ToWindows1252(std::string_view text);
-
-template <typename Found> void ForEachOf(std::string_view text, char a, char b, Found&& found) {
-    std::size_t at = 0;
-#if defined(__SSE2__)
-    const __m128i wantA = _mm_set1_epi8(a);
-    const __m128i wantB = _mm_set1_epi8(b);
-    for (; at + 16 <= text.size(); at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-        for (auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(
-                 _mm_or_si128(_mm_cmpeq_epi8(bytes, wantA), _mm_cmpeq_epi8(bytes, wantB))));
-             mask != 0; mask &= mask - 1)
-            found(at + static_cast<std::size_t>(std::countr_zero(mask)));
-    }
-#endif
-    for (; at < text.size(); ++at)
-        if (text[at] == a || text[at] == b)
-            found(at);
-}

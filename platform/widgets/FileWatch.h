@@ -22,7 +22,6 @@ public:
     // Starts watching path from its present state; an empty path stops.
     void Watch(const std::string& path);
     void Stop();
-    bool Watching() const { return poll_->Enabled(); }
     // Waits for another quiet time before settling again, e.g. while the file
     // is still held open by its writer.
     void SettleAgainLater();
