@@ -5,15 +5,15 @@
 namespace bytescan {
 
 namespace {
-std::atomic<bool> scalarOnly{false};
+std::atomic<unsigned> scalarKernels{0};
 } // namespace
 
-void ScanScalarOnly(bool only) {
-    scalarOnly = only;
+void RunScalar(unsigned kernels) {
+    scalarKernels = kernels;
 }
 
-bool ScalarOnly() {
-    return scalarOnly.load(std::memory_order_relaxed);
+bool Scalar(Kernel kernel) {
+    return (scalarKernels.load(std::memory_order_relaxed) & kernel) != 0;
 }
 
 // ---- the listing's lines (the split) ----

@@ -1,18 +1,29 @@
 #pragma once
 
 // Every kernel that looks at many bytes at once lives here, beside its plain
-// twin that looks at one at a time. The plain twins are the reference: with
-// ScanScalarOnly(true) every caller runs them, which the tests and the fuzz
-// targets use to run both ways and compare.
-
-#include <cstddef>
+// twin that looks at one at a time. The plain twins are the reference: a
+// kernel told to run scalar runs its twin, which the tests and the fuzz
+// targets use to run both ways and compare, and the benchmarks to measure
+// what each kernel earns.
 
 namespace bytescan {
 
-// Whether the kernels may look at many bytes at once (the default), or run
-// their plain twins only.
-void ScanScalarOnly(bool scalarOnly);
-bool ScalarOnly();
+// The kernels, one bit each.
+enum Kernel : unsigned {
+    LineEnds = 1u << 0,     // the split: line ends sixteen bytes at a time
+    LineEndsWide = 1u << 1, // the same thirty-two at a time, where the processor has AVX2
+    CodeLines = 1u << 2,    // a code line's hex digits, mnemonic and names
+    RamNames = 1u << 3,     // the names in RAM's scan of the code
+    SafeText = 1u << 4,     // a report's text made safe for terminals
+    TextSearch = 1u << 5,   // FindText over a whole listing
+    AllKernels = ~0u,
+};
+
+// From now on the kernels in kernels run their plain twins, the others their
+// fast way; 0, the default, runs every kernel fast.
+void RunScalar(unsigned kernels);
+// Whether kernel runs its plain twin.
+bool Scalar(Kernel kernel);
 
 // ---- the listing's lines (the split) ----
 

@@ -4,9 +4,13 @@
 // lines a pass runs in parts, how many parts, how far ahead memory is asked
 // for. Tests and fuzz targets shrink them (ScopedTuning), so that the
 // parallel and chunked paths run on inputs of a hundred lines; the program
-// never changes them.
+// never changes them. A size of NoTrick turns its trick off, and a prefetch
+// distance of 0 asks for nothing ahead: the benchmarks measure each trick so.
 
 #include <cstddef>
+#include <cstdint>
+
+inline constexpr std::size_t NoTrick = SIZE_MAX;
 
 struct Tuning {
     // A text at hand without a pump splits in parts from this many bytes on,
