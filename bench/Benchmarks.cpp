@@ -3,7 +3,6 @@
 // (a full event-loop pass per line, a linear name search). Run bench/run.sh.
 
 #include "analysis/ListingAnalysis.h"
-#include "bench/ListingGenerator.h"
 #include "layout/Treemap.h"
 #include "platform/core/Process.h"
 #include "platform/core/SysUtils.h"
@@ -12,6 +11,7 @@
 #include "project/Project.h"
 #include "project/ProjectFiles.h"
 #include "shell/Startup.h"
+#include "tests/support/ListingGenerator.h"
 #include "viewer/TreemapForm.h"
 #include "views/ReportFormats.h"
 #include "views/TextReport.h"

@@ -2,7 +2,7 @@
 // lines into a folder, for measuring the report tool against wc -l.
 //   zelmora_make_listing FOLDER LINES
 
-#include "bench/ListingGenerator.h"
+#include "tests/support/ListingGenerator.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -1,8 +1,8 @@
 #include "analysis/ListingAnalysis.h"
-#include "bench/ListingGenerator.h"
 #include "platform/core/SysUtils.h"
 #include "project/Project.h"
 #include "testkit/Scratch.h"
+#include "tests/support/ListingGenerator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "analysis/CallGraph.h"
 #include "analysis/ListingAnalysis.h"
-#include "bench/ListingGenerator.h"
 #include "platform/core/SysUtils.h"
 #include "project/Project.h"
 #include "project/ProjectFiles.h"
 #include "testkit/Scratch.h"
+#include "tests/support/ListingGenerator.h"
 
 #include <gtest/gtest.h>
 

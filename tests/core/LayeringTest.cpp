@@ -40,6 +40,8 @@ const std::map<std::string, std::set<std::string>> allowed = {
      {"platform/core", "platform/widgets", "support", "analysis", "project", "layout", "views",
       "viewer"}},
     {"forms", {"platform/core", "platform/widgets", "shell", "viewer"}},
+    // Tests, benchmarks and window-less fuzz targets share it: the core's layers.
+    {"tests/support", {"platform/core", "support", "analysis", "project", "layout", "views"}},
 };
 
 // The innermost folder of the table that holds the file.

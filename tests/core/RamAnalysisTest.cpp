@@ -1,8 +1,8 @@
 #include "analysis/RamAnalysis.h"
 #include "analysis/ListingAnalysis.h"
-#include "bench/ListingGenerator.h"
 #include "platform/core/SysUtils.h"
 #include "project/ProjectFiles.h"
+#include "tests/support/ListingGenerator.h"
 
 #include <gtest/gtest.h>
 

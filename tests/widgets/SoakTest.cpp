@@ -1,8 +1,8 @@
 // Many reloads in one process: the results never change and resident memory
 // stays flat. Under the asan preset, LeakSanitizer checks the same run at exit.
 
-#include "bench/ListingGenerator.h"
 #include "testkit/MainWindowFixture.h"
+#include "tests/support/ListingGenerator.h"
 
 #include <fstream>
 
