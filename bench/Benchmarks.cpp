@@ -3,6 +3,7 @@
 // (a full event-loop pass per line, a linear name search). Run bench/run.sh.
 
 #include "analysis/ListingAnalysis.h"
+#include "bench/TricksOff.h"
 #include "layout/Treemap.h"
 #include "platform/core/Process.h"
 #include "platform/core/SysUtils.h"
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -38,6 +40,11 @@ struct Fixture {
     std::string folder, project, listing;
     std::size_t bytes = 0;
     TStringList lines;
+    // Many runs in a row (bench/tricks.sh) would fill the disk.
+    ~Fixture() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
 };
 
 Fixture& fixture(std::size_t size) {
@@ -332,6 +339,11 @@ BENCHMARK(BM_WindowReload)->Apply(sized)->UseRealTime();
 BENCHMARK(BM_LiteralBaselineReload)->Apply(sized)->Iterations(1);
 
 int main(int argc, char** argv) {
+    // Leading "--trick-off NAME" options measure a trick (bench/tricks.sh).
+    TricksOff off;
+    if (!TakeTricksOff(argc, argv, off))
+        return 2;
+    const TricksOffInForce inForce(off);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ZelmoraApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -2,7 +2,8 @@
 # Builds the benchmarks (optimised) and runs them.
 #   bench/run.sh          every size (10k, 100k, 1M listing lines); writes
 #                         build/bench/results.json and prints the summary table
-#   bench/run.sh --smoke  each benchmark once on the smallest size (CI)
+#   bench/run.sh --smoke  each benchmark once on the smallest size, and each
+#                         speed trick off giving the same report (CI)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -12,7 +13,8 @@ cmake --build --preset bench
 bench="build/bench/bench/zelmora_bench"
 
 if [ "${1:-}" = "--smoke" ]; then
-    exec "$bench" --benchmark_filter='/10000(/|$)' --benchmark_min_time=0.000001
+    "$bench" --benchmark_filter='/10000(/|$)' --benchmark_min_time=0.000001
+    exec bench/tricks.sh --check 10000
 fi
 
 "$bench" --benchmark_out=build/bench/results.json --benchmark_out_format=json \
