@@ -25,7 +25,7 @@ UNITS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
 
 def benchmark_seconds(output):
-    runs = json.loads(output)["benchmarks"]
+    runs = json.loads(output)["benchmarks"] if output.strip() else []
     if not runs:
         raise SystemExit("the benchmark run matched no benchmark")
     return sum(b["real_time"] * UNITS[b["time_unit"]] for b in runs)
@@ -67,11 +67,15 @@ def main():
         load = f.read().split()[0]
     figures = []
     for rows in results:
+        ratios = [r[0] / b[0] for r, b in zip(rows, results[0])]
+        quartiles = statistics.quantiles(ratios, n=4) if len(ratios) > 1 else [1, 1, 1]
         figures.append({
             "wall_ms": statistics.median(r[0] for r in rows) * 1000,
             "cpu_ms": statistics.median(r[1] for r in rows) * 1000,
             "peak_mb": max(r[2] for r in rows) / 1024,
-            "wall_ratio": statistics.median(r[0] / b[0] for r, b in zip(rows, results[0])),
+            "wall_ratio": statistics.median(ratios),
+            # Half the interquartile range of the per-round ratios: the noise.
+            "wall_ratio_spread": (quartiles[2] - quartiles[0]) / 2,
             "cpu_ratio": statistics.median(r[1] / b[1] for r, b in zip(rows, results[0])),
         })
     print(f"{args.rounds} rounds, load average {load} on {os.cpu_count()} cores")

@@ -3,8 +3,9 @@
 # window's reload, all tricks on against one trick off, paired in alternating
 # rounds (bench/paired.py), one pair per trick. Gain: how much longer the run
 # takes with the trick off, in % of the run with all on (the median of the
-# per-round ratios); a trick keeps its place from 3 % on. Each trick off must
-# also give the same report, byte for byte.
+# per-round ratios, ± half their interquartile range); a trick keeps its place
+# from 3 % on, the noise taken off. Each trick off must also give the same
+# report, byte for byte.
 #   bench/tricks.sh [LINES...] [--rounds N]   1,000,000 and 100,000 lines, 21 rounds by default
 #   bench/tricks.sh --check [LINES...]        only the same reports, no timing
 # Listings come from $ZELMORA_LISTINGS/*/BenchLINES.mcpds where there is one
@@ -41,15 +42,16 @@ row() {
     python3 - "$name" "$trick" "$folder/pair.json" <<'PY'
 import json, sys
 on, off = json.load(open(sys.argv[3]))["commands"]
-gain = (off["wall_ratio"] - 1) * 100
-verdict = "keeps its place" if gain >= 3 else "drop"
+gain, spread = (off["wall_ratio"] - 1) * 100, off["wall_ratio_spread"] * 100
+verdict = ("keeps its place" if gain - spread >= 3 else "drop" if gain + spread < 3
+           else "within the noise: more rounds")
 print(f"| {sys.argv[1]} | {sys.argv[2]} | {on['wall_ms']:.1f} | {off['wall_ms']:.1f} "
-      f"| {gain:+.1f} | {verdict} |")
+      f"| {gain:+.1f} ± {spread:.1f} | {verdict} |")
 PY
 }
 
 table="$folder/table"
-echo "| Run | Trick off | ms on | ms off | gain % | verdict |" >"$table"
+echo "| Run | Trick off | ms on | ms off | gain % | Verdict |" >"$table"
 echo "|---|---|---:|---:|---:|---|" >>"$table"
 for lines in "${sizes[@]}"; do
     project="$(compgen -G "${ZELMORA_LISTINGS:-/work/listings}/*/Bench$lines.mcpds" | head -1 || true)"
@@ -63,7 +65,7 @@ for lines in "${sizes[@]}"; do
     for trick in "${tricks[@]}"; do
         row "report $lines" "$trick" "$tuned $project" "$tuned --trick-off $trick $project" >>"$table"
     done
-    window="--benchmark_filter=^BM_WindowReload/$lines\$ --benchmark_format=json --benchmark_min_time=0.5"
+    window="--benchmark_filter=^BM_WindowReload/$lines(/|\$) --benchmark_format=json --benchmark_min_time=0.5"
     for trick in "${tricks[@]}"; do
         row "window $lines" "$trick" --benchmark-time "$bench $window" \
             "$bench --trick-off $trick $window" >>"$table"
