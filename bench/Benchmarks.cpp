@@ -5,6 +5,7 @@
 #include "analysis/ListingAnalysis.h"
 #include "bench/TricksOff.h"
 #include "layout/Treemap.h"
+#include "platform/core/ByteScan.h"
 #include "platform/core/Process.h"
 #include "platform/core/SysUtils.h"
 #include "platform/widgets/Forms.h"
@@ -343,7 +344,8 @@ int main(int argc, char** argv) {
     TricksOff off;
     if (!TakeTricksOff(argc, argv, off))
         return 2;
-    const TricksOffInForce inForce(off);
+    const ScopedTuning tuning(off.Sizes);
+    bytescan::RunScalar(off.ScalarKernels);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ZelmoraApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -80,11 +80,3 @@ bool TakeTricksOff(int& argc, char** argv, TricksOff& off) {
     argc -= taken;
     return true;
 }
-
-TricksOffInForce::TricksOffInForce(const TricksOff& off) : tuning_(off.Sizes) {
-    bytescan::RunScalar(off.ScalarKernels);
-}
-
-TricksOffInForce::~TricksOffInForce() {
-    bytescan::RunScalar(0);
-}

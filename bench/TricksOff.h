@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+// In force through ScopedTuning(Sizes) and bytescan::RunScalar(ScalarKernels).
 struct TricksOff {
     Tuning Sizes = CurrentTuning();
     unsigned ScalarKernels = 0; // bytescan::Kernel bits
@@ -21,15 +22,3 @@ std::vector<std::string> TrickNames();
 // off. False, with a message on standard error, where a name is no trick.
 // Allocates nothing on success, so that it may run before the heap is set up.
 bool TakeTricksOff(int& argc, char** argv, TricksOff& off);
-
-// Puts off in force for as long as it lives.
-class TricksOffInForce {
-public:
-    explicit TricksOffInForce(const TricksOff& off);
-    ~TricksOffInForce();
-    TricksOffInForce(const TricksOffInForce&) = delete;
-    TricksOffInForce& operator=(const TricksOffInForce&) = delete;
-
-private:
-    ScopedTuning tuning_;
-};

@@ -4,6 +4,7 @@
 //   zelmora_tuned_report --tricks       the tricks' names, one a line
 
 #include "bench/TricksOff.h"
+#include "platform/core/ByteScan.h"
 #include "platform/core/Os.h"
 #include "platform/core/Process.h"
 #include "report/ReportTool.h"
@@ -20,7 +21,8 @@ int main(int argc, char** argv) {
     TricksOff off;
     if (!TakeTricksOff(argc, argv, off))
         return 2;
-    const TricksOffInForce inForce(off);
+    const ScopedTuning tuning(off.Sizes);
+    bytescan::RunScalar(off.ScalarKernels);
     // What report/report_program.cpp does.
     os::KeepFreedMemoryForReuse();
     InitProcess(argc, argv);
