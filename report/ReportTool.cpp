@@ -10,6 +10,7 @@
 #include "project/ProjectFiles.h"
 #include "project/Totals.h"
 #include "views/CallReport.h"
+#include "views/Escaping.h"
 #include "views/RamReport.h"
 #include "views/ReportFormats.h"
 #include "views/Summaries.h"
@@ -62,25 +63,6 @@ struct Failure {
     std::string message;
 };
 
-// A message as the terminal gets it: UTF-8, our bytes converted and paths or
-// arguments as they are, with every control character shown as "?" so that
-// no name from a listing acts on the terminal.
-std::string messageText(const std::string& text) {
-    const std::string utf8 = MixedToUtf8(text);
-    std::string shown;
-    shown.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        if (b == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
-            shown += '?'; // U+0080 to U+009F
-            ++i;
-        } else {
-            shown += b < 0x20 || b == 0x7F ? '?' : utf8[i];
-        }
-    }
-    return shown;
-}
-
 // Names on the command line are UTF-8; a listing's names are our bytes.
 void asOurBytes(std::string& name) {
     if (std::optional<std::string> bytes = Utf8ToWindows1252(name))
@@ -111,39 +93,6 @@ std::uint64_t decimalOption(const std::string& option, const std::string& text) 
     throw UsageError{option + " needs a decimal whole number, got " + inQuotes(text)};
 }
 
-// A share of a capacity as given, exactly: its decimal digits and how many
-// of them follow the point ("12.5" is 125 and 1).
-struct Share {
-    std::string Digits;
-    std::size_t Decimals = 0;
-};
-
-// floor(capacity * share / 100), computed digit by digit: no rounding of the
-// share lets 100.0000000000000000001% pass as 100%.
-std::uint64_t shareOf(std::uint64_t capacity, const Share& share) {
-    const std::string c = std::to_string(capacity);
-    const std::string& d = share.Digits;
-    std::vector<std::uint64_t> product(c.size() + d.size(), 0);
-    for (std::size_t i = 0; i < c.size(); ++i)
-        for (std::size_t j = 0; j < d.size(); ++j)
-            product[i + j + 1] += static_cast<std::uint64_t>((c[i] - '0') * (d[j] - '0'));
-    for (std::size_t k = product.size() - 1; k > 0; --k) {
-        product[k - 1] += product[k] / 10;
-        product[k] %= 10;
-    }
-    std::uint64_t value = 0; // at most capacity, as the share is at most 100
-    for (std::size_t k = 0; k + share.Decimals + 2 < product.size(); ++k)
-        value = value * 10 + product[k];
-    return value;
-}
-
-// A budget: a size, or with "%" a share of the capacity the log states.
-struct Amount {
-    std::uint64_t Size = 0;
-    std::optional<Share> Percent;
-    std::string Text; // as given
-};
-
 bool allDigits(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
@@ -172,12 +121,6 @@ Amount amountOption(const std::string& option, const std::string& text, bool sha
                      (sharesToo ? std::string(" or a share of the capacity such as 90%") : "") +
                      ", got " + inQuotes(text)};
 }
-
-struct UnitBudget {
-    std::string Name;
-    std::string Given;
-    Amount Limit;
-};
 
 std::vector<UnitBudget> unitBudgets(const std::string& option,
                                     const std::vector<std::string>& entries) {
@@ -315,47 +258,26 @@ ProjectResult runBaseline(const std::string& path, const ProjectResult& current)
     return before;
 }
 
-// The RAM a share of it applies to: used and free as the log states them.
-std::optional<std::uint64_t> ramCapacity(const ProjectResult& run) {
-    if (!run.LogRamFigure || !run.LogRamFigure->Free)
-        return std::nullopt;
-    return run.LogRamFigure->Used + *run.LogRamFigure->Free;
-}
-
-// What a share is taken of: ROM's capacity, or RAM's.
-enum class Memory { Rom, Ram };
-
+// The budgets checked against the run; a share the log states no capacity
+// for is bad usage.
 class Budgets {
 public:
-    explicit Budgets(const ProjectResult& run) : run_(run) {}
+    explicit Budgets(const ProjectResult& run) : checks_(run) {}
 
     void Add(const std::string& option, const std::string& given, const Amount& amount,
              const std::string& subject, std::int64_t value, bool warnOnly,
-             Memory memory = Memory::Rom, const std::string& figure = {}) {
-        BudgetCheck check{option + " " + given, subject, value, 0, {}, {}, BudgetStatus::Met, {}};
-        check.Figure = figure;
-        check.Limit = static_cast<std::int64_t>(amount.Size);
-        if (amount.Percent) {
-            const bool rom = memory == Memory::Rom;
-            const auto capacity = rom ? TotalsOf(run_).Capacity : ramCapacity(run_);
-            if (!capacity)
-                throw UsageError{option + " " + given +
-                                 (rom ? " needs the capacity, and the log states no free ROM"
-                                      : " needs the RAM's size, and the log states no free RAM")};
-            check.Limit = static_cast<std::int64_t>(shareOf(*capacity, *amount.Percent));
-            check.LimitNote =
-                amount.Text + " of the " + (rom ? "capacity " : "RAM ") + std::to_string(*capacity);
-        }
-        if (value > check.Limit)
-            check.Status = warnOnly ? BudgetStatus::Warned : BudgetStatus::Exceeded;
-        checks_.push_back(std::move(check));
+             BudgetMemory memory = BudgetMemory::Rom, const std::string& figure = {}) {
+        if (!checks_.Add(option + " " + given, amount, subject, value, warnOnly, memory, figure))
+            throw UsageError{option + " " + given +
+                             (memory == BudgetMemory::Rom
+                                  ? " needs the capacity, and the log states no free ROM"
+                                  : " needs the RAM's size, and the log states no free RAM")};
     }
 
-    std::vector<BudgetCheck>& Checks() { return checks_; }
+    std::vector<BudgetCheck>& Checks() { return checks_.Checks(); }
 
 private:
-    const ProjectResult& run_;
-    std::vector<BudgetCheck> checks_;
+    BudgetChecks checks_;
 };
 
 // "-" and our own standard output go through out, so that they keep its order.
@@ -501,7 +423,7 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
         for (char& c : message)
             if (c == '\n')
                 c = ' ';
-        err << "zelmora-report: " << messageText(message) << " (see --help)\n";
+        err << "zelmora-report: " << TerminalMessage(message) << " (see --help)\n";
         return BadUsage;
     }
 
@@ -651,7 +573,7 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
                                      std::to_string(cut->NulLine);
             if (anyBudget)
                 throw Failure{what + "; no budget is checked on what is left of it"};
-            err << "zelmora-report: warning: " << messageText(what)
+            err << "zelmora-report: warning: " << TerminalMessage(what)
                 << "; what follows it is not counted\n";
         }
 
@@ -662,11 +584,11 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
         const std::string totalFigure =
             totals.CompilerShown ? "ROM used as the compiler states it" : "the listing's total";
         if (maxTotal)
-            budgets.Add("--max-total", o.maxTotal, *maxTotal, "total", total, false, Memory::Rom,
-                        totalFigure);
+            budgets.Add("--max-total", o.maxTotal, *maxTotal, "total", total, false,
+                        BudgetMemory::Rom, totalFigure);
         if (warnTotal)
-            budgets.Add("--warn-total", o.warnTotal, *warnTotal, "total", total, true, Memory::Rom,
-                        totalFigure);
+            budgets.Add("--warn-total", o.warnTotal, *warnTotal, "total", total, true,
+                        BudgetMemory::Rom, totalFigure);
         for (const auto& [list, option, warnOnly] : {std::tuple{&maxUnits, "--max-unit", false},
                                                      std::tuple{&warnUnits, "--warn-unit", true}})
             for (const UnitBudget& b : *list) {
@@ -687,9 +609,10 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
                               "), which a RAM budget needs"};
             const auto used = static_cast<std::int64_t>(run.Ram.Used);
             if (maxRam)
-                budgets.Add("--max-ram", o.maxRam, *maxRam, "RAM", used, false, Memory::Ram);
+                budgets.Add("--max-ram", o.maxRam, *maxRam, "RAM", used, false, BudgetMemory::Ram);
             if (warnRam)
-                budgets.Add("--warn-ram", o.warnRam, *warnRam, "RAM", used, true, Memory::Ram);
+                budgets.Add("--warn-ram", o.warnRam, *warnRam, "RAM", used, true,
+                            BudgetMemory::Ram);
             // A unit of the project, or a pseudo-unit, that holds no RAM is met at 0.
             std::vector<std::string> ramUnitNames = unitNames;
             for (std::string_view pseudo : {SharedUnit, ReservedUnit})
@@ -711,7 +634,7 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
                                          inQuotes(b.Name) + closestNames(b.Name, ramUnitNames)};
                     const std::uint64_t size = found == run.Ram.Units.end() ? 0 : found->Size;
                     budgets.Add(option, b.Given, b.Limit, "RAM of unit " + inQuotes(b.Name),
-                                static_cast<std::int64_t>(size), warnOnly, Memory::Ram);
+                                static_cast<std::int64_t>(size), warnOnly, BudgetMemory::Ram);
                 }
         }
         for (const auto& [option, given, warnOnly] : growth)
@@ -771,17 +694,17 @@ int RunReportTool(const std::vector<std::string>& args, std::ostream& out, std::
             exceeded = exceeded || check.Status == BudgetStatus::Exceeded;
             err << "zelmora-report: budget "
                 << (check.Status == BudgetStatus::Exceeded ? "exceeded" : "warning") << ": "
-                << messageText(BudgetText(check)) << "\n";
+                << TerminalMessage(BudgetText(check)) << "\n";
         }
         return exceeded ? OverBudget : Done;
     } catch (const UsageError& error) {
-        err << "zelmora-report: " << messageText(error.message) << "\n";
+        err << "zelmora-report: " << TerminalMessage(error.message) << "\n";
         return BadUsage;
     } catch (const Failure& error) {
-        err << "zelmora-report: " << messageText(error.message) << "\n";
+        err << "zelmora-report: " << TerminalMessage(error.message) << "\n";
         return Failed;
     } catch (const std::exception& error) {
-        err << "zelmora-report: " << messageText(error.what()) << "\n";
+        err << "zelmora-report: " << TerminalMessage(error.what()) << "\n";
         return Failed;
     }
 }

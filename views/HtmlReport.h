@@ -5,18 +5,15 @@
 // the device, sortable tables and a treemap of the units and their routines
 // and constants; a comparison colours its changes.
 
-#include "views/ReportFormats.h"
+#include "views/ReportParts.h"
 
-#include <optional>
 #include <string>
-#include <vector>
 
-// With calls (and run.Calls) a click on a routine row shows its callers,
-// callees and retained size, and the page lists the entry points' chains.
+// With options.Calls (and run.Calls) a click on a routine row shows its
+// callers, callees and retained size, and the page lists the entry points'
+// chains.
 std::string HtmlReport(const ProjectResult& run, const ReportTables& tables,
-                       const std::vector<BudgetCheck>& budgets, bool calls = false);
+                       const ReportOptions& options);
 
 std::string HtmlDiff(const ProjectResult& before, const ProjectResult& after,
-                     const ProjectDiff& diff, const std::vector<BudgetCheck>& budgets,
-                     const DiffRows& units, const DiffRows& items,
-                     const std::optional<DiffEntry>& withoutUnit);
+                     const ProjectDiff& diff, const ReportOptions& options, const DiffView& view);
