@@ -16,15 +16,9 @@ std::optional<std::uint64_t> ramCapacity(const ProjectResult& run) {
 } // namespace
 
 std::string BudgetStatusName(BudgetStatus status) {
-    switch (status) {
-    case BudgetStatus::Met:
-        return "met";
-    case BudgetStatus::Warned:
-        return "warned";
-    case BudgetStatus::Exceeded:
-        return "exceeded";
-    }
-    return {};
+    return status == BudgetStatus::Met      ? "met"
+           : status == BudgetStatus::Warned ? "warned"
+                                            : "exceeded";
 }
 
 std::string BudgetText(const BudgetCheck& check) {

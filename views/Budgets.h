@@ -45,13 +45,6 @@ struct Amount {
     std::string Text; // as given
 };
 
-// A limit on one unit: NAME=N or NAME=P%.
-struct UnitBudget {
-    std::string Name;
-    std::string Given; // "Motor=90%"
-    Amount Limit;
-};
-
 // What a share is taken of: ROM's capacity, or RAM's.
 enum class BudgetMemory { Rom, Ram };
 

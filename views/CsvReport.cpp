@@ -1,4 +1,4 @@
-#include "CsvReport.h"
+#include "Formats.h"
 
 #include "analysis/ListingAnalysis.h"
 #include "platform/core/SysUtils.h"

@@ -1,4 +1,4 @@
-#include "HtmlReport.h"
+#include "Formats.h"
 
 #include "analysis/ListingAnalysis.h"
 #include "layout/Treemap.h"
@@ -248,9 +248,8 @@ std::string percentCell(const DiffEntry& e) {
     const auto percent = PercentChange(e);
     if (!percent)
         return "<td class=\"n c\" data-v=\"\"></td>";
-    const std::string text = OneDecimal(*percent);
-    return "<td class=\"n c\" data-v=\"" + text + "\">" +
-           (*percent > 0 && text != "0.0" ? "+" : "") + text + "%</td>";
+    return "<td class=\"n c\" data-v=\"" + OneDecimal(*percent) + "\">" + PercentText(percent) +
+           "</td>";
 }
 
 std::string diffRowClass(const DiffEntry& e) {

@@ -1,4 +1,4 @@
-#include "JsonReport.h"
+#include "Formats.h"
 
 #include "analysis/ListingAnalysis.h"
 #include "platform/core/SysUtils.h"
@@ -63,15 +63,9 @@ Json scaleJson(SizeScale scale) {
 }
 
 std::string logStateName(LogState state) {
-    switch (state) {
-    case LogState::Missing:
-        return "missing";
-    case LogState::NoFigure:
-        return "no-figure";
-    case LogState::Stated:
-        break;
-    }
-    return "stated";
+    return state == LogState::Missing    ? "missing"
+           : state == LogState::NoFigure ? "no-figure"
+                                         : "stated";
 }
 
 Json buildJson(const ProjectResult& run) {

@@ -1,4 +1,4 @@
-#include "MarkdownReport.h"
+#include "Formats.h"
 
 #include "platform/core/SysUtils.h"
 #include "views/CallReport.h"

@@ -1,10 +1,6 @@
 #include "ReportFormats.h"
 
-#include "views/CsvReport.h"
-#include "views/HtmlReport.h"
-#include "views/JsonReport.h"
-#include "views/MarkdownReport.h"
-#include "views/TextFormat.h"
+#include "views/Formats.h"
 
 ReportTables BuildTables(const ProjectResult& run, std::uint8_t moduleOrder, std::uint8_t itemOrder,
                          const std::string& selection) {

@@ -115,14 +115,9 @@ std::vector<std::string> UnitDiffCells(const DiffEntry& e) {
 }
 
 std::vector<std::string> ItemDiffCells(const DiffEntry& e) {
-    return {e.Name,
-            e.Unit,
-            TypeText(e.Type),
-            OptionalText(e.Old),
-            OptionalText(e.New),
-            SignedText(e.Change()),
-            PercentText(PercentChange(e)),
-            e.Status()};
+    std::vector<std::string> cells = UnitDiffCells(e);
+    cells.insert(cells.begin() + 1, {e.Unit, TypeText(e.Type)});
+    return cells;
 }
 
 std::string AgainstText(const ProjectResult& before, const ProjectResult& after) {
