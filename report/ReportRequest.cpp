@@ -3,7 +3,6 @@
 #include "analysis/ListingAnalysis.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/SysUtils.h"
-#include "project/ProjectFiles.h"
 #include "views/Escaping.h"
 
 #include <CLI/CLI.hpp>
