@@ -1,10 +1,11 @@
-#include "HtmlReport.h"
+#include "Formats.h"
 
 #include "analysis/ListingAnalysis.h"
 #include "layout/Treemap.h"
 #include "platform/core/SysUtils.h"
 #include "project/Totals.h"
 #include "views/CallReport.h"
+#include "views/Escaping.h"
 #include "views/RamReport.h"
 #include "views/Summaries.h"
 #include "views/TextReport.h"
@@ -16,33 +17,6 @@
 #include <tuple>
 
 namespace {
-
-// Escaped for text and attribute values alike; bytes are Windows-1252.
-std::string html(const std::string& bytes) {
-    std::string out;
-    for (char c : Windows1252ToUtf8(bytes)) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 const char* const style = R"(
 body{font:14px/1.4 system-ui,sans-serif;margin:24px;color:#1d2330;background:#fff}
@@ -100,8 +74,8 @@ document.querySelectorAll("tr[data-calls]").forEach(function (row) {
 std::string head(const std::string& title) {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-           html(title) + "</title>\n<style>" + style + "</style>\n</head>\n<body>\n<h1>" +
-           html(title) + "</h1>\n";
+           HtmlText(title) + "</title>\n<style>" + style + "</style>\n</head>\n<body>\n<h1>" +
+           HtmlText(title) + "</h1>\n";
 }
 
 std::string tail() {
@@ -110,26 +84,26 @@ std::string tail() {
 
 std::string facts(const ProjectResult& run) {
     std::string out = "<div class=\"facts\">\n<p>Device: " +
-                      html(run.DeviceName.empty() ? std::string("none") : run.DeviceName) +
-                      "</p>\n<p>All sizes in: <b>" + html(ShownSizeUnit(run)) + "</b>";
+                      HtmlText(run.DeviceName.empty() ? std::string("none") : run.DeviceName) +
+                      "</p>\n<p>All sizes in: <b>" + HtmlText(ShownSizeUnit(run)) + "</b>";
     if (auto note = SizeUnitNote(run))
-        out += " <span class=\"note\">(" + html(*note) + ")</span>";
-    out += "</p>\n<p>" + html(TotalsText(run)) + "</p>\n";
+        out += " <span class=\"note\">(" + HtmlText(*note) + ")</span>";
+    out += "</p>\n<p>" + HtmlText(TotalsText(run)) + "</p>\n";
     const std::string fill = FillText(run);
     if (const auto used = FillPercent(run)) {
         const double percent = std::min(100.0, std::max(0.0, *used));
-        out += "<div class=\"fill\" role=\"img\" aria-label=\"" + html(fill) +
+        out += "<div class=\"fill\" role=\"img\" aria-label=\"" + HtmlText(fill) +
                "\"><div style=\"width:" + OneDecimal(percent) + "%\"></div></div>\n<p>" +
-               html(fill) + "</p>\n";
+               HtmlText(fill) + "</p>\n";
     } else {
-        out += "<p class=\"warned\">" + html(fill) + "</p>\n";
+        out += "<p class=\"warned\">" + HtmlText(fill) + "</p>\n";
     }
     if (const auto ram = RamFillText(run)) {
         if (const auto percent = RamFillPercent(run))
-            out += "<div class=\"fill\" role=\"img\" aria-label=\"" + html(*ram) +
+            out += "<div class=\"fill\" role=\"img\" aria-label=\"" + HtmlText(*ram) +
                    "\"><div style=\"width:" + OneDecimal(std::min(100.0, std::max(0.0, *percent))) +
                    "%\"></div></div>\n";
-        out += "<p>" + html(*ram) + "</p>\n";
+        out += "<p>" + HtmlText(*ram) + "</p>\n";
     }
     return out + "</div>\n";
 }
@@ -138,11 +112,11 @@ std::string facts(const ProjectResult& run) {
 std::string ramUnitsHtml(const ProjectResult& run) {
     if (!run.RamAnalyzed || !run.Ram.HasSection)
         return {};
-    std::string out = "<h2>RAM units</h2>\n<p>" + html(RamFigureLine(run)) +
+    std::string out = "<h2>RAM units</h2>\n<p>" + HtmlText(RamFigureLine(run)) +
                       "</p>\n<table class=\"sortable\" id=\"ram-units\">\n<thead><tr><th>Unit</th>"
                       "<th class=\"n\">Bytes</th></tr></thead>\n<tbody>\n";
     for (const RamUnit& unit : run.Ram.Units)
-        out += "<tr><td>" + html(unit.Name) + "</td><td class=\"n\" data-v=\"" +
+        out += "<tr><td>" + HtmlText(unit.Name) + "</td><td class=\"n\" data-v=\"" +
                std::to_string(unit.Size) + "\">" + std::to_string(unit.Size) + "</td></tr>\n";
     return out + "</tbody>\n</table>\n";
 }
@@ -154,18 +128,18 @@ std::string budgetsHtml(const std::vector<BudgetCheck>& budgets) {
                       "<th>Status</th></tr></thead>\n<tbody>\n";
     for (const BudgetCheck& b : budgets) {
         const std::string status = BudgetStatusName(b.Status);
-        out += "<tr><td>" + html(BudgetText(b)) + "</td><td class=\"" + status + "\">" + status +
-               "</td></tr>\n";
+        out += "<tr><td>" + HtmlText(BudgetText(b)) + "</td><td class=\"" + status + "\">" +
+               status + "</td></tr>\n";
     }
     return out + "</tbody>\n</table>\n";
 }
 
 std::string cell(const std::string& bytes) {
-    return "<td>" + html(bytes) + "</td>";
+    return "<td>" + HtmlText(bytes) + "</td>";
 }
 
 std::string numberCell(std::int64_t value, const std::string& text) {
-    return "<td class=\"n\" data-v=\"" + std::to_string(value) + "\">" + html(text) + "</td>";
+    return "<td class=\"n\" data-v=\"" + std::to_string(value) + "\">" + HtmlText(text) + "</td>";
 }
 
 std::string numberCell(std::int64_t value) {
@@ -198,8 +172,8 @@ std::string label(const std::string& bytes, std::size_t room) {
         return {};
     const std::string text = Windows1252ToUtf8(bytes);
     if (text.size() <= room)
-        return html(bytes);
-    return room < 3 ? std::string() : html(bytes.substr(0, room - 1)) + "&#8230;";
+        return HtmlText(bytes);
+    return room < 3 ? std::string() : HtmlText(bytes.substr(0, room - 1)) + "&#8230;";
 }
 
 // A leaf of the treemap: its unit's group, its name there, constant or not.
@@ -229,8 +203,8 @@ std::string treemap(const ProjectResult& run,
         const std::string fill =
             leafColour ? std::string("#c9ced8") : "hsl(" + hue(block.Group) + ",45%,62%)";
         out += "<g class=\"unit\"><rect class=\"group\" " + rect(block.Bounds) + " fill=\"" + fill +
-               "\" stroke=\"#fff\"><title>" + html(group.Name) + ": " + std::to_string(group.Size) +
-               "</title></rect>";
+               "\" stroke=\"#fff\"><title>" + HtmlText(group.Name) + ": " +
+               std::to_string(group.Size) + "</title></rect>";
         if (block.HeaderShown)
             out += "<text x=\"" + OneDecimal(block.Bounds.Left + 4) + "\" y=\"" +
                    OneDecimal(block.Bounds.Top + 11) + "\">" +
@@ -246,8 +220,8 @@ std::string treemap(const ProjectResult& run,
                 leafFill = found != leafColour->end() ? found->second : unchangedColour;
             }
             out += "<rect class=\"leaf\" " + rect(leafBlock.Bounds) + " fill=\"" + leafFill +
-                   "\" stroke=\"#fff\" stroke-width=\"0.5\"><title>" + html(leaf.Name) + " (" +
-                   (leaf.Constant ? "constant" : "routine") + ", " + html(group.Name) +
+                   "\" stroke=\"#fff\" stroke-width=\"0.5\"><title>" + HtmlText(leaf.Name) + " (" +
+                   (leaf.Constant ? "constant" : "routine") + ", " + HtmlText(group.Name) +
                    "): " + std::to_string(leaf.Size) + "</title></rect>";
             if (leafBlock.Bounds.Height() >= 13) {
                 const std::string text = label(leaf.Name, fits(leafBlock.Bounds.Width()));
@@ -265,21 +239,17 @@ std::string treemap(const ProjectResult& run,
 std::string headerRow(const std::vector<std::pair<std::string, bool>>& columns) {
     std::string out = "<thead><tr>";
     for (const auto& [name, numeric] : columns)
-        out += numeric ? "<th class=\"n\">" + html(name) + "</th>" : "<th>" + html(name) + "</th>";
+        out += numeric ? "<th class=\"n\">" + HtmlText(name) + "</th>"
+                       : "<th>" + HtmlText(name) + "</th>";
     return out + "</tr></thead>\n";
-}
-
-std::string typeText(char type) {
-    return type ? std::string(1, type) : std::string();
 }
 
 std::string percentCell(const DiffEntry& e) {
     const auto percent = PercentChange(e);
     if (!percent)
         return "<td class=\"n c\" data-v=\"\"></td>";
-    const std::string text = OneDecimal(*percent);
-    return "<td class=\"n c\" data-v=\"" + text + "\">" +
-           (*percent > 0 && text != "0.0" ? "+" : "") + text + "%</td>";
+    return "<td class=\"n c\" data-v=\"" + OneDecimal(*percent) + "\">" + PercentText(percent) +
+           "</td>";
 }
 
 std::string diffRowClass(const DiffEntry& e) {
@@ -297,7 +267,7 @@ std::string optionalCell(const std::optional<std::uint64_t>& value) {
 std::string diffRow(const DiffEntry& e, bool item) {
     std::string out = "<tr class=\"" + diffRowClass(e) + "\">" + cell(e.Name);
     if (item)
-        out += cell(e.Unit) + cell(typeText(e.Type));
+        out += cell(e.Unit) + cell(TypeText(e.Type));
     out += optionalCell(e.Old) + optionalCell(e.New) + "<td class=\"n c\" data-v=\"" +
            std::to_string(e.Change()) + "\">" + SignedText(e.Change()) + "</td>" + percentCell(e) +
            cell(e.Status()) + "</tr>\n";
@@ -315,8 +285,9 @@ std::string restNote(const DiffRows& rows) {
 } // namespace
 
 std::string HtmlReport(const ProjectResult& run, const ReportTables& tables,
-                       const std::vector<BudgetCheck>& budgets, bool calls) {
-    calls = calls && run.Calls;
+                       const ReportOptions& options) {
+    const std::vector<BudgetCheck>& budgets = options.Budgets;
+    const bool calls = options.Calls && run.Calls;
     const RoutineRows routines(run, calls ? tables.Selection : std::string());
     const RomTotals t = TotalsOf(run);
     std::string out = head("ROM of project \"" + run.ProjectName + "\"") + facts(run) +
@@ -332,7 +303,7 @@ std::string HtmlReport(const ProjectResult& run, const ReportTables& tables,
            "</tr>\n<tr>" + cell("Listing") + numberCell(static_cast<std::int64_t>(t.Listing)) +
            "</tr>\n</tfoot>\n</table>\n";
     out += ramUnitsHtml(run);
-    out += "<h2>" + html(ItemReportTitle(run.ProjectName, tables.Selection)) +
+    out += "<h2>" + HtmlText(ItemReportTitle(run.ProjectName, tables.Selection)) +
            "</h2>\n<table class=\"sortable\" id=\"items\">\n" +
            headerRow({{"Name", false},
                       {"Address", true},
@@ -342,12 +313,12 @@ std::string HtmlReport(const ProjectResult& run, const ReportTables& tables,
            "<tbody>\n";
     for (const ResultRow& row : tables.Items.Rows) {
         const auto node = calls ? routines.NodeOf(row) : std::nullopt;
-        out += (node ? "<tr data-calls=\"" + html(RoutineCallsText(run, *node)) + "\">"
+        out += (node ? "<tr data-calls=\"" + HtmlText(RoutineCallsText(run, *node)) + "\">"
                      : std::string("<tr>")) +
                cell(row.Name) +
                (row.Address ? numberCell(*row.Address, row.AddressText)
-                            : "<td class=\"n\">" + html(row.AddressText) + "</td>") +
-               numberCell(row.Size) + cell(row.Unit) + cell(typeText(row.Type)) + "</tr>\n";
+                            : "<td class=\"n\">" + HtmlText(row.AddressText) + "</td>") +
+               numberCell(row.Size) + cell(row.Unit) + cell(TypeText(row.Type)) + "</tr>\n";
     }
     out += "</tbody>\n</table>\n";
     if (calls) {
@@ -356,20 +327,18 @@ std::string HtmlReport(const ProjectResult& run, const ReportTables& tables,
         for (std::size_t r = 0; r < entries.size(); ++r) {
             out += "<tr>";
             for (const std::string& text : entries[r])
-                out += r == 0 ? "<th>" + html(text) + "</th>" : cell(text);
+                out += r == 0 ? "<th>" + HtmlText(text) + "</th>" : cell(text);
             out += "</tr>\n";
         }
         out += "</table>\n";
         for (const std::string& fact : CallFacts(run))
-            out += "<p>" + html(fact) + "</p>\n";
+            out += "<p>" + HtmlText(fact) + "</p>\n";
     }
     return out + tail();
 }
 
 std::string HtmlDiff(const ProjectResult& before, const ProjectResult& after,
-                     const ProjectDiff& diff, const std::vector<BudgetCheck>& budgets,
-                     const DiffRows& units, const DiffRows& items,
-                     const std::optional<DiffEntry>& withoutUnit) {
+                     const ProjectDiff& diff, const ReportOptions& options, const DiffView& view) {
     std::string out =
         head("ROM of project \"" + after.ProjectName + "\" against \"" + before.ProjectName + "\"");
     DiffEntry total;
@@ -382,13 +351,13 @@ std::string HtmlDiff(const ProjectResult& before, const ProjectResult& after,
         std::to_string(diff.NewTotal) + " (" + SignedText(diff.TotalChange()) +
         (percent ? ", " + std::string(*percent > 0 ? "+" : "") + OneDecimal(*percent) + "%" : "") +
         ")</b></p>\n";
-    if (auto reason = IncomparableReason(before, after))
-        out += "<p class=\"exceeded\">Compared although " + html(*reason) +
+    if (const auto& reason = view.Incomparable)
+        out += "<p class=\"exceeded\">Compared although " + HtmlText(*reason) +
                " (--allow-device-change): the sizes are not in one unit.</p>\n<h2>Baseline</h2>\n" +
                facts(before) + "<h2>This build</h2>\n";
     else
-        out += "<p>Baseline: " + html(TotalsText(before)) + "</p>\n";
-    out += facts(after) + budgetsHtml(budgets);
+        out += "<p>Baseline: " + HtmlText(TotalsText(before)) + "</p>\n";
+    out += facts(after) + budgetsHtml(options.Budgets);
 
     // Each routine and constant of this build, tinted by how it changed: the
     // leaves carry the names the treemap groups give them, the diff those
@@ -422,16 +391,16 @@ std::string HtmlDiff(const ProjectResult& before, const ProjectResult& after,
     };
     out += "<h2>Units</h2>\n<table class=\"sortable\" id=\"units\">\n" +
            headerRow(columns({{"Unit", false}})) + "<tbody>\n";
-    for (const DiffEntry* e : units.Shown)
+    for (const DiffEntry* e : view.Units.Shown)
         out += diffRow(*e, false);
     out += "</tbody>\n";
-    if (withoutUnit)
-        out += "<tfoot>\n" + diffRow(*withoutUnit, false) + "</tfoot>\n";
-    out += "</table>\n" + restNote(units);
+    if (view.WithoutUnit)
+        out += "<tfoot>\n" + diffRow(*view.WithoutUnit, false) + "</tfoot>\n";
+    out += "</table>\n" + restNote(view.Units);
     out += "<h2>Routines/Constants</h2>\n<table class=\"sortable\" id=\"items\">\n" +
            headerRow(columns({{"Name", false}, {"Unit", false}, {"Type", false}})) + "<tbody>\n";
-    for (const DiffEntry* e : items.Shown)
+    for (const DiffEntry* e : view.Items.Shown)
         out += diffRow(*e, true);
-    out += "</tbody>\n</table>\n" + restNote(items);
+    out += "</tbody>\n</table>\n" + restNote(view.Items);
     return out + tail();
 }

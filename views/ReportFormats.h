@@ -7,6 +7,7 @@
 
 #include "project/Project.h"
 #include "project/ProjectDiff.h"
+#include "views/Budgets.h"
 #include "views/ResultTable.h"
 
 #include <cstdint>
@@ -36,23 +37,6 @@ struct ReportTables {
 // Raises what the window's fill and ordering raise, but for their row limits.
 ReportTables BuildTables(const ProjectResult& run, std::uint8_t moduleOrder, std::uint8_t itemOrder,
                          const std::string& selection);
-
-// One budget given on the command line and how the build fares against it.
-enum class BudgetStatus { Met, Warned, Exceeded };
-struct BudgetCheck {
-    std::string Option;  // "--max-total 90%", as given
-    std::string Subject; // "total", "unit \"Motor\"", "growth"
-    std::int64_t Value = 0;
-    std::int64_t Limit = 0; // in the report's unit
-    std::string LimitNote;  // how a share became Limit: "90% of the capacity 49152"
-    std::string Figure;     // which figure Value is, where it could be one of several
-    BudgetStatus Status = BudgetStatus::Met;
-    std::string ValueText; // in place of Value where no number says it: "unbounded"
-};
-// "met", "warned" or "exceeded".
-std::string BudgetStatusName(BudgetStatus status);
-// "total 204 exceeds 203 (--max-total 203)".
-std::string BudgetText(const BudgetCheck& check);
 
 // Which memory's tables the text and Markdown reports show; the JSON report
 // always carries both.

@@ -6,6 +6,8 @@
 // targets use to run both ways and compare, and the benchmarks to measure
 // what each kernel earns.
 
+#include <cstddef>
+
 namespace bytescan {
 
 // The kernels, one bit each.
@@ -30,5 +32,12 @@ bool Scalar(Kernel kernel);
 // ---- code lines (the decoder) ----
 
 // ---- texts (reports, conversions) ----
+
+// A text made safe for terminals (SafeText): every control byte (below 0x20
+// but the line feed, 0x7F, and the five bytes Windows-1252 leaves undefined,
+// which would become C1 controls) becomes "?". Sixteen bytes at a time where
+// none of them is a control byte or beyond ASCII, which nearly all of a
+// report is. Returns whether it saw a byte of 0x80 or above.
+bool MaskControlBytes(char* bytes, std::size_t size);
 
 } // namespace bytescan
