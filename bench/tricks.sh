@@ -8,8 +8,8 @@
 # report, byte for byte.
 #   bench/tricks.sh [LINES...] [--rounds N]   1,000,000 and 100,000 lines, 21 rounds by default
 #   bench/tricks.sh --check [LINES...]        only the same reports, no timing
-# Listings come from $ZELMORA_LISTINGS/*/BenchLINES.mcpds where there is one
-# (/work/listings by default), else they are generated; the window's reload
+# Listings come from $ZELMORA_LISTINGS/*/BenchLINES.mcpds where that folder is
+# set and holds one, else they are generated; the window's reload
 # runs on the benchmarks' own listing of that size (10,000, 100,000 or 1,000,000).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -54,7 +54,10 @@ table="$folder/table"
 echo "| Run | Trick off | ms on | ms off | gain % | Verdict |" >"$table"
 echo "|---|---|---:|---:|---:|---|" >>"$table"
 for lines in "${sizes[@]}"; do
-    project="$(compgen -G "${ZELMORA_LISTINGS:-/work/listings}/*/Bench$lines.mcpds" | head -1 || true)"
+    project=
+    if [ -n "${ZELMORA_LISTINGS:-}" ]; then
+        project="$(compgen -G "$ZELMORA_LISTINGS/*/Bench$lines.mcpds" | head -1 || true)"
+    fi
     [ -n "$project" ] || project="$(build/bench/bench/zelmora_make_listing "$folder" "$lines")"
     "$tuned" "$project" >"$folder/on.txt"
     for trick in "${tricks[@]}"; do
