@@ -3,6 +3,7 @@
 
 #include "Win32Native.h"
 
+#include "platform/core/Windows1252.h"
 #include "platform/widgets/Forms.h"
 #include "platform/widgets/Native.h"
 #include "platform/widgets/StdCtrls.h"
@@ -26,13 +27,6 @@ const wchar_t* const formClass = L"ZelmoraForm";
 const wchar_t* const groupClass = L"ZelmoraGroup";
 const wchar_t* const invokerClass = L"ZelmoraInvoker";
 const wchar_t* const controlProperty = L"ZelmoraControl";
-
-// Code points of the bytes 0x80 to 0x9F; the five unassigned bytes map to
-// themselves so that every byte survives a round trip.
-constexpr std::array<wchar_t, 32> high = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // The classic faces and the faces with the same metrics, the first one
 // installed taken: Arial is what Liberation Sans copies, Courier New what
@@ -475,28 +469,12 @@ std::wstring WindowTextOf(HWND hwnd) {
 
 std::wstring Widen(const std::string& bytes) {
     std::wstring text(bytes.size(), L'\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        text[i] = (b >= 0x80 && b <= 0x9F) ? high[b - 0x80] : static_cast<wchar_t>(b);
-    }
+    Windows1252ToUtf16(bytes, text.data());
     return text;
 }
 
 std::string Narrow(const std::wstring& text) {
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (wchar_t ch : text) {
-        if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF)) {
-            bytes += static_cast<char>(ch);
-            continue;
-        }
-        char mapped = '?';
-        for (std::size_t k = 0; k < high.size(); ++k)
-            if (high[k] == ch)
-                mapped = static_cast<char>(0x80 + k);
-        bytes += mapped;
-    }
-    return bytes;
+    return Utf16ToWindows1252(std::wstring_view(text));
 }
 
 std::wstring WidenUtf8(const std::string& utf8) {
