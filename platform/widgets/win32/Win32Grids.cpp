@@ -3,6 +3,7 @@
 // fixed row is the header.
 
 #include "Win32Native.h"
+#include "Win32Text.h"
 
 #include "platform/widgets/Forms.h"
 #include "platform/widgets/Grids.h"

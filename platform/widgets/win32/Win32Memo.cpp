@@ -3,6 +3,7 @@
 // unit, so offsets pass unchanged.
 
 #include "Win32Native.h"
+#include "Win32Text.h"
 
 #include "platform/widgets/Forms.h"
 #include "platform/widgets/Memo.h"

@@ -73,10 +73,6 @@ HWND MakeChild(TControl* control, const wchar_t* windowClass, DWORD style, DWORD
 int Scale(HWND hwnd, int logical);
 int Unscale(HWND hwnd, int physical);
 
-std::wstring Widen(const std::string& bytes); // Windows-1252 bytes to UTF-16
-std::string Narrow(const std::wstring& text); // UTF-16 to Windows-1252, '?' for others
-std::wstring WidenUtf8(const std::string& utf8);
-std::string NarrowUtf8(const std::wstring& text);
 // A window's text, as UTF-16.
 std::wstring WindowTextOf(HWND hwnd);
 HFONT MakeHFont(HWND hwnd, const TFont& font);

@@ -1,18 +1,16 @@
 // The controls on Win32 windows: forms, labels, buttons, check boxes, radio
-// groups, fill bars, timers, the canvas on GDI and the application frame.
+// groups, fill bars, timers.
 
 #include "Win32Native.h"
+#include "Win32Text.h"
 
-#include "platform/core/Windows1252.h"
 #include "platform/widgets/Forms.h"
 #include "platform/widgets/Native.h"
 #include "platform/widgets/StdCtrls.h"
 
 #include <commctrl.h>
-#include <commdlg.h>
 
 #include <algorithm>
-#include <array>
 #include <deque>
 #include <map>
 #include <vector>
@@ -87,10 +85,6 @@ UINT dpiOf(HWND hwnd) {
         ::ReleaseDC(nullptr, screen);
     }
     return dpi == 0 ? 96 : dpi;
-}
-
-TForm* formOf(HWND hwnd) {
-    return dynamic_cast<TForm*>(ControlOf(::GetAncestor(hwnd, GA_ROOT)));
 }
 
 LRESULT colourStatic(HDC dc, HWND child) {
@@ -467,37 +461,6 @@ std::wstring WindowTextOf(HWND hwnd) {
     return text;
 }
 
-std::wstring Widen(const std::string& bytes) {
-    std::wstring text(bytes.size(), L'\0');
-    Windows1252ToUtf16(bytes, text.data());
-    return text;
-}
-
-std::string Narrow(const std::wstring& text) {
-    return Utf16ToWindows1252(std::wstring_view(text));
-}
-
-std::wstring WidenUtf8(const std::string& utf8) {
-    if (utf8.empty())
-        return {};
-    const int n =
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), n);
-    return text;
-}
-
-std::string NarrowUtf8(const std::wstring& text) {
-    if (text.empty())
-        return {};
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                        nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), n,
-                          nullptr, nullptr);
-    return utf8;
-}
-
 int Scale(HWND hwnd, int logical) {
     return ::MulDiv(logical, static_cast<int>(dpiOf(hwnd)), 96);
 }
@@ -586,34 +549,6 @@ void PostCall(std::weak_ptr<bool> alive, std::function<void()> call) {
     registerClasses();
     queued.push_back({std::move(alive), std::move(call)});
     ::PostMessageW(invoker, WM_APP, 0, 0);
-}
-
-void HandleMessage(MSG& msg) {
-    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
-        // Function keys and Esc go to the form first, as its accelerators.
-        const WPARAM vk = msg.wParam;
-        if (vk == VK_ESCAPE || (vk >= VK_F1 && vk <= VK_F24)) {
-            if (TForm* form = formOf(msg.hwnd)) {
-                bool used = false;
-                Guard([&] { used = TFormHooks::KeyDown(*form, KeyFromVk(vk), ShiftNow()); });
-                if (used)
-                    return;
-            }
-        } else if (TForm* form = formOf(msg.hwnd); form && msg.hwnd == HandleOf(*form)) {
-            // A form without controls takes its keys itself.
-            bool used = false;
-            Guard([&] { used = TFormHooks::KeyDown(*form, KeyFromVk(vk), ShiftNow()); });
-            if (used)
-                return;
-        }
-    }
-    if (msg.hwnd) {
-        HWND top = ::GetAncestor(msg.hwnd, GA_ROOT);
-        if (top && formOf(top) && ::IsDialogMessageW(top, &msg))
-            return;
-    }
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
 }
 
 // Controls.
