@@ -68,6 +68,13 @@ TControl* ControlOf(HWND hwnd);
 void RegisterControl(TControl* control);
 // Makes a child window of a system class (or our own) for a control.
 HWND MakeChild(TControl* control, const wchar_t* windowClass, DWORD style, DWORD exStyle = 0);
+// Hands a window to its control's native side, with the parent's font.
+void AdoptWindow(TNativeControl& native, TControl* control, HWND hwnd);
+template <class Native = TNativeControl> Native* Adopt(TControl* control, HWND hwnd) {
+    auto* native = new Native;
+    AdoptWindow(*native, control, hwnd);
+    return native;
+}
 
 // Logical pixels and the window's own.
 int Scale(HWND hwnd, int logical);

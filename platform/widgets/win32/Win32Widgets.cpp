@@ -138,6 +138,20 @@ TPoint logicalPoint(HWND hwnd, LPARAM lParam) {
             Unscale(hwnd, static_cast<short>(HIWORD(lParam)))};
 }
 
+// The button of a button's down or up message.
+TMouseButton buttonOf(UINT message) {
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+        return TMouseButton::Left;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+        return TMouseButton::Right;
+    default:
+        return TMouseButton::Middle;
+    }
+}
+
 void updateTooltip(TForm& form, HWND hwnd, TPoint at) {
     FormNative* native = formNative(form);
     std::string hint;
@@ -235,9 +249,7 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN: {
-        const TMouseButton button = message == WM_LBUTTONDOWN   ? TMouseButton::Left
-                                    : message == WM_RBUTTONDOWN ? TMouseButton::Right
-                                                                : TMouseButton::Middle;
+        const TMouseButton button = buttonOf(message);
         if (formNative(*form)->focusable)
             ::SetFocus(hwnd);
         ::SetCapture(hwnd);
@@ -247,9 +259,7 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP: {
-        const TMouseButton button = message == WM_LBUTTONUP   ? TMouseButton::Left
-                                    : message == WM_RBUTTONUP ? TMouseButton::Right
-                                                              : TMouseButton::Middle;
+        const TMouseButton button = buttonOf(message);
         ::ReleaseCapture();
         Guard([&] { TFormHooks::MouseUp(*form, button, logicalPoint(hwnd, lParam)); });
         return 0;
@@ -363,8 +373,8 @@ LRESULT CALLBACK invokerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 
 void CALLBACK timerProc(HWND, UINT, UINT_PTR id, DWORD) {
     auto it = timers.find(id);
-    if (it != timers.end() && it->second->OnTimer)
-        Guard(it->second->OnTimer);
+    if (it != timers.end())
+        RunHandler(it->second->OnTimer);
 }
 
 void registerClasses() {
@@ -532,18 +542,13 @@ HWND MakeChild(TControl* control, const wchar_t* windowClass, DWORD style, DWORD
     return hwnd;
 }
 
-namespace {
-// Hands a window to its control, with the parent's font.
-template <class Native = TNativeControl> Native* adopt(TControl* control, HWND hwnd) {
-    auto* native = new Native;
-    native->hwnd = hwnd;
-    native->control = control;
+void AdoptWindow(TNativeControl& native, TControl* control, HWND hwnd) {
+    native.hwnd = hwnd;
+    native.control = control;
     if (TControl* parent = control->Parent())
-        native->logicalFont = NativeOf(*parent)->logicalFont;
-    applyFont(*native);
-    return native;
+        native.logicalFont = NativeOf(*parent)->logicalFont;
+    applyFont(native);
 }
-} // namespace
 
 void PostCall(std::weak_ptr<bool> alive, std::function<void()> call) {
     registerClasses();
@@ -713,7 +718,7 @@ TForm::TForm() : TControl(nullptr) {
     HWND hwnd =
         ::CreateWindowExW(WS_EX_CONTROLPARENT, formClass, L"", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                           CW_USEDEFAULT, 640, 480, nullptr, nullptr, instance(), nullptr);
-    SetNative(adopt<FormNative>(this, hwnd));
+    SetNative(Adopt<FormNative>(this, hwnd));
     RegisterControl(this);
 }
 
@@ -792,7 +797,7 @@ void KeepOnScreen(TForm* form, const TForm* nearForm) {
 // Labels, buttons, bars, timers.
 
 TLabel::TLabel(TControl* parent) : TControl(parent) {
-    SetNative(adopt(this, MakeChild(this, L"STATIC", SS_LEFT | SS_NOPREFIX)));
+    SetNative(Adopt(this, MakeChild(this, L"STATIC", SS_LEFT | SS_NOPREFIX)));
     RegisterControl(this);
 }
 
@@ -829,16 +834,18 @@ struct ButtonNative : TNativeControl {
     }
 };
 
+// A BUTTON window of a style, a push button or a check box, whose clicks run
+// clicked.
+ButtonNative* makeButton(TControl* control, DWORD style, std::function<void()> clicked) {
+    auto* native = Adopt<ButtonNative>(control, MakeChild(control, L"BUTTON", style | WS_TABSTOP));
+    native->clicked = std::move(clicked);
+    return native;
+}
+
 } // namespace
 
 TButton::TButton(TControl* parent) : TControl(parent) {
-    auto* native =
-        adopt<ButtonNative>(this, MakeChild(this, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP));
-    native->clicked = [this] {
-        if (OnClick)
-            Guard(OnClick);
-    };
-    SetNative(native);
+    SetNative(makeButton(this, BS_PUSHBUTTON, [this] { RunHandler(OnClick); }));
     RegisterControl(this);
 }
 
@@ -853,7 +860,7 @@ void TButton::setText(const std::string& text) {
 TProgressBar::TProgressBar(TControl* parent) : TControl(parent) {
     HWND hwnd = MakeChild(this, PROGRESS_CLASSW, 0);
     ::SendMessageW(hwnd, PBM_SETRANGE32, 0, 1000);
-    SetNative(adopt(this, hwnd));
+    SetNative(Adopt(this, hwnd));
     RegisterControl(this);
 }
 
@@ -901,13 +908,7 @@ void TTimer::SetInterval(int ms) {
 // Check boxes and radio groups.
 
 TCheckBox::TCheckBox(TControl* parent) : TControl(parent) {
-    auto* native =
-        adopt<ButtonNative>(this, MakeChild(this, L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP));
-    native->clicked = [this] {
-        if (OnClick)
-            Guard(OnClick);
-    };
-    SetNative(native);
+    SetNative(makeButton(this, BS_AUTOCHECKBOX, [this] { RunHandler(OnClick); }));
     RegisterControl(this);
 }
 
@@ -928,7 +929,7 @@ void TCheckBox::setText(const std::string& text) {
 }
 
 TRadioGroup::TRadioGroup(TControl* parent) : TControl(parent) {
-    SetNative(adopt(this, MakeChild(this, groupClass, 0, WS_EX_CONTROLPARENT)));
+    SetNative(Adopt(this, MakeChild(this, groupClass, 0, WS_EX_CONTROLPARENT)));
     RegisterControl(this);
 }
 
@@ -972,7 +973,7 @@ struct RadioNative : TNativeControl {
 TRadioButton::TRadioButton(TControl* parent, const std::string& caption) : TControl(parent) {
     auto* group = static_cast<TRadioGroup*>(parent);
     auto* native =
-        adopt<RadioNative>(this, MakeChild(this, L"BUTTON", BS_RADIOBUTTON | WS_TABSTOP));
+        Adopt<RadioNative>(this, MakeChild(this, L"BUTTON", BS_RADIOBUTTON | WS_TABSTOP));
     native->group = group;
     native->index = group->ItemCount();
     ::SetWindowTextW(native->hwnd, Widen(caption).c_str());
