@@ -3,8 +3,9 @@
 // each other. The widget layer's headers are free of any toolkit: only its
 // qt/ side reaches Qt, and the windows' code names no Qt type. The system's
 // own headers stay on its sides: the POSIX ones in OsPosix.cpp, the Windows
-// ones in OsWindows.cpp and the widget layer's win32/ side. bench/, fuzz/ and
-// tests/ sit on top of all and may call the system to stage what they test.
+// ones in OsWindows.cpp and the widget layer's win32/ side. Tests, benchmarks
+// and fuzz targets outside the table may call the system to stage what they
+// test.
 
 #include <gtest/gtest.h>
 
