@@ -253,10 +253,8 @@ std::vector<std::string> Arguments(int argc, char** argv);
 // Writes all of text to standard output or standard error, byte for byte.
 // Returns false when it could not.
 bool WriteStandardOutput(std::string_view text);
-#ifndef _WIN32
 // All of text to an open descriptor, across partial writes and interrupts.
 bool WriteAll(int fd, std::string_view text);
-#endif
 bool WriteStandardError(std::string_view text);
 
 // Asks for large pages for a big buffer about to be filled (see
@@ -298,5 +296,32 @@ public:
 private:
     std::unique_ptr<State> state_;
 };
+
+// Writing a report where the user points it (OutputFile).
+
+// One of this process' descriptors that path names: /dev/fd/N,
+// /proc/self/fd/N or a link to one, as /dev/stdout is. Open is false for a
+// number that names no open descriptor. Nothing where path names none, and
+// always on Windows, where no path names a descriptor.
+struct NamedDescriptor {
+    int Number = -1;
+    bool Open = false;
+};
+std::optional<NamedDescriptor> DescriptorNamed(const std::string& path);
+
+// What a writer meets at path, following links.
+enum class WritePlace {
+    Replaceable, // nothing, or a regular file
+    InPlace,     // a FIFO or a character device, written where it stands
+    Unusable     // a folder, a socket, a block device; errno tells which
+};
+// Windows has no FIFOs to write in place, and a device name such as NUL is
+// refused by the atomic write, which never replaces one: all is Replaceable.
+WritePlace WritePlaceOf(const std::string& path);
+
+// Writes all of content to what stands at path (InPlace), never making it
+// anew; a FIFO's open waits for its reader, as any writer of a FIFO does.
+// False with errno on failure.
+bool WriteInPlace(const std::string& path, std::string_view content);
 
 } // namespace os

@@ -499,4 +499,73 @@ bool WriteAll(int fd, std::string_view text) {
     return true;
 }
 
+// Writing a report where the user points it (OutputFile).
+
+namespace {
+// N of "/dev/fd/N" or "/proc/self/fd/N".
+std::optional<int> descriptorNumber(std::string_view path) {
+    for (std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (!path.starts_with(prefix))
+            continue;
+        const std::string_view digits = path.substr(prefix.size());
+        if (digits.empty() || digits.size() > 6)
+            return std::nullopt;
+        int n = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            n = n * 10 + (c - '0');
+        }
+        return n;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+// Follows symbolic links as far as one of our descriptors: /dev/stdout is a
+// link to /proc/self/fd/1, whose own link names a pipe or a deleted file.
+std::optional<NamedDescriptor> DescriptorNamed(const std::string& named) {
+    std::string path = named;
+    for (int hop = 0; hop < 16; ++hop) {
+        if (auto n = descriptorNumber(path))
+            return NamedDescriptor{*n, ::fcntl(*n, F_GETFD) >= 0};
+        char buffer[PATH_MAX];
+        const ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
+        if (length <= 0 || length == static_cast<ssize_t>(sizeof buffer))
+            return std::nullopt;
+        std::string target(buffer, static_cast<std::size_t>(length));
+        if (target.front() != '/') {
+            const std::size_t slash = path.rfind('/');
+            target =
+                (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
+        }
+        path = std::move(target);
+    }
+    return std::nullopt;
+}
+
+WritePlace WritePlaceOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? WritePlace::Replaceable : WritePlace::Unusable;
+    if (S_ISREG(st.st_mode))
+        return WritePlace::Replaceable;
+    if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))
+        return WritePlace::InPlace;
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return WritePlace::Unusable;
+}
+
+bool WriteInPlace(const std::string& path, std::string_view content) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    const bool ok = WriteAll(fd, content);
+    const int saved = errno;
+    if (::close(fd) != 0 && ok)
+        return false;
+    errno = saved;
+    return ok;
+}
+
 } // namespace os

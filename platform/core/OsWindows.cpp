@@ -19,6 +19,7 @@
 #include <bit>
 #include <cerrno>
 #include <climits>
+#include <io.h>
 #include <limits>
 #include <new>
 
@@ -565,6 +566,28 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
     return names;
+}
+
+// Writing a report where the user points it (OutputFile).
+
+// The C runtime's descriptors, on the handles beneath them.
+bool WriteAll(int fd, std::string_view text) {
+    const std::intptr_t handle = ::_get_osfhandle(fd);
+    return handle != -1 && writeAll(reinterpret_cast<HANDLE>(handle), text);
+}
+
+std::optional<NamedDescriptor> DescriptorNamed(const std::string&) {
+    return std::nullopt;
+}
+
+WritePlace WritePlaceOf(const std::string&) {
+    return WritePlace::Replaceable;
+}
+
+// Never InPlace here, so never asked.
+bool WriteInPlace(const std::string&, std::string_view) {
+    errno = EINVAL;
+    return false;
 }
 
 } // namespace os

@@ -1,6 +1,7 @@
 #include "SysUtils.h"
 
 #include "Os.h"
+#include "Windows1252.h"
 
 #include <algorithm>
 #include <array>
@@ -348,12 +349,6 @@ std::size_t FindText(std::string_view text, std::string_view part, std::size_t f
 }
 
 namespace {
-// Code points of 0x80 to 0x9F; the five unassigned bytes map to themselves.
-constexpr char16_t high1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 // The length of the valid UTF-8 sequence of two or more bytes at text[i],
 // with its code point; 0 when there is none.
 std::size_t utf8Sequence(std::string_view text, std::size_t i, unsigned& code) {
@@ -410,22 +405,16 @@ std::optional<std::string> Utf8ToWindows1252(std::string_view text) {
         if (code >= 0x80 && (length = utf8Sequence(text, i, code)) == 0)
             return std::nullopt;
         i += length;
-        if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
-            out += static_cast<char>(code);
-            continue;
-        }
-        const auto found =
-            std::find_if(std::begin(high1252), std::end(high1252),
-                         [code](char16_t c) { return static_cast<unsigned>(c) == code; });
-        if (found == std::end(high1252))
+        const std::optional<char> byte =
+            code <= 0xFFFF ? Windows1252Byte(static_cast<char16_t>(code)) : std::nullopt;
+        if (!byte)
             return std::nullopt;
-        out += static_cast<char>(0x80 + (found - std::begin(high1252)));
+        out += *byte;
     }
     return out;
 }
 
 std::string Windows1252ToUtf8(std::string_view text) {
-    const char16_t* const high = high1252;
     std::string out;
     out.reserve(text.size() + text.size() / 16);
     std::size_t i = 0;
@@ -439,7 +428,7 @@ std::string Windows1252ToUtf8(std::string_view text) {
             break;
         i = ascii + 1;
         const auto b = static_cast<unsigned char>(text[ascii]);
-        const unsigned code = (b >= 0x80 && b <= 0x9F) ? high[b - 0x80] : b;
+        const unsigned code = Windows1252Char(b);
         if (code < 0x80) {
             out += static_cast<char>(code);
         } else if (code < 0x800) {

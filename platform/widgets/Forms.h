@@ -7,6 +7,7 @@
 #include "platform/widgets/Types.h"
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -138,4 +139,10 @@ template <class F> void Guard(F&& handler) noexcept {
     } catch (...) {
         Application.ShowErrorMessage("Unknown error");
     }
+}
+
+// Runs an event's handler (OnClick, OnShow, ...) under Guard, when one is set.
+inline void RunHandler(const std::function<void()>& handler) {
+    if (handler)
+        Guard(handler);
 }

@@ -29,8 +29,7 @@ void TStringGrid::NativeRowChosen(int row, bool click) {
 }
 
 void TStringGrid::NativeDblClicked() {
-    if (OnDblClick)
-        Guard(OnDblClick);
+    RunHandler(OnDblClick);
 }
 
 void TStringGrid::SetFlexibleColumns(std::vector<int> columns) {

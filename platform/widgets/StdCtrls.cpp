@@ -46,6 +46,5 @@ void TRadioGroup::NativeChosen(int index) {
     }
     index_ = index;
     showIndex();
-    if (OnClick)
-        Guard(OnClick);
+    RunHandler(OnClick);
 }

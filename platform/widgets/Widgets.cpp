@@ -42,26 +42,9 @@ TColor TColor::FromHsv(int hue, int saturation, int value) {
     const int sector = static_cast<int>(h);
     const double f = h - sector;
     const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
-    double r = v, g = t, b = p;
-    switch (sector) {
-    case 1:
-        r = q, g = v, b = p;
-        break;
-    case 2:
-        r = p, g = v, b = t;
-        break;
-    case 3:
-        r = p, g = q, b = v;
-        break;
-    case 4:
-        r = t, g = p, b = v;
-        break;
-    case 5:
-        r = v, g = p, b = q;
-        break;
-    default:
-        break;
-    }
+    // Which of v, p, q and t are red, green and blue in each sixth of the circle.
+    const double sixths[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
+    const auto& [r, g, b] = sixths[sector];
     const auto byte = [](double x) { return static_cast<int>(std::lround(x * 255)); };
     return Rgb(byte(r), byte(g), byte(b));
 }
@@ -126,8 +109,7 @@ void TForm::FitMinimumSize() {
 }
 
 void TForm::NativeShown() {
-    if (OnShow)
-        Guard(OnShow);
+    RunHandler(OnShow);
 }
 
 void TForm::NativeResized() {

@@ -1,8 +1,11 @@
 // The folders form layers: each may include only the folders listed for it,
 // so the core never reaches Qt or the windows and no two folders include
 // each other. The widget layer's headers are free of any toolkit: only its
-// qt/ side reaches Qt and only its win32/ side (and the system layer's own
-// Windows file) reaches <windows.h>, and the windows' code names no Qt type.
+// qt/ side reaches Qt, and the windows' code names no Qt type. The system's
+// own headers stay on its sides: the POSIX ones in OsPosix.cpp, the Windows
+// ones in OsWindows.cpp and the widget layer's win32/ side. Tests, benchmarks
+// and fuzz targets outside the table may call the system to stage what they
+// test.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifndef ZELMORA_SOURCE_DIR
@@ -23,9 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Folder -> folders it may include (besides itself). "Qt" stands for any
-// <Q...> header, "Windows" for the Win32 headers.
+// <Q...> header.
 const std::map<std::string, std::set<std::string>> allowed = {
-    {"platform/core", {"Windows"}},
+    {"platform/core", {}},
     {"support", {"platform/core"}},
     {"analysis", {"platform/core", "support"}},
     {"project", {"platform/core", "support", "analysis"}},
@@ -34,7 +38,7 @@ const std::map<std::string, std::set<std::string>> allowed = {
     {"report", {"platform/core", "support", "analysis", "project", "layout", "views"}},
     {"platform/widgets", {"platform/core"}},
     {"platform/widgets/qt", {"platform/core", "platform/widgets", "Qt"}},
-    {"platform/widgets/win32", {"platform/core", "platform/widgets", "Windows"}},
+    {"platform/widgets/win32", {"platform/core", "platform/widgets"}},
     {"viewer", {"platform/core", "platform/widgets", "support", "layout", "views"}},
     {"shell",
      {"platform/core", "platform/widgets", "support", "analysis", "project", "layout", "views",
@@ -53,13 +57,42 @@ std::string folderOf(const std::string& relative) {
     return found;
 }
 
-bool isWindowsHeader(std::string header) {
+enum class System { None, Posix, Windows };
+
+// The files (or, ending in '/', folders) that are a system's side: only they
+// include its headers.
+const std::map<std::string, System> systemSides = {
+    {"platform/core/OsPosix.cpp", System::Posix},
+    {"platform/core/OsWindows.cpp", System::Windows},
+    {"platform/widgets/win32/", System::Windows},
+};
+
+System sideOf(const std::string& relative) {
+    for (const auto& [place, system] : systemSides)
+        if (place.ends_with('/') ? relative.starts_with(place) : relative == place)
+            return system;
+    return System::None;
+}
+
+// Whose header it is: Windows' own (and its C runtime's), POSIX's, or neither
+// (the C++ library, our own, Qt).
+System systemOfHeader(std::string header) {
     for (char& c : header)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     static const std::set<std::string> win32 = {
-        "windows.h",  "windowsx.h", "winuser.h", "wingdi.h",  "commctrl.h",       "commdlg.h",
-        "shellapi.h", "shlobj.h",   "uxtheme.h", "winbase.h", "shellscalingapi.h"};
-    return win32.count(header) > 0;
+        "windows.h",  "windowsx.h", "winuser.h", "wingdi.h",  "commctrl.h",        "commdlg.h",
+        "shellapi.h", "shlobj.h",   "uxtheme.h", "winbase.h", "shellscalingapi.h", "winnt.h",
+        "winreg.h",   "winsock2.h", "io.h",      "direct.h",  "process.h",         "share.h"};
+    static const std::set<std::string> posix = {
+        "unistd.h", "fcntl.h",  "dirent.h",  "pthread.h", "signal.h",  "csignal",     "sched.h",
+        "malloc.h", "poll.h",   "termios.h", "spawn.h",   "dlfcn.h",   "semaphore.h", "pwd.h",
+        "grp.h",    "syslog.h", "libgen.h",  "glob.h",    "fnmatch.h", "netdb.h"};
+    if (win32.count(header))
+        return System::Windows;
+    for (const std::string_view folder : {"sys/", "linux/", "netinet/", "arpa/"})
+        if (header.starts_with(folder))
+            return System::Posix;
+    return posix.count(header) ? System::Posix : System::None;
 }
 
 // Every source file of the folder itself (not of a folder nested in it).
@@ -97,8 +130,12 @@ TEST(Layering, FoldersIncludeOnlyTheLayersBelowThem) {
                     if (target.starts_with("Q")) {
                         EXPECT_TRUE(uses.count("Qt")) << name << " includes Qt's " << target;
                     }
-                    if (isWindowsHeader(target)) {
-                        EXPECT_TRUE(uses.count("Windows")) << name << " includes " << target;
+                    const System system = systemOfHeader(target);
+                    if (system != System::None) {
+                        EXPECT_TRUE(sideOf(name) == system)
+                            << name << " includes " << target << " outside that system's side";
+                    }
+                    if (system == System::Windows) {
                         // Its macros would rename our names wherever the header goes.
                         EXPECT_TRUE(!header || folder == "platform/widgets/win32")
                             << name << " is a header and includes " << target;
@@ -113,6 +150,10 @@ TEST(Layering, FoldersIncludeOnlyTheLayersBelowThem) {
         }
     }
     EXPECT_GT(files, 40);
+    // A side renamed away would leave its headers allowed nowhere, unnoticed.
+    for (const auto& [place, system] : systemSides) {
+        EXPECT_TRUE(fs::exists(root / place)) << place;
+    }
 }
 
 // The windows are written once, against the widget layer: no Qt type, no

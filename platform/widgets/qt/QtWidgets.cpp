@@ -403,10 +403,7 @@ int TLabel::CaptionWidth() const {
 
 TButton::TButton(TControl* parent) : TControl(parent) {
     auto* button = new QPushButton(parentWidget(parent));
-    QObject::connect(button, &QPushButton::clicked, button, [this] {
-        if (OnClick)
-            Guard(OnClick);
-    });
+    QObject::connect(button, &QPushButton::clicked, button, [this] { RunHandler(OnClick); });
     SetNative(AdoptWidget(this, button));
 }
 
@@ -439,10 +436,7 @@ void TProgressBar::SetWarning(bool warning) {
 
 TTimer::TTimer(TComponent* owner) : TComponent(owner), native_(new TNativeTimer) {
     native_->timer.setInterval(interval_);
-    QObject::connect(&native_->timer, &QTimer::timeout, [this] {
-        if (OnTimer)
-            Guard(OnTimer);
-    });
+    QObject::connect(&native_->timer, &QTimer::timeout, [this] { RunHandler(OnTimer); });
 }
 
 TTimer::~TTimer() {
@@ -469,10 +463,7 @@ void TTimer::SetInterval(int ms) {
 
 TCheckBox::TCheckBox(TControl* parent) : TControl(parent) {
     auto* box = new QCheckBox(parentWidget(parent));
-    QObject::connect(box, &QCheckBox::clicked, box, [this] {
-        if (OnClick)
-            Guard(OnClick);
-    });
+    QObject::connect(box, &QCheckBox::clicked, box, [this] { RunHandler(OnClick); });
     SetNative(AdoptWidget(this, box));
 }
 

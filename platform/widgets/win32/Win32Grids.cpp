@@ -3,6 +3,7 @@
 // fixed row is the header.
 
 #include "Win32Native.h"
+#include "Win32Text.h"
 
 #include "platform/widgets/Forms.h"
 #include "platform/widgets/Grids.h"
@@ -164,14 +165,8 @@ TStringGrid::TStringGrid(int colCount, int rowCount, TControl* parent)
                           WS_EX_CLIENTEDGE);
     ::SendMessageW(hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                    LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
-    auto* native = new GridNative;
-    native->hwnd = hwnd;
-    native->control = this;
+    auto* native = Adopt<GridNative>(this, hwnd);
     native->grid = this;
-    if (parent)
-        native->logicalFont = NativeOf(*parent)->logicalFont;
-    native->font = MakeHFont(hwnd, native->logicalFont);
-    ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(native->font), TRUE);
     native->previous = reinterpret_cast<WNDPROC>(
         ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gridProc)));
     SetNative(native);

@@ -3,6 +3,7 @@
 // unit, so offsets pass unchanged.
 
 #include "Win32Native.h"
+#include "Win32Text.h"
 
 #include "platform/widgets/Forms.h"
 #include "platform/widgets/Memo.h"
@@ -95,14 +96,8 @@ TMemo::TMemo(TControl* parent) : TControl(parent) {
                           ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL |
                               ES_NOHIDESEL | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
                           WS_EX_CLIENTEDGE);
-    auto* native = new MemoNative;
-    native->hwnd = hwnd;
-    native->control = this;
+    auto* native = Adopt<MemoNative>(this, hwnd);
     native->memo = this;
-    if (parent)
-        native->logicalFont = NativeOf(*parent)->logicalFont;
-    native->font = MakeHFont(hwnd, native->logicalFont);
-    ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(native->font), TRUE);
     // No limit of its own: a report may be long.
     ::SendMessageW(hwnd, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
     native->previous = reinterpret_cast<WNDPROC>(

@@ -68,15 +68,18 @@ TControl* ControlOf(HWND hwnd);
 void RegisterControl(TControl* control);
 // Makes a child window of a system class (or our own) for a control.
 HWND MakeChild(TControl* control, const wchar_t* windowClass, DWORD style, DWORD exStyle = 0);
+// Hands a window to its control's native side, with the parent's font.
+void AdoptWindow(TNativeControl& native, TControl* control, HWND hwnd);
+template <class Native = TNativeControl> Native* Adopt(TControl* control, HWND hwnd) {
+    auto* native = new Native;
+    AdoptWindow(*native, control, hwnd);
+    return native;
+}
 
 // Logical pixels and the window's own.
 int Scale(HWND hwnd, int logical);
 int Unscale(HWND hwnd, int physical);
 
-std::wstring Widen(const std::string& bytes); // Windows-1252 bytes to UTF-16
-std::string Narrow(const std::wstring& text); // UTF-16 to Windows-1252, '?' for others
-std::wstring WidenUtf8(const std::string& utf8);
-std::string NarrowUtf8(const std::wstring& text);
 // A window's text, as UTF-16.
 std::wstring WindowTextOf(HWND hwnd);
 HFONT MakeHFont(HWND hwnd, const TFont& font);

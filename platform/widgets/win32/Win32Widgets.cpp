@@ -1,17 +1,16 @@
 // The controls on Win32 windows: forms, labels, buttons, check boxes, radio
-// groups, fill bars, timers, the canvas on GDI and the application frame.
+// groups, fill bars, timers.
 
 #include "Win32Native.h"
+#include "Win32Text.h"
 
 #include "platform/widgets/Forms.h"
 #include "platform/widgets/Native.h"
 #include "platform/widgets/StdCtrls.h"
 
 #include <commctrl.h>
-#include <commdlg.h>
 
 #include <algorithm>
-#include <array>
 #include <deque>
 #include <map>
 #include <vector>
@@ -26,13 +25,6 @@ const wchar_t* const formClass = L"ZelmoraForm";
 const wchar_t* const groupClass = L"ZelmoraGroup";
 const wchar_t* const invokerClass = L"ZelmoraInvoker";
 const wchar_t* const controlProperty = L"ZelmoraControl";
-
-// Code points of the bytes 0x80 to 0x9F; the five unassigned bytes map to
-// themselves so that every byte survives a round trip.
-constexpr std::array<wchar_t, 32> high = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // The classic faces and the faces with the same metrics, the first one
 // installed taken: Arial is what Liberation Sans copies, Courier New what
@@ -95,10 +87,6 @@ UINT dpiOf(HWND hwnd) {
     return dpi == 0 ? 96 : dpi;
 }
 
-TForm* formOf(HWND hwnd) {
-    return dynamic_cast<TForm*>(ControlOf(::GetAncestor(hwnd, GA_ROOT)));
-}
-
 LRESULT colourStatic(HDC dc, HWND child) {
     TControl* control = ControlOf(child);
     const TColor colour = control ? NativeOf(*control)->textColour : TColor::Default();
@@ -148,6 +136,20 @@ FormNative* formNative(TForm& form) {
 TPoint logicalPoint(HWND hwnd, LPARAM lParam) {
     return {Unscale(hwnd, static_cast<short>(LOWORD(lParam))),
             Unscale(hwnd, static_cast<short>(HIWORD(lParam)))};
+}
+
+// The button of a button's down or up message.
+TMouseButton buttonOf(UINT message) {
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+        return TMouseButton::Left;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+        return TMouseButton::Right;
+    default:
+        return TMouseButton::Middle;
+    }
 }
 
 void updateTooltip(TForm& form, HWND hwnd, TPoint at) {
@@ -247,9 +249,7 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN: {
-        const TMouseButton button = message == WM_LBUTTONDOWN   ? TMouseButton::Left
-                                    : message == WM_RBUTTONDOWN ? TMouseButton::Right
-                                                                : TMouseButton::Middle;
+        const TMouseButton button = buttonOf(message);
         if (formNative(*form)->focusable)
             ::SetFocus(hwnd);
         ::SetCapture(hwnd);
@@ -259,9 +259,7 @@ LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP: {
-        const TMouseButton button = message == WM_LBUTTONUP   ? TMouseButton::Left
-                                    : message == WM_RBUTTONUP ? TMouseButton::Right
-                                                              : TMouseButton::Middle;
+        const TMouseButton button = buttonOf(message);
         ::ReleaseCapture();
         Guard([&] { TFormHooks::MouseUp(*form, button, logicalPoint(hwnd, lParam)); });
         return 0;
@@ -375,8 +373,8 @@ LRESULT CALLBACK invokerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 
 void CALLBACK timerProc(HWND, UINT, UINT_PTR id, DWORD) {
     auto it = timers.find(id);
-    if (it != timers.end() && it->second->OnTimer)
-        Guard(it->second->OnTimer);
+    if (it != timers.end())
+        RunHandler(it->second->OnTimer);
 }
 
 void registerClasses() {
@@ -473,53 +471,6 @@ std::wstring WindowTextOf(HWND hwnd) {
     return text;
 }
 
-std::wstring Widen(const std::string& bytes) {
-    std::wstring text(bytes.size(), L'\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        text[i] = (b >= 0x80 && b <= 0x9F) ? high[b - 0x80] : static_cast<wchar_t>(b);
-    }
-    return text;
-}
-
-std::string Narrow(const std::wstring& text) {
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (wchar_t ch : text) {
-        if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF)) {
-            bytes += static_cast<char>(ch);
-            continue;
-        }
-        char mapped = '?';
-        for (std::size_t k = 0; k < high.size(); ++k)
-            if (high[k] == ch)
-                mapped = static_cast<char>(0x80 + k);
-        bytes += mapped;
-    }
-    return bytes;
-}
-
-std::wstring WidenUtf8(const std::string& utf8) {
-    if (utf8.empty())
-        return {};
-    const int n =
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), n);
-    return text;
-}
-
-std::string NarrowUtf8(const std::wstring& text) {
-    if (text.empty())
-        return {};
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                        nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), n,
-                          nullptr, nullptr);
-    return utf8;
-}
-
 int Scale(HWND hwnd, int logical) {
     return ::MulDiv(logical, static_cast<int>(dpiOf(hwnd)), 96);
 }
@@ -591,51 +542,18 @@ HWND MakeChild(TControl* control, const wchar_t* windowClass, DWORD style, DWORD
     return hwnd;
 }
 
-namespace {
-// Hands a window to its control, with the parent's font.
-template <class Native = TNativeControl> Native* adopt(TControl* control, HWND hwnd) {
-    auto* native = new Native;
-    native->hwnd = hwnd;
-    native->control = control;
+void AdoptWindow(TNativeControl& native, TControl* control, HWND hwnd) {
+    native.hwnd = hwnd;
+    native.control = control;
     if (TControl* parent = control->Parent())
-        native->logicalFont = NativeOf(*parent)->logicalFont;
-    applyFont(*native);
-    return native;
+        native.logicalFont = NativeOf(*parent)->logicalFont;
+    applyFont(native);
 }
-} // namespace
 
 void PostCall(std::weak_ptr<bool> alive, std::function<void()> call) {
     registerClasses();
     queued.push_back({std::move(alive), std::move(call)});
     ::PostMessageW(invoker, WM_APP, 0, 0);
-}
-
-void HandleMessage(MSG& msg) {
-    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
-        // Function keys and Esc go to the form first, as its accelerators.
-        const WPARAM vk = msg.wParam;
-        if (vk == VK_ESCAPE || (vk >= VK_F1 && vk <= VK_F24)) {
-            if (TForm* form = formOf(msg.hwnd)) {
-                bool used = false;
-                Guard([&] { used = TFormHooks::KeyDown(*form, KeyFromVk(vk), ShiftNow()); });
-                if (used)
-                    return;
-            }
-        } else if (TForm* form = formOf(msg.hwnd); form && msg.hwnd == HandleOf(*form)) {
-            // A form without controls takes its keys itself.
-            bool used = false;
-            Guard([&] { used = TFormHooks::KeyDown(*form, KeyFromVk(vk), ShiftNow()); });
-            if (used)
-                return;
-        }
-    }
-    if (msg.hwnd) {
-        HWND top = ::GetAncestor(msg.hwnd, GA_ROOT);
-        if (top && formOf(top) && ::IsDialogMessageW(top, &msg))
-            return;
-    }
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
 }
 
 // Controls.
@@ -800,7 +718,7 @@ TForm::TForm() : TControl(nullptr) {
     HWND hwnd =
         ::CreateWindowExW(WS_EX_CONTROLPARENT, formClass, L"", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                           CW_USEDEFAULT, 640, 480, nullptr, nullptr, instance(), nullptr);
-    SetNative(adopt<FormNative>(this, hwnd));
+    SetNative(Adopt<FormNative>(this, hwnd));
     RegisterControl(this);
 }
 
@@ -879,7 +797,7 @@ void KeepOnScreen(TForm* form, const TForm* nearForm) {
 // Labels, buttons, bars, timers.
 
 TLabel::TLabel(TControl* parent) : TControl(parent) {
-    SetNative(adopt(this, MakeChild(this, L"STATIC", SS_LEFT | SS_NOPREFIX)));
+    SetNative(Adopt(this, MakeChild(this, L"STATIC", SS_LEFT | SS_NOPREFIX)));
     RegisterControl(this);
 }
 
@@ -916,16 +834,18 @@ struct ButtonNative : TNativeControl {
     }
 };
 
+// A BUTTON window of a style, a push button or a check box, whose clicks run
+// clicked.
+ButtonNative* makeButton(TControl* control, DWORD style, std::function<void()> clicked) {
+    auto* native = Adopt<ButtonNative>(control, MakeChild(control, L"BUTTON", style | WS_TABSTOP));
+    native->clicked = std::move(clicked);
+    return native;
+}
+
 } // namespace
 
 TButton::TButton(TControl* parent) : TControl(parent) {
-    auto* native =
-        adopt<ButtonNative>(this, MakeChild(this, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP));
-    native->clicked = [this] {
-        if (OnClick)
-            Guard(OnClick);
-    };
-    SetNative(native);
+    SetNative(makeButton(this, BS_PUSHBUTTON, [this] { RunHandler(OnClick); }));
     RegisterControl(this);
 }
 
@@ -940,7 +860,7 @@ void TButton::setText(const std::string& text) {
 TProgressBar::TProgressBar(TControl* parent) : TControl(parent) {
     HWND hwnd = MakeChild(this, PROGRESS_CLASSW, 0);
     ::SendMessageW(hwnd, PBM_SETRANGE32, 0, 1000);
-    SetNative(adopt(this, hwnd));
+    SetNative(Adopt(this, hwnd));
     RegisterControl(this);
 }
 
@@ -988,13 +908,7 @@ void TTimer::SetInterval(int ms) {
 // Check boxes and radio groups.
 
 TCheckBox::TCheckBox(TControl* parent) : TControl(parent) {
-    auto* native =
-        adopt<ButtonNative>(this, MakeChild(this, L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP));
-    native->clicked = [this] {
-        if (OnClick)
-            Guard(OnClick);
-    };
-    SetNative(native);
+    SetNative(makeButton(this, BS_AUTOCHECKBOX, [this] { RunHandler(OnClick); }));
     RegisterControl(this);
 }
 
@@ -1015,7 +929,7 @@ void TCheckBox::setText(const std::string& text) {
 }
 
 TRadioGroup::TRadioGroup(TControl* parent) : TControl(parent) {
-    SetNative(adopt(this, MakeChild(this, groupClass, 0, WS_EX_CONTROLPARENT)));
+    SetNative(Adopt(this, MakeChild(this, groupClass, 0, WS_EX_CONTROLPARENT)));
     RegisterControl(this);
 }
 
@@ -1059,7 +973,7 @@ struct RadioNative : TNativeControl {
 TRadioButton::TRadioButton(TControl* parent, const std::string& caption) : TControl(parent) {
     auto* group = static_cast<TRadioGroup*>(parent);
     auto* native =
-        adopt<RadioNative>(this, MakeChild(this, L"BUTTON", BS_RADIOBUTTON | WS_TABSTOP));
+        Adopt<RadioNative>(this, MakeChild(this, L"BUTTON", BS_RADIOBUTTON | WS_TABSTOP));
     native->group = group;
     native->index = group->ItemCount();
     ::SetWindowTextW(native->hwnd, Widen(caption).c_str());

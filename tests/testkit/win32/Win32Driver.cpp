@@ -5,6 +5,7 @@
 
 #include "platform/widgets/Forms.h"
 #include "platform/widgets/win32/Win32Native.h"
+#include "platform/widgets/win32/Win32Text.h"
 
 #include <commctrl.h>
 
