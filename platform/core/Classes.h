@@ -185,11 +185,6 @@ private:
 // Splits text into lines by the rules of TStringList::SetText.
 std::vector<std::string> SplitLines(std::string_view text);
 
-// Whether a split may read thirty-two bytes at a time where the processor
-// offers it, as it does unless told otherwise: the sixteen-byte way is
-// checked against it.
-void AllowWideLineSplit(bool allowed);
-
 // Reads everything from an open file; raises EInOutError, also past
 // MaxReadableFileSize bytes (naming path). pump, when given, runs between the
 // reads of a large file.
@@ -200,8 +195,6 @@ std::string ReadAll(const os::File& file, const std::function<void()>& pump = {}
 // every 4 KiB page fault is costly this makes loading a large listing several
 // times faster. Only a hint; nothing changes when it is refused.
 void AdviseLargeBuffer(void* data, std::size_t bytes);
-// Gives a big buffer's pages back before it is freed (see os::ReleaseLargeBuffer).
-void ReleaseLargeBuffer(void* data, std::size_t bytes);
 
 // Opens a file for reading. Raises EInOutError unless path names (or links
 // to) a regular file the program can hold (see RequireReadableFile): a

@@ -34,6 +34,15 @@ struct Tuning {
     std::size_t PrefetchLinesAhead = 16;
     // A buffer of this many bytes or more asks for large pages.
     std::size_t LargeBufferBytes = std::size_t{4} << 20;
+    // A text split while it is read: the second half's first line is looked
+    // for in this many bytes after the middle before all of it is read, and
+    // the bytes come in slices of this many, which stay in the cache until
+    // they are split.
+    std::size_t SplitMiddleLookBytes = std::size_t{64} << 10;
+    std::size_t SplitReadSliceBytes = std::size_t{256} << 10;
+    // A split gathers the starts of this many lines (4096 at most), which
+    // stay in the cache, before they reach the list.
+    std::size_t SplitBatchLines = 4096;
 };
 
 // The sizes in force: the defaults above unless a ScopedTuning says otherwise.
