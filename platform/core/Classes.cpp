@@ -567,11 +567,6 @@ void TStringList::Sift(TLineSieve& sieve) const {
     siftLines(*this, 0, count, sieve);
 }
 
-void AdviseLargeBuffer(void* data, std::size_t bytes) {
-    if (bytes >= CurrentTuning().LargeBufferBytes)
-        os::AdviseLargeBuffer(data, bytes);
-}
-
 std::string ReadAll(const os::File& file, const std::function<void()>& pump,
                     std::string_view path) {
     const FileFacts facts = FileFactsOfOpenFile(file);
@@ -585,14 +580,11 @@ std::string ReadAll(const os::File& file, const std::function<void()>& pump,
                                ? static_cast<std::size_t>(facts.Size) + 1
                                : 1 << 16;
     content.reserve(capacity);
-    AdviseLargeBuffer(content.data(), content.capacity());
     std::size_t used = 0;
     for (;;) {
         // Read straight into the string: one copy, and usually one call.
-        if (used == content.capacity()) {
+        if (used == content.capacity())
             content.reserve(content.capacity() * 2);
-            AdviseLargeBuffer(content.data(), content.capacity());
-        }
         // Large files come in slices, so that pump can run in between; only
         // the slice about to be read is cleared before it.
         const std::size_t room = content.capacity() - used;

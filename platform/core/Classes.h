@@ -191,11 +191,6 @@ std::vector<std::string> SplitLines(std::string_view text);
 std::string ReadAll(const os::File& file, const std::function<void()>& pump = {},
                     std::string_view path = {});
 
-// Asks for large pages for a big buffer about to be filled: on machines where
-// every 4 KiB page fault is costly this makes loading a large listing several
-// times faster. Only a hint; nothing changes when it is refused.
-void AdviseLargeBuffer(void* data, std::size_t bytes);
-
 // Opens a file for reading. Raises EInOutError unless path names (or links
 // to) a regular file the program can hold (see RequireReadableFile): a
 // folder, FIFO or device is never opened or waited on. With writers refused,

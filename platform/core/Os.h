@@ -259,8 +259,10 @@ bool WriteAll(int fd, std::string_view text);
 #endif
 bool WriteStandardError(std::string_view text);
 
-// Asks for large pages for a big buffer about to be filled (see
-// AdviseLargeBuffer in Classes.h); nothing where the system has no such hint.
+// Asks for large pages for a big block about to be filled: on machines where
+// every 4 KiB page fault is costly a million-line listing's tables fault more
+// than they work. Only for LargeVector's tables (LargeVector.h), the one home
+// of large pages; nothing where the system has no such hint.
 void AdviseLargeBuffer(void* data, std::size_t bytes);
 // Gives the pages of a big buffer about to be freed back at once, where a
 // heap that keeps freed blocks would keep them; nothing elsewhere.
