@@ -429,54 +429,64 @@ std::size_t TStringList::split(std::string_view text, const std::function<void()
     return length;
 }
 
+namespace {
+// How a file's text of bytes ends on its pages. The text is the largest thing
+// a run holds: no large page for a tail that would leave most of it empty.
+// One at least half full costs less than the first touches of its small
+// pages, which on some machines cost many times their share of a large one.
+os::PageTail textTail(std::size_t bytes) {
+    return bytes % LargePageSize >= LargePageSize / 2 ? os::PageTail::Large : os::PageTail::Small;
+}
+} // namespace
+
 void TStringList::LoadWholeFile(const std::string& path, os::Writers writers, TLineSieve* sieve,
                                 FileHolding wanted, const std::function<void()>& pump) {
-    if (wanted == FileHolding::Pages) {
-        // A large file is split as it is read, when its size holds to the end.
-        os::File file = OpenForReading(path, writers);
-        const FileFacts facts = FileFactsOfOpenFile(file);
-        if (facts.Kind == FileKind::Regular &&
-            facts.Size >= CurrentTuning().SplitWhileReadingBytes &&
-            facts.Size <= MaxReadableFileSize) {
-            const auto size = static_cast<std::size_t>(facts.Size);
-            auto text = std::make_shared<TFileText>();
-            text->pages_ = os::PageBuffer(size, os::PageTail::Small);
-            text->pagesUsed_ = size;
-            char* const data = text->pages_.Data();
-            std::atomic<bool> whole{true};
-            const TextArrival arrival = [&](std::size_t from, std::size_t to,
-                                            const std::function<void(std::size_t)>& arrived) {
-                const std::size_t slice =
-                    std::max<std::size_t>(CurrentTuning().SplitReadSliceBytes, 1);
-                while (from < to) {
-                    std::size_t got = 0;
-                    if (const int error =
-                            os::ReadAt(file, from, data + from, std::min(slice, to - from), got))
-                        RaiseFileError(error);
-                    if (got == 0) {
-                        whole = false; // shorter than it was: the rest stays zeros
-                        return;
-                    }
-                    from += got;
-                    arrived(from);
+    // Read whole and let go at once: nothing the file does afterwards can
+    // touch the lines, and a writer kept out waits no longer than the read.
+    // The list changes only when all went well.
+    const os::File file = OpenForReading(path, writers);
+    const FileFacts facts = FileFactsOfOpenFile(file);
+    TStringList loaded;
+    if (wanted == FileHolding::Pages && facts.Size > 0 && facts.Size <= MaxReadableFileSize &&
+        facts.Size >= CurrentTuning().SplitWhileReadingBytes) {
+        // A large file is split as it is read.
+        const auto size = static_cast<std::size_t>(facts.Size);
+        auto text = std::make_shared<TFileText>();
+        text->pages_ = os::PageBuffer(size, textTail(size));
+        text->pagesUsed_ = size;
+        char* const data = text->pages_.Data();
+        std::atomic<std::size_t> missing{0}; // bytes a shorter file no longer had
+        const TextArrival arrival = [&](std::size_t from, std::size_t to,
+                                        const std::function<void(std::size_t)>& arrived) {
+            const std::size_t slice = std::max<std::size_t>(CurrentTuning().SplitReadSliceBytes, 1);
+            while (from < to) {
+                std::size_t got = 0;
+                if (const int error =
+                        os::ReadAt(file, from, data + from, std::min(slice, to - from), got))
+                    RaiseFileError(error);
+                if (got == 0) {
+                    missing += to - from; // the rest stays zeros, and is no text
+                    return;
                 }
-            };
-            const std::size_t length = split(text->Bytes(), pump, sieve, &arrival);
-            char more = 0;
-            std::size_t got = 0;
-            if (whole && os::ReadAt(file, size, &more, 1, got) == 0 && got == 0) {
-                hold(std::move(text), length);
-                return;
+                from += got;
+                arrived(from);
             }
-            // It changed while it was read: read again, as it is now. The
-            // split's lines are of no text the list holds.
-            Clear();
-        }
+        };
+        const std::size_t length = loaded.split(text->Bytes(), pump, sieve, &arrival);
+        char more = 0;
+        std::size_t beyond = 0;
+        if (const int error = os::ReadAt(file, size, &more, 1, beyond))
+            RaiseFileError(error);
+        RequireUnchanged(file, facts, size - missing + beyond, path);
+        loaded.hold(std::move(text), length);
+    } else if (pump) {
+        std::string text = ReadAll(file, pump, path);
+        RequireUnchanged(file, facts, text.size(), path);
+        loaded.SetText(std::move(text), pump, sieve);
+    } else {
+        loaded.SetText(HoldOpenFile(file, path, wanted), sieve);
     }
-    if (pump)
-        SetText(ReadWholeFile(path, writers, pump), pump, sieve); // held as read: no mapping
-    else
-        SetText(HoldWholeFile(path, writers, wanted), sieve);
+    *this = std::move(loaded);
 }
 
 void TStringList::SetText(std::string text, const std::function<void()>& pump, TLineSieve* sieve) {
@@ -623,24 +633,19 @@ std::string ReadWholeFile(const std::string& path, os::Writers writers,
 }
 
 TFileText HoldWholeFile(const std::string& path, os::Writers writers, FileHolding wanted) {
+    return HoldOpenFile(OpenForReading(path, writers), path, wanted);
+}
+
+TFileText HoldOpenFile(const os::File& file, std::string_view path, FileHolding wanted) {
     TFileText text;
-    os::File file = OpenForReading(path, writers);
-    if (wanted == FileHolding::Mapped && os::MapForReading(file, writers, text.view_) == 0) {
-        // RequireReadableFile has seen its size, but a file mapped at full
-        // length may have grown since.
-        if (text.view_.Bytes().size() > MaxReadableFileSize)
-            RaiseFileTooLarge(path);
-        text.file_ = std::move(file);
-        return text;
-    }
     const FileFacts facts = FileFactsOfOpenFile(file);
     if (wanted == FileHolding::Pages && facts.Kind == FileKind::Regular && facts.Size > 0) {
         if (facts.Size > MaxReadableFileSize)
             RaiseFileTooLarge(path);
-        // One byte more than the file holds shows its end in the same read.
-        // The text is the largest thing a run holds: no large page for a
-        // tail that would leave most of it empty.
-        os::PageBuffer pages(static_cast<std::size_t>(facts.Size) + 1, os::PageTail::Small);
+        // One byte more than the file holds shows a file grown since in the
+        // same read.
+        const auto bytes = static_cast<std::size_t>(facts.Size) + 1;
+        os::PageBuffer pages(bytes, textTail(bytes));
         std::size_t used = 0;
         while (used < pages.Size()) {
             std::size_t got = 0;
@@ -650,20 +655,14 @@ TFileText HoldWholeFile(const std::string& path, os::Writers writers, FileHoldin
                 break;
             used += got;
         }
-        if (used < pages.Size()) {
-            text.pages_ = std::move(pages);
-            text.pagesUsed_ = used;
-            return text;
-        }
-        // It has grown since: the rest follows as from a stream.
-        text.read_.assign(pages.Data(), used);
-        pages.Release();
-        text.read_ += ReadAll(file, {}, path);
-        if (text.read_.size() > MaxReadableFileSize)
-            RaiseFileTooLarge(path);
+        RequireUnchanged(file, facts, used, path);
+        text.pages_ = std::move(pages);
+        text.pagesUsed_ = used;
         return text;
     }
     text.read_ = ReadAll(file, {}, path);
+    if (facts.Kind == FileKind::Regular)
+        RequireUnchanged(file, facts, text.read_.size(), path);
     return text;
 }
 

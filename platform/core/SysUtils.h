@@ -40,6 +40,13 @@ public:
     int Code;
 };
 
+// A file that changed while it was read: what was read is of no one state of
+// it. The writer is at work; a later read may find it whole.
+class EFileChanged : public EInOutError {
+public:
+    explicit EFileChanged(const std::string& message) : EInOutError(100, message) {}
+};
+
 class EIniFileException : public Exception {
 public:
     using Exception::Exception;

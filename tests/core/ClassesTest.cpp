@@ -9,6 +9,9 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <utility>
 
 using Lines = std::vector<std::string>;
 
@@ -238,7 +241,7 @@ TEST(TextReader, FifoIsRefusedWithoutWaitingForAWriter) {
     EXPECT_THROW(ReadWholeFile(fifo), EInOutError);
 }
 
-// A file held on pages or mapped splits into the very lines SetText gives its
+// A file held on pages or read splits into the very lines SetText gives its
 // text, and the list stays usable when copied, extended or cleared.
 TEST(StringList, HeldFileGivesTheLinesOfItsText) {
     using namespace std::string_literals;
@@ -248,50 +251,42 @@ TEST(StringList, HeldFileGivesTheLinesOfItsText) {
         large += "line " + std::to_string(i) + "\r\n";
     const struct {
         std::string text;
-        FileHolding onPages;   // with pages wanted
-        FileHolding asMapping; // with a mapping wanted, writers refused
+        FileHolding onPages; // with pages wanted
     } cases[] = {
-        {"one\r\ntwo\rthree\n\nfour", FileHolding::Pages, FileHolding::Mapped},
-        {"ab\0cd\nef"s, FileHolding::Pages, FileHolding::Mapped}, // a NUL ends the text
-        {"", FileHolding::Read, FileHolding::Read},               // nothing to hold
-        {large, FileHolding::Pages, FileHolding::Mapped},
+        {"one\r\ntwo\rthree\n\nfour", FileHolding::Pages},
+        {"ab\0cd\nef"s, FileHolding::Pages}, // a NUL ends the text
+        {"", FileHolding::Read},             // nothing to hold
+        {large, FileHolding::Pages},
+        {large.substr(0, large.size() - (std::size_t{3} << 18)),
+         FileHolding::Pages}, // a small tail
     };
     for (const auto& c : cases)
-        for (const FileHolding wanted : {FileHolding::Pages, FileHolding::Mapped}) {
-            SCOPED_TRACE(testing::PrintToString(c.text.substr(0, 40)) +
-                         (wanted == FileHolding::Pages ? " on pages" : " mapped"));
-            WriteFile(dir.File("m.lst"), c.text);
-            TStringList plain;
-            plain.SetText(c.text);
-            TFileText file = HoldWholeFile(dir.File("m.lst"), os::Writers::Refused, wanted);
-            EXPECT_EQ(file.Holding(), wanted == FileHolding::Pages ? c.onPages : c.asMapping);
-            EXPECT_EQ(file.Bytes(), c.text);
-            TStringList list;
-            list.SetText(std::move(file));
-            EXPECT_TRUE(list == plain);
-            EXPECT_EQ(list.Text(), plain.Text());
+        for (const FileHolding wanted : {FileHolding::Pages, FileHolding::Read})
+            for (const os::Writers writers : {os::Writers::Refused, os::Writers::Allowed}) {
+                SCOPED_TRACE(testing::PrintToString(c.text.substr(0, 40)) +
+                             (wanted == FileHolding::Pages ? " on pages" : " read") +
+                             (writers == os::Writers::Refused ? ", writers refused" : ""));
+                WriteFile(dir.File("m.lst"), c.text);
+                TStringList plain;
+                plain.SetText(c.text);
+                TFileText file = HoldWholeFile(dir.File("m.lst"), writers, wanted);
+                EXPECT_EQ(file.Holding(), wanted == FileHolding::Pages ? c.onPages : wanted);
+                EXPECT_EQ(file.Bytes(), c.text);
+                TStringList list;
+                list.SetText(std::move(file));
+                EXPECT_TRUE(list == plain);
+                EXPECT_EQ(list.Text(), plain.Text());
 
-            const TStringList copy = list;
-            list.Add("five");
-            EXPECT_EQ(list.Count(), plain.Count() + 1);
-            EXPECT_EQ(list[static_cast<std::size_t>(plain.Count())], "five");
-            EXPECT_TRUE(copy == plain) << "a copy keeps the held text";
-            list.Clear();
-            EXPECT_TRUE(list.Empty());
-            EXPECT_EQ(copy.Text(), plain.Text());
-        }
-    // Where writers may go on writing, the bytes could change under a
-    // mapping: they are read. A copy on pages is the file's as it was read.
-    WriteFile(dir.File("m.lst"), "x\n");
-    const TFileText read =
-        HoldWholeFile(dir.File("m.lst"), os::Writers::Allowed, FileHolding::Mapped);
-    EXPECT_EQ(read.Holding(), FileHolding::Read);
-    EXPECT_EQ(read.Bytes(), "x\n");
-    const TFileText paged =
-        HoldWholeFile(dir.File("m.lst"), os::Writers::Allowed, FileHolding::Pages);
-    EXPECT_EQ(paged.Holding(), FileHolding::Pages);
-    EXPECT_EQ(paged.Bytes(), "x\n");
-    for (const FileHolding wanted : {FileHolding::Pages, FileHolding::Mapped}) {
+                const TStringList copy = list;
+                list.Add("five");
+                EXPECT_EQ(list.Count(), plain.Count() + 1);
+                EXPECT_EQ(list[static_cast<std::size_t>(plain.Count())], "five");
+                EXPECT_TRUE(copy == plain) << "a copy keeps the held text";
+                list.Clear();
+                EXPECT_TRUE(list.Empty());
+                EXPECT_EQ(copy.Text(), plain.Text());
+            }
+    for (const FileHolding wanted : {FileHolding::Pages, FileHolding::Read}) {
         EXPECT_THROW(HoldWholeFile(dir.File("missing.lst"), os::Writers::Allowed, wanted),
                      EInOutError);
         EXPECT_THROW(HoldWholeFile(dir.Path(), os::Writers::Refused, wanted), EInOutError);
@@ -445,8 +440,7 @@ TEST(StringList, LargeTextsSplitInHalvesAsInOnePiece) {
         EXPECT_EQ(halves.Text(), whole.Text());
         EXPECT_EQ(halves.NulLine(), whole.NulLine());
         WriteFile(dir.File("large.lst"), withNul);
-        for (const FileHolding wanted :
-             {FileHolding::Pages, FileHolding::Mapped, FileHolding::Read})
+        for (const FileHolding wanted : {FileHolding::Pages, FileHolding::Read})
             for (const bool pumping : {false, true}) {
                 int pumps = 0;
                 const std::function<void()> pump = [&pumps] { ++pumps; };
@@ -549,4 +543,119 @@ TEST(StringList, TinyTuningSplitsInPartsAsInOnePiece) {
             sameAsOnePiece(onePiece, siftedSeen, "sifted in halves");
         }
     }
+}
+
+// A listing's lines are its bytes as they were read, whatever the file does
+// afterwards: cut short, emptied or written anew while the lines live, they
+// stay. Nothing holds the file once read: no mapping, at whose lost pages
+// the process would end, and no lease that kept the writer waiting.
+TEST(StringList, LinesOutliveTheirFileChanging) {
+    ScratchDir dir;
+    const std::string path = dir.File("changing.lst");
+    std::string text;
+    for (int i = 0; text.size() < 3000; ++i)
+        text += "line " + std::to_string(i) + " /x\r\n";
+    const Tuning sizes[] = {Tuning{}, ScopedTuning::Tiny()}; // read whole, and split as read
+    for (const Tuning& tuning : sizes)
+        for (const FileHolding wanted : {FileHolding::Pages, FileHolding::Read})
+            for (const bool pumping : {false, true}) {
+                SCOPED_TRACE(testing::PrintToString(tuning.SplitWhileReadingBytes) +
+                             (wanted == FileHolding::Pages ? " on pages" : " read") +
+                             (pumping ? ", pumped" : ""));
+                const ScopedTuning inForce(tuning);
+                WriteFile(path, text);
+                TStringList lines;
+                lines.LoadWholeFile(path, os::Writers::Refused, nullptr, wanted,
+                                    pumping ? std::function<void()>([] {})
+                                            : std::function<void()>());
+                std::filesystem::resize_file(path, text.size() / 3);
+                EXPECT_EQ(lines.Items(), SplitLines(text));
+                WriteFile(path, "");
+                WriteFile(path, std::string(text.size(), 'w'));
+                EXPECT_EQ(lines.Items(), SplitLines(text));
+            }
+}
+
+namespace {
+// A sieve that changes the file, once, as it sifts the first line: a writer
+// at work while the split reads.
+class ChangingSieve : public TLineSieve {
+public:
+    explicit ChangingSieve(std::function<void()> change)
+        : TLineSieve('/', ':', 70), change_(std::make_shared<Change>()) {
+        change_->change = std::move(change);
+    }
+    void Sift(std::uint32_t, std::string_view) override {
+        if (!change_->done.exchange(true))
+            change_->change();
+    }
+    std::unique_ptr<TLineSieve> Fork() const override {
+        auto fork = std::make_unique<ChangingSieve>(nullptr);
+        fork->change_ = change_;
+        return fork;
+    }
+    void Join(TLineSieve&, std::uint32_t) override {}
+
+private:
+    struct Change {
+        std::function<void()> change;
+        std::atomic<bool> done{false};
+    };
+    std::shared_ptr<Change> change_; // shared with the forks
+};
+} // namespace
+
+// A file that changes while it is read is refused as such, which a window
+// or a report shows, and the list stays as it was: cut short, grown, or
+// written anew at its size, while the split reads it (pumping, as the window
+// does, or not, as the report tool does) or while it is read whole.
+TEST(StringList, AFileChangedWhileReadIsRefused) {
+    ScratchDir dir;
+    const std::string path = dir.File("changing.lst");
+    std::string text;
+    for (int i = 0; text.size() < 3000; ++i)
+        text += "line " + std::to_string(i) + " /x\r\n";
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"cut short", [&] { std::filesystem::resize_file(path, text.size() / 2); }},
+        {"grown", [&] { WriteFile(path, text + "more\r\n"); }},
+        {"written anew", [&] { WriteFile(path, std::string(text.size(), 'w')); }},
+    };
+    const struct {
+        const char* how;
+        bool split; // while it is read, in halves
+        FileHolding wanted;
+        bool pumping; // the change comes with the pump, or else with the sieve
+    } ways[] = {
+        {"split as read, pumped", true, FileHolding::Pages, true},
+        {"split as read", true, FileHolding::Pages, false},
+        {"read whole, pumped", false, FileHolding::Read, true},
+    };
+    for (const auto& change : changes)
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(change.what) + ", " + way.how);
+            WriteFile(path, text);
+            // Written an hour ago: one written anew at its size differs in its time.
+            std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) -
+                                                       std::chrono::hours(1));
+            const ScopedTuning inForce(way.split ? ScopedTuning::Tiny() : Tuning{});
+            bool changed = false;
+            const auto changeOnce = [&] {
+                if (!std::exchange(changed, true))
+                    change.change();
+            };
+            ChangingSieve sieve(way.pumping ? std::function<void()>() : changeOnce);
+            TStringList lines{"earlier"};
+            try {
+                lines.LoadWholeFile(
+                    path, os::Writers::Allowed, way.pumping ? nullptr : &sieve, way.wanted,
+                    way.pumping ? std::function<void()>(changeOnce) : std::function<void()>());
+                ADD_FAILURE() << "the change went unseen";
+            } catch (const EFileChanged& error) {
+                EXPECT_EQ(error.what(), "File \"" + path + "\" changed while it was read");
+            }
+            EXPECT_EQ(lines.Items(), Lines{"earlier"});
+        }
 }
