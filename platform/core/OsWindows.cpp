@@ -19,7 +19,6 @@
 #include <bit>
 #include <cerrno>
 #include <climits>
-#include <limits>
 #include <new>
 
 namespace os {
