@@ -788,7 +788,6 @@ private:
             ++end;
         // Room for the regions too, which are few: the nodes are not moved.
         a_.Nodes.reserve(end - std::min(end, header + 3) + ReservedRegions);
-        AdviseLargeBuffer(a_.Nodes.data(), a_.Nodes.capacity() * sizeof(CallNode));
         byName_.Reserve(a_.Nodes.capacity());
         std::size_t k = 0;
         for (std::size_t i = header + 3; i < end; ++i) {

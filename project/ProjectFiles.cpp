@@ -76,16 +76,16 @@ bool LoadListing(const std::string& path, TStringList& lines, const std::functio
                  TLineSieve* sieve) {
     // Only a regular file is a listing: not a folder, a pipe or a device;
     // and not while the compiler still has it open for writing.
-    // Without a pump (the report tool) the listing is mapped: no copy, and no
-    // memory of its own to be cleared first. With a pump (the window) it is
-    // never mapped: the lines live on between reloads, and a mapping would
-    // keep the compiler from writing; it is read onto large pages of its own
-    // where the system gives them.
-    const FileHolding holding = !pump                     ? FileHolding::Mapped
-                                : os::LargePagesOffered() ? FileHolding::Pages
-                                                          : FileHolding::Read;
+    // It is read whole onto pages of its own, never mapped: nothing the
+    // compiler does to it later can touch the lines. The window, with a pump,
+    // reads onto pages only where they are large ones. A listing that
+    // changed while it was read says so: the compiler is at work again.
+    const FileHolding holding =
+        !pump || os::LargePagesOffered() ? FileHolding::Pages : FileHolding::Read;
     try {
         lines.LoadWholeFile(path, os::Writers::Refused, sieve, holding, pump);
+    } catch (const EFileChanged&) {
+        throw;
     } catch (const Exception&) {
         return false;
     }

@@ -37,10 +37,9 @@ bool PathExists(const std::string& path);
 // were, when it cannot be opened or read, also while another process holds it
 // open for writing (the compiler still writing it), and when it is no regular
 // file or larger than MaxReadableFileSize.
-// pump, when given, lets the window breathe during a large load. Without one
-// the lines hold the file mapped, and with it the writers out, for as long as
-// they live; the window, which keeps its lines, reads them. sieve, when
-// given, sifts the lines as they are split.
+// Raises EFileChanged when it changed while it was read. pump, when given,
+// lets the window breathe during a large load. sieve, when given, sifts the
+// lines as they are split.
 bool LoadListing(const std::string& path, TStringList& lines,
                  const std::function<void()>& pump = {}, TLineSieve* sieve = nullptr);
 // Whether another process has the listing open for writing: the compiler is

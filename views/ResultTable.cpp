@@ -122,7 +122,6 @@ void AddItemRows(ResultTable& table, const ROMItems& items, const std::string& s
     const bool all = selection == AllModules;
     if (all) {
         table.Rows.reserve(table.Rows.size() + items.size());
-        AdviseLargeBuffer(table.Rows.data(), table.Rows.capacity() * sizeof(ResultRow));
     }
     for (const ROMItem& item : items) {
         if (!all && item.UnitName != selection)

@@ -40,11 +40,9 @@ void layOut(std::size_t rows, std::size_t columns, Cell&& cell, const std::strin
     const std::string dashes =
         StringOfChar('-', w.empty() ? 0 : static_cast<std::int64_t>(w.back()) - 4);
     // No line is longer than the last column's end: room for all at once
-    // spares copying a large report as it grows, on large pages where a
-    // table is that large.
+    // spares copying a large report as it grows.
     if (out) {
         out->reserve(out->size() + title.size() + (rows + 3) * ((w.empty() ? 0 : w.back()) + 1));
-        AdviseLargeBuffer(out->data(), out->capacity());
     }
 
     emit(std::string_view(title));

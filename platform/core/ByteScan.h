@@ -7,6 +7,8 @@
 // what each kernel earns.
 
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 namespace bytescan {
 
@@ -29,6 +31,36 @@ bool Scalar(Kernel kernel);
 
 // ---- the listing's lines (the split) ----
 
+// A split reads its text in blocks of this many bytes.
+inline constexpr std::size_t LineBlockBytes = 64;
+
+// What a block holds, a bit per byte (bit i for the block's byte i).
+struct LineBlock {
+    // A CR, or a LF that follows no CR: the LF of a CR LF ends no line of
+    // its own, also where the CR ended the block before.
+    std::uint64_t Ends;
+    std::uint64_t Nuls;
+    // A sieve's two bytes and tabs; 0 where no sieve looks.
+    std::uint64_t Anywhere;
+    std::uint64_t Marked;
+    std::uint64_t Tabs;
+};
+
+// What a split looks for besides line ends and NULs, and what it carries
+// from one block to the next.
+struct LineScan {
+    bool Sifting = false; // whether to look for the sieve's bytes and tabs
+    char Anywhere = '\0';
+    char Marked = '\0';
+    bool CrBefore = false; // whether the byte before the next block is a CR
+};
+
+// Marks the count whole blocks that begin at bytes into blocks, in order,
+// and carries scan's CrBefore past them. Thirty-two bytes at a time where
+// the processor has AVX2 (LineEndsWide), else sixteen (LineEnds), else one
+// at a time: each way unless told to run scalar.
+void MarkLineBlocks(const char* bytes, std::size_t count, LineScan& scan, LineBlock* blocks);
+
 // ---- code lines (the decoder) ----
 
 // ---- texts (reports, conversions) ----
@@ -39,5 +71,8 @@ bool Scalar(Kernel kernel);
 // none of them is a control byte or beyond ASCII, which nearly all of a
 // report is. Returns whether it saw a byte of 0x80 or above.
 bool MaskControlBytes(char* bytes, std::size_t size);
+// As std::string_view::find from from on, a byte pair sixteen at a time
+// where the processor offers it (TextSearch): for searches of a whole listing.
+std::size_t FindText(std::string_view text, std::string_view part, std::size_t from);
 
 } // namespace bytescan

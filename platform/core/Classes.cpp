@@ -1,19 +1,16 @@
 #include "Classes.h"
 
+#include "ByteScan.h"
 #include "FileSystem.h"
+#include "Parallel.h"
 #include "SysUtils.h"
+#include "Tuning.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
 #include <cerrno>
-#include <cstring>
-#include <exception>
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
 TStringList::TStringList(std::initializer_list<std::string_view> items) {
     for (std::string_view item : items)
@@ -86,14 +83,6 @@ std::vector<std::string> SplitLines(std::string_view text) {
 }
 
 namespace {
-std::atomic<bool> wideSplitAllowed{true};
-} // namespace
-
-void AllowWideLineSplit(bool allowed) {
-    wideSplitAllowed = allowed;
-}
-
-namespace {
 struct LineSpan {
     std::uint32_t offset;
     std::uint32_t length;
@@ -117,10 +106,10 @@ inline bool sifts(const TLineSieve& sieve, std::string_view line, unsigned holds
 }
 
 // The general split: CR LF, a lone CR and a lone LF each end a line. Line
-// ends are found sixty-four bytes at a time where the processor offers it:
+// ends are marked a block of many bytes at a time (bytescan::MarkLineBlocks):
 // one library search per line costs more than the short line it searches.
-// With a sieve, its bytes and tabs are looked for in the same bytes, so that
-// a line is sifted while it is still at hand. Spans gather in a small batch
+// With a sieve, its bytes and tabs are marked in the same bytes, so that a
+// line is sifted while it is still at hand. Spans gather in a small batch
 // that stays in cache, and reach the list a batch at a time.
 class LineSplitter {
 public:
@@ -128,7 +117,14 @@ public:
     LineSplitter(std::string_view text, LargeVector<std::uint32_t>& starts,
                  const std::function<void()>& pump, TLineSieve* sieve, std::size_t from = 0)
         : begin_(text.data()), end_(text.size()), at_(from), start_(from), starts_(starts),
-          first_(starts.size()), pump_(pump), sieve_(sieve) {}
+          first_(starts.size()), pump_(pump), sieve_(sieve),
+          batchLines_(std::clamp<std::size_t>(CurrentTuning().SplitBatchLines, 1, batchRoom)) {
+        if (sieve) {
+            scan_.Sifting = true;
+            scan_.Anywhere = sieve->Anywhere;
+            scan_.Marked = sieve->Marked;
+        }
+    }
 
     // Splits what it can of the bytes before arrived while the rest of the
     // text is still on its way.
@@ -153,6 +149,9 @@ public:
     }
 
 private:
+    static constexpr std::size_t blockBytes = bytescan::LineBlockBytes;
+    static constexpr std::size_t batchRoom = 4096;
+
     static unsigned holdsOf(std::uint64_t anywhere, std::uint64_t marked, std::uint64_t tabs,
                             std::uint64_t own) {
         return ((anywhere & own) != 0 ? HoldsAnywhere : 0u) |
@@ -163,141 +162,57 @@ private:
         return bit >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bit) - 1;
     }
 
-#if defined(__SSE2__)
-    // The bits of sixteen bytes that equal the wanted one.
-    static std::uint64_t bitsOf(__m128i bytes, __m128i wanted, int part) {
-        return std::uint64_t{
-                   static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)))}
-               << (16 * part);
-    }
-#endif
-
-    // What a block of sixty-four bytes holds, a bit per byte.
-    struct BlockBits {
-        std::uint64_t lf = 0;
-        std::uint64_t cr = 0;
-        std::uint64_t nuls = 0;
-        std::uint64_t anywhere = 0;
-        std::uint64_t marked = 0;
-        std::uint64_t tabs = 0;
-    };
-
-    // The whole blocks of sixty-four bytes before arrived whose next byte has
-    // arrived too: a CR that ends a block looks at it. Thirty-two bytes at a
-    // time where the processor has AVX2, else sixteen; without SSE2, rest()
-    // reads them all byte by byte.
+    // The whole blocks before arrived whose next byte has arrived too: a CR
+    // that ends a block looks at it. They are marked a few dozen at a time,
+    // whose marks stay in the cache until their lines are ended.
     template <bool sifting> void blocks(std::size_t arrived) {
-#if defined(__SSE2__)
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-        if (wide_) {
-            blocksWide<sifting>(arrived);
-            return;
-        }
-#endif
         std::size_t at = at_;
-        const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i cr = _mm_set1_epi8('\r');
-        const __m128i nul = _mm_setzero_si128();
-        const __m128i anywhereByte = _mm_set1_epi8(sifting ? sieve_->Anywhere : '\0');
-        const __m128i markedByte = _mm_set1_epi8(sifting ? sieve_->Marked : '\0');
-        const __m128i tab = _mm_set1_epi8('\t');
-        for (; at + 64 <= end_ && at + 64 < arrived; at += 64) {
-            BlockBits bits;
-#pragma GCC unroll 4
-            for (int part = 0; part < 4; ++part) {
-                const __m128i bytes =
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin_ + at + 16 * part));
-                bits.lf |= bitsOf(bytes, lf, part);
-                bits.cr |= bitsOf(bytes, cr, part);
-                bits.nuls |= bitsOf(bytes, nul, part);
-                if constexpr (sifting) {
-                    bits.anywhere |= bitsOf(bytes, anywhereByte, part);
-                    bits.marked |= bitsOf(bytes, markedByte, part);
-                    bits.tabs |= bitsOf(bytes, tab, part);
+        while (at + blockBytes <= end_ && at + blockBytes < arrived) {
+            const std::size_t whole = std::min(end_ - at, arrived - 1 - at) / blockBytes;
+            const std::size_t count = std::min(whole, marks_.size());
+            bytescan::MarkLineBlocks(begin_ + at, count, scan_, marks_.data());
+            for (std::size_t b = 0; b < count; ++b, at += blockBytes)
+                if (!block<sifting>(at, marks_[b])) {
+                    at_ = end_;
+                    return;
                 }
-            }
-            if (!block<sifting>(at, bits)) {
-                at = end_;
-                break;
-            }
-        }
-        at_ = at;
-#endif
-    }
-
-#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    [[gnu::target("avx2")]] static std::uint64_t bitsOf(__m256i bytes, __m256i wanted, int half) {
-        return std::uint64_t{static_cast<std::uint32_t>(
-                   _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, wanted)))}
-               << (32 * half);
-    }
-
-    template <bool sifting> [[gnu::target("avx2")]] void blocksWide(std::size_t arrived) {
-        std::size_t at = at_;
-        const __m256i lf = _mm256_set1_epi8('\n');
-        const __m256i cr = _mm256_set1_epi8('\r');
-        const __m256i nul = _mm256_setzero_si256();
-        const __m256i anywhereByte = _mm256_set1_epi8(sifting ? sieve_->Anywhere : '\0');
-        const __m256i markedByte = _mm256_set1_epi8(sifting ? sieve_->Marked : '\0');
-        const __m256i tab = _mm256_set1_epi8('\t');
-        for (; at + 64 <= end_ && at + 64 < arrived; at += 64) {
-            BlockBits bits;
-#pragma GCC unroll 2
-            for (int half = 0; half < 2; ++half) {
-                const __m256i bytes =
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(begin_ + at + 32 * half));
-                bits.lf |= bitsOf(bytes, lf, half);
-                bits.cr |= bitsOf(bytes, cr, half);
-                bits.nuls |= bitsOf(bytes, nul, half);
-                if constexpr (sifting) {
-                    bits.anywhere |= bitsOf(bytes, anywhereByte, half);
-                    bits.marked |= bitsOf(bytes, markedByte, half);
-                    bits.tabs |= bitsOf(bytes, tab, half);
-                }
-            }
-            if (!block<sifting>(at, bits)) {
-                at = end_;
-                break;
-            }
         }
         at_ = at;
     }
-#endif
 
     // Ends the lines a block ends; false when a NUL in it ends the text.
-    template <bool sifting> [[gnu::always_inline]] bool block(std::size_t at, BlockBits bits) {
-        // The LF of a CR LF ends no line of its own: the CR has ended it.
-        std::uint64_t ends = bits.cr | (bits.lf & ~((bits.cr << 1) | crBefore_));
-        crBefore_ = bits.cr >> 63;
-        if (bits.nuls != 0) {
+    template <bool sifting>
+    [[gnu::always_inline]] bool block(std::size_t at, bytescan::LineBlock bits) {
+        std::uint64_t ends = bits.Ends;
+        if (bits.Nuls != 0) {
             const std::uint64_t before =
-                below(static_cast<std::size_t>(std::countr_zero(bits.nuls)));
-            end_ = at + static_cast<std::size_t>(std::countr_zero(bits.nuls));
+                below(static_cast<std::size_t>(std::countr_zero(bits.Nuls)));
+            end_ = at + static_cast<std::size_t>(std::countr_zero(bits.Nuls));
             ends &= before;
-            bits.anywhere &= before;
-            bits.marked &= before;
-            bits.tabs &= before;
+            bits.Anywhere &= before;
+            bits.Marked &= before;
+            bits.Tabs &= before;
         }
         for (; ends != 0; ends &= ends - 1) {
             const auto bit = static_cast<std::size_t>(std::countr_zero(ends));
             const std::size_t stop = at + bit;
             if (stop < start_)
-                continue; // a LF of a CR LF; the bits above drop them already
+                continue; // a LF of a CR LF; the marks drop them already
             if constexpr (sifting) {
                 // This line's bytes in the block: from its start, or the block's.
                 const std::uint64_t own = below(bit) & ~below(start_ > at ? start_ - at : 0);
-                holds_ = open_ | holdsOf(bits.anywhere, bits.marked, bits.tabs, own);
+                holds_ = open_ | holdsOf(bits.Anywhere, bits.Marked, bits.Tabs, own);
             }
             lineEnd<sifting>(stop);
         }
         if constexpr (sifting) {
             // What the line still open holds of this block goes on with it.
-            if (start_ < at + 64) {
+            if (start_ < at + blockBytes) {
                 const std::uint64_t own = ~below(start_ > at ? start_ - at : 0);
-                open_ |= holdsOf(bits.anywhere, bits.marked, bits.tabs, own);
+                open_ |= holdsOf(bits.Anywhere, bits.Marked, bits.Tabs, own);
             }
         }
-        return bits.nuls == 0;
+        return bits.Nuls == 0;
     }
 
     // The bytes after the last whole block, and the last line.
@@ -329,7 +244,7 @@ private:
     // Adds the line from start_ to stop; holds_ tells what it holds of the
     // sieve's bytes when it holds any.
     template <bool sifting> void addLine(std::size_t stop) {
-        if (batched_ == batch_.size())
+        if (batched_ == batchLines_)
             flush();
         batch_[batched_++] = static_cast<std::uint32_t>(start_);
         if constexpr (sifting) {
@@ -367,19 +282,18 @@ private:
 
     const char* const begin_;
     std::size_t end_;
-#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    const bool wide_ = wideSplitAllowed && __builtin_cpu_supports("avx2");
-#endif
-    std::uint64_t crBefore_ = 0; // whether the byte before the next block is a CR
-    std::size_t at_;             // where the next block begins
-    std::size_t start_;          // where the line begun begins
+    bytescan::LineScan scan_;
+    std::array<bytescan::LineBlock, 64> marks_; // the blocks marked, not yet ended
+    std::size_t at_;                            // where the next block begins
+    std::size_t start_;                         // where the line begun begins
     LargeVector<std::uint32_t>& starts_;
     const std::size_t first_; // the lines there were before this split
     const std::function<void()>& pump_;
     TLineSieve* const sieve_;
-    std::array<std::uint32_t, 4096> batch_; // the lines' starts
+    const std::size_t batchLines_;               // the lines a batch takes
+    std::array<std::uint32_t, batchRoom> batch_; // the lines' starts
     std::size_t batched_ = 0;
-    std::array<LineSpan, 4096> siftable_; // the batch's lines to sift
+    std::array<LineSpan, batchRoom> siftable_; // the batch's lines to sift
     std::size_t sifted_ = 0;
     unsigned open_ = 0;  // what the line begun holds of the sieve's bytes so far
     unsigned holds_ = 0; // the same for the line ending now
@@ -387,17 +301,12 @@ private:
 
 } // namespace
 
-namespace {
-// A text this large without a pump splits in two halves at once.
-constexpr std::size_t worthTwoHalves = std::size_t{8} << 20;
-// A text at hand in whole splits in a part per processor, up to four: past
-// that the memory's speed, not the processors, sets the pace.
-constexpr std::size_t mostParts = 4;
-} // namespace
-
 std::size_t TStringList::splitInParts(std::string_view text, TLineSieve* sieve,
                                       LargeVector<std::uint32_t>& starts) {
-    const std::size_t parts = std::clamp<std::size_t>(os::ProcessorsAvailable(), 2, mostParts);
+    // A part per processor, but two at least: past MostSplitParts the
+    // memory's speed, not the processors, sets the pace.
+    const std::size_t parts = std::min<std::size_t>(CurrentTuning().MostSplitParts,
+                                                    std::max(os::ProcessorsAvailable(), 2u));
     // Each part after the first begins with the line after its share's first
     // byte: a LF always ends a line.
     std::vector<std::size_t> begins{0};
@@ -408,49 +317,40 @@ std::size_t TStringList::splitInParts(std::string_view text, TLineSieve* sieve,
         begins.push_back(lf + 1);
     }
     begins.push_back(text.size());
-    const std::size_t later = begins.size() - 2; // the parts on workers of their own
-    std::vector<LargeVector<std::uint32_t>> found(later);
-    std::vector<std::unique_ptr<TLineSieve>> sieves(later);
-    std::vector<const char*> ends(later);
-    std::vector<std::exception_ptr> failed(later);
-    const char* end = nullptr;
-    {
-        std::vector<std::unique_ptr<os::Worker>> workers;
-        workers.reserve(later);
-        const std::function<void()> noPump; // a splitter keeps it by reference
-        for (std::size_t p = 0; p < later; ++p) {
-            sieves[p] = sieve ? sieve->Fork() : nullptr;
-            workers.push_back(std::make_unique<os::Worker>([&, p] {
-                try {
-                    const std::size_t from = begins[p + 1];
-                    const std::size_t to = begins[p + 2];
-                    found[p].reserve((to - from) / 16 + 1);
-                    ends[p] =
-                        LineSplitter(text.substr(0, to), found[p], noPump, sieves[p].get(), from)
-                            .Run();
-                } catch (...) {
-                    failed[p] = std::current_exception();
-                }
-            }));
+    const std::size_t count = begins.size() - 1;
+    // Part 0 goes straight into starts, each later one into its own table.
+    std::vector<LargeVector<std::uint32_t>> found(count);
+    std::vector<std::unique_ptr<TLineSieve>> sieves(count);
+    std::vector<const char*> ends(count);
+    for (std::size_t p = 1; p < count; ++p)
+        sieves[p] = sieve ? sieve->Fork() : nullptr;
+    const std::function<void()> noPump; // a splitter keeps it by reference
+    parallel::ForEachPart(count, [&](std::size_t p) {
+        const std::string_view upTo = text.substr(0, begins[p + 1]);
+        if (p == 0) {
+            ends[0] = LineSplitter(upTo, starts, noPump, sieve).Run();
+            return;
         }
-        end = LineSplitter(text.substr(0, begins[1]), starts, noPump, sieve).Run();
-    } // every worker is waited for here, also when the first part fails
-    for (std::size_t p = 0; p < later; ++p) {
-        if (failed[p])
-            std::rethrow_exception(failed[p]);
-        if (end != text.data() + begins[p + 1])
+        found[p].reserve((begins[p + 1] - begins[p]) / 16 + 1);
+        ends[p] = LineSplitter(upTo, found[p], noPump, sieves[p].get(), begins[p]).Run();
+    });
+    const char* end = ends[0];
+    for (std::size_t p = 1; p < count; ++p) {
+        if (end != text.data() + begins[p])
             break; // a NUL ended the text before this part
         if (sieve)
             sieve->Join(*sieves[p], static_cast<std::uint32_t>(starts.size()));
         starts.insert(starts.end(), found[p].begin(), found[p].end());
         end = ends[p];
-        ReleaseLargeBuffer(found[p].data(), found[p].capacity() * sizeof(std::uint32_t));
+        found[p].clear();
+        GiveBackRoom(found[p]);
     }
     return static_cast<std::size_t>(end - text.data());
 }
 
 std::size_t TStringList::split(std::string_view text, const std::function<void()>& pump,
                                TLineSieve* sieve, const TextArrival* arrival) {
+    const Tuning& tuning = CurrentTuning();
     LargeVector<std::uint32_t> starts;
     // Room for lines of 16 characters on average; untouched room costs no memory.
     starts.reserve(text.size() / 16 + 2);
@@ -472,8 +372,8 @@ std::size_t TStringList::split(std::string_view text, const std::function<void()
     // pumps as it goes, and the wait for the second too. A text at hand
     // without a pump is split in parts.
     std::size_t lf = std::string_view::npos;
-    if (text.size() >= worthTwoHalves && arrival) {
-        early = middle + std::min(std::size_t{64} << 10, text.size() - middle);
+    if (arrival && text.size() >= tuning.SplitWhileReadingBytes) {
+        early = middle + std::min(tuning.SplitMiddleLookBytes, text.size() - middle);
         (*arrival)(middle, early, ignore);
         lf = text.substr(0, early).find('\n', middle);
         if (lf == std::string_view::npos) {
@@ -482,42 +382,38 @@ std::size_t TStringList::split(std::string_view text, const std::function<void()
         }
     }
     const char* end = nullptr;
-    if (text.size() >= worthTwoHalves && !pump && !arrival)
+    if (!pump && !arrival && text.size() >= tuning.SplitInPartsBytes)
         end = text.data() + splitInParts(text, sieve, starts);
     else if (lf != std::string_view::npos && lf + 1 < text.size()) {
         LargeVector<std::uint32_t> second;
         std::unique_ptr<TLineSieve> secondSieve = sieve ? sieve->Fork() : nullptr;
         const char* secondEnd = nullptr;
-        std::exception_ptr failed;
-        {
-            os::Worker worker([&] {
-                try {
-                    second.reserve((text.size() - lf) / 16 + 1);
-                    const std::function<void()> noPump; // the second half never pumps
-                    LineSplitter splitter(text, second, noPump, secondSieve.get(), lf + 1);
+        const std::function<void()> noPump; // the second half never pumps
+        parallel::ForEachPart(
+            2,
+            [&](std::size_t half) {
+                if (half == 0) {
+                    LineSplitter splitter(text.substr(0, lf + 1), starts, pump, sieve);
                     if (arrival)
-                        (*arrival)(early, text.size(), [&](std::size_t at) { splitter.Feed(at); });
-                    secondEnd = splitter.Run();
-                } catch (...) {
-                    failed = std::current_exception();
+                        (*arrival)(0, middle, [&](std::size_t at) { splitter.Feed(at); });
+                    end = splitter.Run();
+                    return;
                 }
-            });
-            LineSplitter splitter(text.substr(0, lf + 1), starts, pump, sieve);
-            if (arrival)
-                (*arrival)(0, middle, [&](std::size_t at) { splitter.Feed(at); });
-            end = splitter.Run();
-            while (pump && !worker.WaitFor(5))
-                pump();
-        } // the worker is waited for here, also when the first half fails
-        if (failed)
-            std::rethrow_exception(failed);
+                second.reserve((text.size() - lf) / 16 + 1);
+                LineSplitter splitter(text, second, noPump, secondSieve.get(), lf + 1);
+                if (arrival)
+                    (*arrival)(early, text.size(), [&](std::size_t at) { splitter.Feed(at); });
+                secondEnd = splitter.Run();
+            },
+            pump);
         if (end == text.data() + lf + 1) { // no NUL ended the text in the first half
             if (sieve)
                 sieve->Join(*secondSieve, static_cast<std::uint32_t>(starts.size()));
             starts.insert(starts.end(), second.begin(), second.end());
             end = secondEnd;
         }
-        ReleaseLargeBuffer(second.data(), second.capacity() * sizeof(std::uint32_t));
+        second.clear();
+        GiveBackRoom(second);
     }
     if (!end) {
         allArrive();
@@ -527,59 +423,70 @@ std::size_t TStringList::split(std::string_view text, const std::function<void()
     if (!starts.empty())
         starts.push_back(static_cast<std::uint32_t>(length)); // where the last line's end ends
     // The room the lines did not take goes back, a large page it began on too.
-    ReleaseLargeBuffer(starts.data() + starts.size(),
-                       (starts.capacity() - starts.size()) * sizeof(std::uint32_t));
+    GiveBackRoom(starts);
     starts_ = std::move(starts);
     lengths_.clear();
     return length;
 }
 
+namespace {
+// How a file's text of bytes ends on its pages. The text is the largest thing
+// a run holds: no large page for a tail that would leave most of it empty.
+// One at least half full costs less than the first touches of its small
+// pages, which on some machines cost many times their share of a large one.
+os::PageTail textTail(std::size_t bytes) {
+    return bytes % LargePageSize >= LargePageSize / 2 ? os::PageTail::Large : os::PageTail::Small;
+}
+} // namespace
+
 void TStringList::LoadWholeFile(const std::string& path, os::Writers writers, TLineSieve* sieve,
                                 FileHolding wanted, const std::function<void()>& pump) {
-    if (wanted == FileHolding::Pages) {
-        // A large file is split as it is read, when its size holds to the end.
-        os::File file = OpenForReading(path, writers);
-        const FileFacts facts = FileFactsOfOpenFile(file);
-        if (facts.Kind == FileKind::Regular && facts.Size >= worthTwoHalves &&
-            facts.Size <= MaxReadableFileSize) {
-            const auto size = static_cast<std::size_t>(facts.Size);
-            auto text = std::make_shared<TFileText>();
-            text->pages_ = os::PageBuffer(size, os::PageTail::Small);
-            text->pagesUsed_ = size;
-            char* const data = text->pages_.Data();
-            std::atomic<bool> whole{true};
-            const TextArrival arrival = [&](std::size_t from, std::size_t to,
-                                            const std::function<void(std::size_t)>& arrived) {
-                constexpr std::size_t slice = std::size_t{256} << 10; // stays in the cache
-                while (from < to) {
-                    std::size_t got = 0;
-                    if (const int error =
-                            os::ReadAt(file, from, data + from, std::min(slice, to - from), got))
-                        RaiseFileError(error);
-                    if (got == 0) {
-                        whole = false; // shorter than it was: the rest stays zeros
-                        return;
-                    }
-                    from += got;
-                    arrived(from);
+    // Read whole and let go at once: nothing the file does afterwards can
+    // touch the lines, and a writer kept out waits no longer than the read.
+    // The list changes only when all went well.
+    const os::File file = OpenForReading(path, writers);
+    const FileFacts facts = FileFactsOfOpenFile(file);
+    TStringList loaded;
+    if (wanted == FileHolding::Pages && facts.Size > 0 && facts.Size <= MaxReadableFileSize &&
+        facts.Size >= CurrentTuning().SplitWhileReadingBytes) {
+        // A large file is split as it is read.
+        const auto size = static_cast<std::size_t>(facts.Size);
+        auto text = std::make_shared<TFileText>();
+        text->pages_ = os::PageBuffer(size, textTail(size));
+        text->pagesUsed_ = size;
+        char* const data = text->pages_.Data();
+        std::atomic<std::size_t> missing{0}; // bytes a shorter file no longer had
+        const TextArrival arrival = [&](std::size_t from, std::size_t to,
+                                        const std::function<void(std::size_t)>& arrived) {
+            const std::size_t slice = std::max<std::size_t>(CurrentTuning().SplitReadSliceBytes, 1);
+            while (from < to) {
+                std::size_t got = 0;
+                if (const int error =
+                        os::ReadAt(file, from, data + from, std::min(slice, to - from), got))
+                    RaiseFileError(error);
+                if (got == 0) {
+                    missing += to - from; // the rest stays zeros, and is no text
+                    return;
                 }
-            };
-            const std::size_t length = split(text->Bytes(), pump, sieve, &arrival);
-            char more = 0;
-            std::size_t got = 0;
-            if (whole && os::ReadAt(file, size, &more, 1, got) == 0 && got == 0) {
-                hold(std::move(text), length);
-                return;
+                from += got;
+                arrived(from);
             }
-            // It changed while it was read: read again, as it is now. The
-            // split's lines are of no text the list holds.
-            Clear();
-        }
+        };
+        const std::size_t length = loaded.split(text->Bytes(), pump, sieve, &arrival);
+        char more = 0;
+        std::size_t beyond = 0;
+        if (const int error = os::ReadAt(file, size, &more, 1, beyond))
+            RaiseFileError(error);
+        RequireUnchanged(file, facts, size - missing + beyond, path);
+        loaded.hold(std::move(text), length);
+    } else if (pump) {
+        std::string text = ReadAll(file, pump, path);
+        RequireUnchanged(file, facts, text.size(), path);
+        loaded.SetText(std::move(text), pump, sieve);
+    } else {
+        loaded.SetText(HoldOpenFile(file, path, wanted), sieve);
     }
-    if (pump)
-        SetText(ReadWholeFile(path, writers, pump), pump, sieve); // held as read: no mapping
-    else
-        SetText(HoldWholeFile(path, writers, wanted), sieve);
+    *this = std::move(loaded);
 }
 
 void TStringList::SetText(std::string text, const std::function<void()>& pump, TLineSieve* sieve) {
@@ -660,31 +567,14 @@ void siftLines(const TStringList& lines, std::size_t first, std::size_t last, TL
 void TStringList::Sift(TLineSieve& sieve) const {
     const auto count = static_cast<std::size_t>(Count());
     // A long list is sifted in two halves at once, as a split would be.
-    constexpr std::size_t worthTwo = 200000;
-    if (count >= worthTwo) {
+    if (count >= CurrentTuning().SiftInTwoLines) {
         std::unique_ptr<TLineSieve> second = sieve.Fork();
-        {
-            os::Worker worker([&] { siftLines(*this, count / 2, count, *second); });
-            siftLines(*this, 0, count / 2, sieve);
-        }
+        parallel::Both([&] { siftLines(*this, 0, count / 2, sieve); },
+                       [&] { siftLines(*this, count / 2, count, *second); });
         sieve.Join(*second, static_cast<std::uint32_t>(count / 2));
         return;
     }
     siftLines(*this, 0, count, sieve);
-}
-
-namespace {
-constexpr std::size_t worthLargePages = std::size_t{4} << 20;
-}
-
-void AdviseLargeBuffer(void* data, std::size_t bytes) {
-    if (bytes >= worthLargePages)
-        os::AdviseLargeBuffer(data, bytes);
-}
-
-void ReleaseLargeBuffer(void* data, std::size_t bytes) {
-    if (bytes >= worthLargePages)
-        os::ReleaseLargeBuffer(data, bytes);
 }
 
 std::string ReadAll(const os::File& file, const std::function<void()>& pump,
@@ -700,14 +590,11 @@ std::string ReadAll(const os::File& file, const std::function<void()>& pump,
                                ? static_cast<std::size_t>(facts.Size) + 1
                                : 1 << 16;
     content.reserve(capacity);
-    AdviseLargeBuffer(content.data(), content.capacity());
     std::size_t used = 0;
     for (;;) {
         // Read straight into the string: one copy, and usually one call.
-        if (used == content.capacity()) {
+        if (used == content.capacity())
             content.reserve(content.capacity() * 2);
-            AdviseLargeBuffer(content.data(), content.capacity());
-        }
         // Large files come in slices, so that pump can run in between; only
         // the slice about to be read is cleared before it.
         const std::size_t room = content.capacity() - used;
@@ -746,24 +633,19 @@ std::string ReadWholeFile(const std::string& path, os::Writers writers,
 }
 
 TFileText HoldWholeFile(const std::string& path, os::Writers writers, FileHolding wanted) {
+    return HoldOpenFile(OpenForReading(path, writers), path, wanted);
+}
+
+TFileText HoldOpenFile(const os::File& file, std::string_view path, FileHolding wanted) {
     TFileText text;
-    os::File file = OpenForReading(path, writers);
-    if (wanted == FileHolding::Mapped && os::MapForReading(file, writers, text.view_) == 0) {
-        // RequireReadableFile has seen its size, but a file mapped at full
-        // length may have grown since.
-        if (text.view_.Bytes().size() > MaxReadableFileSize)
-            RaiseFileTooLarge(path);
-        text.file_ = std::move(file);
-        return text;
-    }
     const FileFacts facts = FileFactsOfOpenFile(file);
     if (wanted == FileHolding::Pages && facts.Kind == FileKind::Regular && facts.Size > 0) {
         if (facts.Size > MaxReadableFileSize)
             RaiseFileTooLarge(path);
-        // One byte more than the file holds shows its end in the same read.
-        // The text is the largest thing a run holds: no large page for a
-        // tail that would leave most of it empty.
-        os::PageBuffer pages(static_cast<std::size_t>(facts.Size) + 1, os::PageTail::Small);
+        // One byte more than the file holds shows a file grown since in the
+        // same read.
+        const auto bytes = static_cast<std::size_t>(facts.Size) + 1;
+        os::PageBuffer pages(bytes, textTail(bytes));
         std::size_t used = 0;
         while (used < pages.Size()) {
             std::size_t got = 0;
@@ -773,20 +655,14 @@ TFileText HoldWholeFile(const std::string& path, os::Writers writers, FileHoldin
                 break;
             used += got;
         }
-        if (used < pages.Size()) {
-            text.pages_ = std::move(pages);
-            text.pagesUsed_ = used;
-            return text;
-        }
-        // It has grown since: the rest follows as from a stream.
-        text.read_.assign(pages.Data(), used);
-        pages.Release();
-        text.read_ += ReadAll(file, {}, path);
-        if (text.read_.size() > MaxReadableFileSize)
-            RaiseFileTooLarge(path);
+        RequireUnchanged(file, facts, used, path);
+        text.pages_ = std::move(pages);
+        text.pagesUsed_ = used;
         return text;
     }
     text.read_ = ReadAll(file, {}, path);
+    if (facts.Kind == FileKind::Regular)
+        RequireUnchanged(file, facts, text.read_.size(), path);
     return text;
 }
 

@@ -42,41 +42,37 @@ public:
     std::size_t Longer;
 };
 
-// How a whole file's bytes are held: read into memory; read into pages of
-// their own (os::PageBuffer); or mapped, where nothing can change them while
-// they are held (see os::MapForReading).
-enum class FileHolding { Read, Pages, Mapped };
+// How a whole file's bytes are held: read into memory, or into pages of their
+// own (os::PageBuffer). Never mapped: a file cut short under a mapping ends
+// the process at the next look at a lost page, and a lease that keeps
+// writers out holds only until a writer has waited long enough.
+enum class FileHolding { Read, Pages };
 
 // A whole file's bytes, held as HoldWholeFile could.
 class TFileText {
 public:
     std::string_view Bytes() const {
-        return view_.IsMapped() ? view_.Bytes()
-               : pages_.Data()  ? std::string_view(pages_.Data(), pagesUsed_)
-                                : std::string_view(read_);
+        return pages_.Data() ? std::string_view(pages_.Data(), pagesUsed_)
+                             : std::string_view(read_);
     }
-    FileHolding Holding() const {
-        return view_.IsMapped() ? FileHolding::Mapped
-               : pages_.Data()  ? FileHolding::Pages
-                                : FileHolding::Read;
-    }
+    FileHolding Holding() const { return pages_.Data() ? FileHolding::Pages : FileHolding::Read; }
 
 private:
-    friend TFileText HoldWholeFile(const std::string& path, os::Writers writers,
-                                   FileHolding wanted);
+    friend TFileText HoldOpenFile(const os::File& file, std::string_view path, FileHolding wanted);
     friend class TStringList;
-    os::File file_; // held with the mapping: it keeps the writers out
-    os::MappedView view_;
     os::PageBuffer pages_;
     std::size_t pagesUsed_ = 0;
     std::string read_;
 };
 
 // Opens path as OpenForReading does and holds its bytes as wanted where that
-// can be: pages for a regular file that is not empty, a mapping for one that
-// can be mapped; it is read otherwise. Raises EInOutError as ReadWholeFile does.
+// can be: pages for a regular file that is not empty; it is read otherwise.
+// Raises EInOutError as ReadWholeFile does, and EFileChanged for a file that
+// changed while it was read (see RequireUnchanged).
 TFileText HoldWholeFile(const std::string& path, os::Writers writers = os::Writers::Allowed,
-                        FileHolding wanted = FileHolding::Mapped);
+                        FileHolding wanted = FileHolding::Pages);
+// The same over a file opened so; path names it in errors.
+TFileText HoldOpenFile(const os::File& file, std::string_view path, FileHolding wanted);
 
 class TStringList {
 public:
@@ -115,15 +111,16 @@ public:
     // sieve, when given, sifts the lines as they are found.
     void SetText(std::string text, const std::function<void()>& pump = {},
                  TLineSieve* sieve = nullptr);
-    // The same over a file's bytes; mapped ones are held, not copied, for as
-    // long as the lines are.
+    // The same over a file's bytes; bytes on pages are held, not copied, for
+    // as long as the lines are.
     void SetText(TFileText text, TLineSieve* sieve = nullptr);
     // The same over path's bytes held as HoldWholeFile holds them: a large
     // file on pages is split while it is read. With pump, which then runs now
-    // and then, a file not on pages is read as ReadWholeFile reads it, never
-    // mapped. Raises EInOutError as HoldWholeFile does.
+    // and then, a file not on pages is read as ReadWholeFile reads it. The
+    // file is let go once read. Raises EInOutError as HoldWholeFile does,
+    // also EFileChanged; the list is unchanged then.
     void LoadWholeFile(const std::string& path, os::Writers writers, TLineSieve* sieve = nullptr,
-                       FileHolding wanted = FileHolding::Mapped,
+                       FileHolding wanted = FileHolding::Pages,
                        const std::function<void()>& pump = {});
 
     // Sifts the lines as they stand (see TLineSieve).
@@ -173,7 +170,7 @@ private:
     void noteNul(bool cut);
 
     std::string text_;
-    // Or the mapped file the lines are stretches of, up to its first NUL.
+    // Or the file text the lines are stretches of, up to its first NUL.
     std::shared_ptr<const TFileText> held_;
     std::string_view heldText_;
     // Each line's start, and after the last line where the text ends.
@@ -185,23 +182,11 @@ private:
 // Splits text into lines by the rules of TStringList::SetText.
 std::vector<std::string> SplitLines(std::string_view text);
 
-// Whether a split may read thirty-two bytes at a time where the processor
-// offers it, as it does unless told otherwise: the sixteen-byte way is
-// checked against it.
-void AllowWideLineSplit(bool allowed);
-
 // Reads everything from an open file; raises EInOutError, also past
 // MaxReadableFileSize bytes (naming path). pump, when given, runs between the
 // reads of a large file.
 std::string ReadAll(const os::File& file, const std::function<void()>& pump = {},
                     std::string_view path = {});
-
-// Asks for large pages for a big buffer about to be filled: on machines where
-// every 4 KiB page fault is costly this makes loading a large listing several
-// times faster. Only a hint; nothing changes when it is refused.
-void AdviseLargeBuffer(void* data, std::size_t bytes);
-// Gives a big buffer's pages back before it is freed (see os::ReleaseLargeBuffer).
-void ReleaseLargeBuffer(void* data, std::size_t bytes);
 
 // Opens a file for reading. Raises EInOutError unless path names (or links
 // to) a regular file the program can hold (see RequireReadableFile): a

@@ -38,6 +38,18 @@ void RaiseFileTooLarge(std::string_view path) {
     throw EInOutError(8, "File \"" + std::string(path) + "\" is too large to read");
 }
 
+void RequireUnchanged(const os::File& file, const FileFacts& before, std::uint64_t read,
+                      std::string_view path) {
+    const FileFacts now = FileFactsOfOpenFile(file);
+    if (read != before.Size || now.Kind != before.Kind || now.Size != before.Size ||
+        now.Modified != before.Modified)
+        RaiseFileChanged(path);
+}
+
+void RaiseFileChanged(std::string_view path) {
+    throw EFileChanged("File \"" + std::string(path) + "\" changed while it was read");
+}
+
 FileLock::FileLock(std::string lockPath, std::chrono::milliseconds patience)
     : path_(std::move(lockPath)) {
     const auto deadline = std::chrono::steady_clock::now() + patience;

@@ -30,6 +30,15 @@ void RequireReadableFile(const FileFacts& facts, const std::string& path);
 // Raises EInOutError 'File "<path>" is too large to read'.
 [[noreturn]] void RaiseFileTooLarge(std::string_view path);
 
+// Raises EFileChanged unless an open regular file, whose facts were before
+// when its reading began, is as it was and read bytes were all it held: a
+// file cut short, grown or written while it was read gives bytes of no one
+// state of it.
+void RequireUnchanged(const os::File& file, const FileFacts& before, std::uint64_t read,
+                      std::string_view path);
+// Raises EFileChanged 'File "<path>" changed while it was read'.
+[[noreturn]] void RaiseFileChanged(std::string_view path);
+
 // An exclusive lock shared by every process that names the same lock file,
 // held until destroyed. The holder removes the lock file when it lets go, so
 // none is left behind; a holder that dies lets go at once.

@@ -1,6 +1,5 @@
 #include "GridData.h"
 
-#include "Classes.h"
 #include "SysUtils.h"
 
 #include <algorithm>
@@ -29,10 +28,8 @@ void TStringGridData::SetRowCount(int rows) {
     if (rows == rowCount_)
         return;
     const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(colCount_);
-    if (cells > cells_.capacity()) {
-        cells_.reserve(cells);
-        AdviseLargeBuffer(cells_.data(), cells_.capacity() * sizeof(std::string));
-    }
+    if (cells > cells_.capacity())
+        cells_.reserve(cells); // no more room than asked for
     cells_.resize(cells);
     rowCount_ = rows;
     if (fixedRows_ >= rowCount_)

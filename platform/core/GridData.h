@@ -4,9 +4,10 @@
 // addressed as (column, row) from 0, the row and column counts, the fixed-row
 // count and the current row, with the grid's rules for each.
 
+#include "LargeVector.h"
+
 #include <functional>
 #include <string>
-#include <vector>
 
 class TStringGridData {
 public:
@@ -45,5 +46,5 @@ private:
     int rowCount_;
     int fixedRows_ = 0;
     int row_ = 0;
-    std::vector<std::string> cells_; // row-major
+    LargeVector<std::string> cells_; // row-major; a large listing's grid is large
 };

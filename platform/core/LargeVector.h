@@ -3,6 +3,7 @@
 // Vectors for large tables, on large pages where the system gives them.
 
 #include "Os.h"
+#include "Tuning.h"
 
 #include <cstddef>
 #include <new>
@@ -66,3 +67,13 @@ template <typename T> struct LargePages {
 };
 
 template <typename T> using LargeVector = std::vector<T, LargePages<T>>;
+
+// Gives the pages of a large table's room beyond its elements back at once
+// (all of them once it is cleared): a table reserved for the most it could
+// hold seldom fills it, and the heap keeps the pages of a block it frees.
+// Room used again later comes back zeroed.
+template <typename T> void GiveBackRoom(LargeVector<T>& table) {
+    const std::size_t bytes = (table.capacity() - table.size()) * sizeof(T);
+    if (bytes >= CurrentTuning().LargeBufferBytes)
+        os::ReleaseLargeBuffer(table.data() + table.size(), bytes);
+}

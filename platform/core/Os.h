@@ -111,44 +111,6 @@ struct FileIdentity {
 // is none to be had (no such file, a device path on Windows).
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 
-// A read-only view of a whole file's bytes, given back when destroyed.
-class MappedView {
-public:
-    MappedView() = default;
-    ~MappedView() { Release(); }
-    MappedView(MappedView&& other) noexcept
-        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-          section_(std::exchange(other.section_, -1)) {}
-    MappedView& operator=(MappedView&& other) noexcept {
-        if (this != &other) {
-            Release();
-            data_ = std::exchange(other.data_, nullptr);
-            size_ = std::exchange(other.size_, 0);
-            section_ = std::exchange(other.section_, -1);
-        }
-        return *this;
-    }
-    MappedView(const MappedView&) = delete;
-    MappedView& operator=(const MappedView&) = delete;
-
-    bool IsMapped() const { return data_ != nullptr; }
-    std::string_view Bytes() const { return {data_, size_}; }
-    void Release();
-
-private:
-    friend int MapForReading(const File& file, Writers writers, MappedView& view);
-    const char* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::intptr_t section_ = -1; // the mapping object on Windows
-};
-
-// Maps all of an open regular file for reading, only where nothing can change
-// its bytes while file stays open: a file opened with writers refused, under
-// the read lease (POSIX) or the share mode (Windows) that keeps them out. A
-// file that cannot be mapped so (an empty file, no lease to be had, a special
-// file system) gives an errno value, and the caller reads it instead.
-int MapForReading(const File& file, Writers writers, MappedView& view);
-
 // Memory of its own for one large buffer, writable, never kept by the heap
 // and given back whole with GivePagesBack. Where LargePagesOffered, one of a
 // large page's size or more starts on a large page's boundary and is on large
@@ -257,8 +219,10 @@ bool WriteStandardOutput(std::string_view text);
 bool WriteAll(int fd, std::string_view text);
 bool WriteStandardError(std::string_view text);
 
-// Asks for large pages for a big buffer about to be filled (see
-// AdviseLargeBuffer in Classes.h); nothing where the system has no such hint.
+// Asks for large pages for a big block about to be filled: on machines where
+// every 4 KiB page fault is costly a million-line listing's tables fault more
+// than they work. Only for LargeVector's tables (LargeVector.h), the one home
+// of large pages; nothing where the system has no such hint.
 void AdviseLargeBuffer(void* data, std::size_t bytes);
 // Gives the pages of a big buffer about to be freed back at once, where a
 // heap that keeps freed blocks would keep them; nothing elsewhere.

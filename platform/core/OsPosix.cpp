@@ -142,40 +142,6 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
                         static_cast<std::uint64_t>(st.st_ino)};
 }
 
-void MappedView::Release() {
-    if (data_)
-        ::munmap(const_cast<char*>(data_), size_);
-    data_ = nullptr;
-    size_ = 0;
-}
-
-int MapForReading(const File& file, Writers writers, MappedView& view) {
-    // Only the read lease keeps a writer from cutting the file short under the
-    // mapping, which would end the process at the next look at a lost page.
-#ifdef F_GETLEASE
-    if (writers != Writers::Refused || ::fcntl(fdOf(file), F_GETLEASE) != F_RDLCK)
-        return ENOLCK;
-#else
-    (void)writers;
-    return ENOTSUP;
-#endif
-    struct stat st {};
-    if (::fstat(fdOf(file), &st) != 0)
-        return errno;
-    if (!S_ISREG(st.st_mode) || st.st_size <= 0)
-        return EINVAL;
-    const auto size = static_cast<std::size_t>(st.st_size);
-    // Not populated here: the threads that split a large text fault its
-    // pages in as they read them, each its own part, at once.
-    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fdOf(file), 0);
-    if (data == MAP_FAILED)
-        return errno;
-    view.Release();
-    view.data_ = static_cast<const char*>(data);
-    view.size_ = size;
-    return 0;
-}
-
 namespace {
 constexpr std::uintptr_t largePage = std::uintptr_t{2} << 20;
 

@@ -321,43 +321,6 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
                         (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
-void MappedView::Release() {
-    if (data_)
-        ::UnmapViewOfFile(data_);
-    if (section_ != -1)
-        ::CloseHandle(reinterpret_cast<HANDLE>(section_));
-    data_ = nullptr;
-    size_ = 0;
-    section_ = -1;
-}
-
-int MapForReading(const File& file, Writers writers, MappedView& view) {
-    // Only a handle opened without FILE_SHARE_WRITE keeps writers out.
-    if (writers != Writers::Refused)
-        return ENOLCK;
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(handleOf(file), &size))
-        return errnoOf(::GetLastError());
-    if (size.QuadPart <= 0 ||
-        static_cast<std::uint64_t>(size.QuadPart) > std::numeric_limits<std::size_t>::max())
-        return EINVAL;
-    const HANDLE section =
-        ::CreateFileMappingW(handleOf(file), nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (!section)
-        return errnoOf(::GetLastError());
-    const void* data = ::MapViewOfFile(section, FILE_MAP_READ, 0, 0, 0);
-    if (!data) {
-        const int error = errnoOf(::GetLastError());
-        ::CloseHandle(section);
-        return error;
-    }
-    view.Release();
-    view.data_ = static_cast<const char*>(data);
-    view.size_ = static_cast<std::size_t>(size.QuadPart);
-    view.section_ = reinterpret_cast<std::intptr_t>(section);
-    return 0;
-}
-
 void* TakePages(std::size_t bytes, PageTail) {
     // Large pages here need a privilege a user seldom holds: small ones.
     void* data = ::VirtualAlloc(nullptr, std::max<std::size_t>(bytes, 1), MEM_RESERVE | MEM_COMMIT,

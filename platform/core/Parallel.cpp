@@ -21,6 +21,7 @@ void ForEachPart(std::size_t parts, const std::function<void(std::size_t)>& work
         return;
     }
     std::vector<std::exception_ptr> failed(parts);
+    std::exception_ptr pumpFailed;
     {
         // Declared after failed, so that every worker has ended before
         // failed goes, whatever leaves this block.
@@ -37,16 +38,24 @@ void ForEachPart(std::size_t parts, const std::function<void(std::size_t)>& work
                 }));
             work(0);
         } catch (...) {
+            // Part 0's failure, or a worker that could not be had: the parts
+            // without one never run, and the call fails as a whole.
             failed[0] = std::current_exception();
         }
-        if (pump)
-            for (const auto& worker : workers)
-                while (!worker->WaitFor(5))
-                    pump();
+        try {
+            if (pump)
+                for (const auto& worker : workers)
+                    while (!worker->WaitFor(5))
+                        pump();
+        } catch (...) {
+            pumpFailed = std::current_exception(); // no more pumping, only waiting
+        }
     } // every worker is waited for here
     for (const std::exception_ptr& failure : failed)
         if (failure)
             std::rethrow_exception(failure);
+    if (pumpFailed)
+        std::rethrow_exception(pumpFailed);
 }
 
 void Both(const std::function<void()>& first, const std::function<void()>& second) {

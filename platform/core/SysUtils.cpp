@@ -1,18 +1,14 @@
 #include "SysUtils.h"
 
+#include "ByteScan.h"
 #include "Os.h"
 #include "Windows1252.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <iterator>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 void RaiseFileError(int errnoValue) {
     switch (errnoValue) {
@@ -320,32 +316,7 @@ std::string GetCurrentDir() {
 }
 
 std::size_t FindText(std::string_view text, std::string_view part, std::size_t from) {
-#if defined(__SSE2__)
-    if (part.size() >= 2 && from < text.size() && text.size() - from >= part.size() + 16) {
-        const char* const begin = text.data();
-        const char* const lastStart = begin + text.size() - part.size();
-        const __m128i first = _mm_set1_epi8(part[0]);
-        const __m128i second = _mm_set1_epi8(part[1]);
-        const char* p = begin + from;
-        // Both loads stay inside text: p + 16 <= lastStart + 1 - 1 + part.size().
-        for (; p + 17 <= begin + text.size(); p += 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-            auto mask = static_cast<unsigned>(_mm_movemask_epi8(
-                _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
-            while (mask != 0) {
-                const char* at = p + std::countr_zero(mask);
-                if (at > lastStart)
-                    return std::string_view::npos;
-                if (std::memcmp(at + 2, part.data() + 2, part.size() - 2) == 0)
-                    return static_cast<std::size_t>(at - begin);
-                mask &= mask - 1;
-            }
-        }
-        return text.find(part, static_cast<std::size_t>(p - begin));
-    }
-#endif
-    return text.find(part, from);
+    return bytescan::FindText(text, part, from);
 }
 
 namespace {

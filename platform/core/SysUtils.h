@@ -7,9 +7,6 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,6 +38,13 @@ class EInOutError : public Exception {
 public:
     EInOutError(int code, const std::string& message) : Exception(message), Code(code) {}
     int Code;
+};
+
+// A file that changed while it was read: what was read is of no one state of
+// it. The writer is at work; a later read may find it whole.
+class EFileChanged : public EInOutError {
+public:
+    explicit EFileChanged(const std::string& message) : EInOutError(100, message) {}
 };
 
 class EIniFileException : public Exception {
@@ -108,8 +112,8 @@ int HexDigitValue(char c);
 std::string_view CopyView(std::string_view s, std::int64_t index, std::int64_t count);
 void Delete(std::string& s, std::int64_t index, std::int64_t count);
 void Insert(std::string_view piece, std::string& s, std::int64_t index);
-// As std::string_view::find from from on, sixteen bytes at a time where the
-// processor offers it: for searches of a whole listing.
+// As std::string_view::find from from on, many bytes at a time where the
+// processor offers it (bytescan::FindText): for searches of a whole listing.
 std::size_t FindText(std::string_view text, std::string_view part, std::size_t from);
 
 // 1-based position of the first occurrence of sub in s, 0 when absent.

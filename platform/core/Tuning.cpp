@@ -27,5 +27,8 @@ Tuning ScopedTuning::Tiny() {
     t.PrefetchItemsAhead = 1;
     t.PrefetchLinesAhead = 1;
     t.LargeBufferBytes = 64;
+    t.SplitMiddleLookBytes = 16;
+    t.SplitReadSliceBytes = 16;
+    t.SplitBatchLines = 2;
     return t;
 }

@@ -14,8 +14,8 @@ inline constexpr std::size_t NoTrick = SIZE_MAX;
 
 struct Tuning {
     // A text at hand without a pump splits in parts from this many bytes on,
-    // a part per processor up to MostSplitParts: past four the memory's
-    // speed, not the processors, sets the pace.
+    // a part per processor (two at least) up to MostSplitParts: past four the
+    // memory's speed, not the processors, sets the pace. 1 splits in one.
     std::size_t SplitInPartsBytes = std::size_t{8} << 20;
     std::size_t MostSplitParts = 4;
     // A text that arrives while it is split (the window's read) splits in
@@ -32,8 +32,19 @@ struct Tuning {
     // visit.
     std::size_t PrefetchItemsAhead = 8;
     std::size_t PrefetchLinesAhead = 16;
-    // A buffer of this many bytes or more asks for large pages.
+    // A large table gives the pages of this many bytes or more of room
+    // back at once (GiveBackRoom, LargeVector.h); what tables are on large
+    // pages is the system's page size, which no run may change under them.
     std::size_t LargeBufferBytes = std::size_t{4} << 20;
+    // A text split while it is read: the second half's first line is looked
+    // for in this many bytes after the middle before all of it is read, and
+    // the bytes come in slices of this many, which stay in the cache until
+    // they are split.
+    std::size_t SplitMiddleLookBytes = std::size_t{64} << 10;
+    std::size_t SplitReadSliceBytes = std::size_t{256} << 10;
+    // A split gathers the starts of this many lines (4096 at most), which
+    // stay in the cache, before they reach the list.
+    std::size_t SplitBatchLines = 4096;
 };
 
 // The sizes in force: the defaults above unless a ScopedTuning says otherwise.

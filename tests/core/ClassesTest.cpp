@@ -1,16 +1,29 @@
 #include "platform/core/Classes.h"
+#include "platform/core/ByteScan.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/TextFile.h"
+#include "platform/core/Tuning.h"
 #include "testkit/Scratch.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <utility>
+
 using Lines = std::vector<std::string>;
 
 namespace {
-// The split the wide way again when a test is done, whichever way it ends.
-struct WideSplitAgain {
-    ~WideSplitAgain() { AllowWideLineSplit(true); }
+// The split's three ways: thirty-two bytes at a time (sixteen where the
+// processor has no AVX2), sixteen, and byte by byte.
+const unsigned splitWays[] = {0, bytescan::LineEndsWide,
+                              bytescan::LineEnds | bytescan::LineEndsWide};
+
+// Every kernel the fast way again when a test is done, whichever way it ends.
+struct FastKernelsAgain {
+    ~FastKernelsAgain() { bytescan::RunScalar(0); }
 };
 } // namespace
 
@@ -82,15 +95,57 @@ TEST(SplitLines, LineEndsInBlocksAndPartsAsByteByByte) {
         straddling += std::string(63 - straddling.size() % 64, 'w') + "\r\n";
     texts.push_back(straddling);
     texts.push_back(randomText(9u << 20, false)); // split in parts
-    const WideSplitAgain wideAgain;
-    for (const bool wide : {true, false}) {
-        AllowWideLineSplit(wide);
+    const FastKernelsAgain fastAgain;
+    for (const unsigned scalar : splitWays) {
+        bytescan::RunScalar(scalar);
         for (const std::string& text : texts) {
             TStringList list;
             list.SetText(text);
             ASSERT_EQ(list.Items(), byteByByte(text))
-                << wide << testing::PrintToString(text.substr(0, 300));
+                << scalar << testing::PrintToString(text.substr(0, 300));
         }
+    }
+}
+
+// The split's kernels mark what their plain twin marks, wherever the bytes
+// fall in the blocks, a CR that ends one call's last block carried into the
+// next call, with a sieve's bytes and without.
+TEST(ByteScan, LineBlocksMarkedAsByteByByte) {
+    std::uint32_t seed = 5;
+    auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    const char alphabet[] = {'\r', '\n', '\0', '\t', '/', ':', 'a', ' '};
+    std::string bytes(bytescan::LineBlockBytes * 60, 'a');
+    for (char& c : bytes)
+        c = alphabet[next(8)];
+    for (std::size_t b = 1; b < 60; b += 3)
+        bytes[b * bytescan::LineBlockBytes - 1] = '\r'; // a CR that ends a block
+    const auto marked = [&](unsigned scalar, bool sifting) {
+        const FastKernelsAgain fastAgain;
+        bytescan::RunScalar(scalar);
+        std::vector<bytescan::LineBlock> blocks(60);
+        bytescan::LineScan scan;
+        scan.Sifting = sifting;
+        scan.Anywhere = '/';
+        scan.Marked = ':';
+        std::size_t done = 0;
+        for (const std::size_t count : {1, 2, 3, 5, 8, 13, 28}) {
+            bytescan::MarkLineBlocks(bytes.data() + done * bytescan::LineBlockBytes, count, scan,
+                                     blocks.data() + done);
+            done += count;
+        }
+        std::vector<std::array<std::uint64_t, 5>> bits;
+        for (const bytescan::LineBlock& block : blocks)
+            bits.push_back({block.Ends, block.Nuls, block.Anywhere, block.Marked, block.Tabs});
+        return std::make_pair(bits, scan.CrBefore);
+    };
+    for (const bool sifting : {false, true}) {
+        const auto plain = marked(bytescan::LineEnds | bytescan::LineEndsWide, sifting);
+        EXPECT_EQ(marked(bytescan::LineEndsWide, sifting), plain) << sifting;
+        EXPECT_EQ(marked(0, sifting), plain) << sifting;
+        EXPECT_EQ(plain.second, bytes.back() == '\r');
     }
 }
 
@@ -186,7 +241,7 @@ TEST(TextReader, FifoIsRefusedWithoutWaitingForAWriter) {
     EXPECT_THROW(ReadWholeFile(fifo), EInOutError);
 }
 
-// A file held on pages or mapped splits into the very lines SetText gives its
+// A file held on pages or read splits into the very lines SetText gives its
 // text, and the list stays usable when copied, extended or cleared.
 TEST(StringList, HeldFileGivesTheLinesOfItsText) {
     using namespace std::string_literals;
@@ -196,50 +251,42 @@ TEST(StringList, HeldFileGivesTheLinesOfItsText) {
         large += "line " + std::to_string(i) + "\r\n";
     const struct {
         std::string text;
-        FileHolding onPages;   // with pages wanted
-        FileHolding asMapping; // with a mapping wanted, writers refused
+        FileHolding onPages; // with pages wanted
     } cases[] = {
-        {"one\r\ntwo\rthree\n\nfour", FileHolding::Pages, FileHolding::Mapped},
-        {"ab\0cd\nef"s, FileHolding::Pages, FileHolding::Mapped}, // a NUL ends the text
-        {"", FileHolding::Read, FileHolding::Read},               // nothing to hold
-        {large, FileHolding::Pages, FileHolding::Mapped},
+        {"one\r\ntwo\rthree\n\nfour", FileHolding::Pages},
+        {"ab\0cd\nef"s, FileHolding::Pages}, // a NUL ends the text
+        {"", FileHolding::Read},             // nothing to hold
+        {large, FileHolding::Pages},
+        {large.substr(0, large.size() - (std::size_t{3} << 18)),
+         FileHolding::Pages}, // a small tail
     };
     for (const auto& c : cases)
-        for (const FileHolding wanted : {FileHolding::Pages, FileHolding::Mapped}) {
-            SCOPED_TRACE(testing::PrintToString(c.text.substr(0, 40)) +
-                         (wanted == FileHolding::Pages ? " on pages" : " mapped"));
-            WriteFile(dir.File("m.lst"), c.text);
-            TStringList plain;
-            plain.SetText(c.text);
-            TFileText file = HoldWholeFile(dir.File("m.lst"), os::Writers::Refused, wanted);
-            EXPECT_EQ(file.Holding(), wanted == FileHolding::Pages ? c.onPages : c.asMapping);
-            EXPECT_EQ(file.Bytes(), c.text);
-            TStringList list;
-            list.SetText(std::move(file));
-            EXPECT_TRUE(list == plain);
-            EXPECT_EQ(list.Text(), plain.Text());
+        for (const FileHolding wanted : {FileHolding::Pages, FileHolding::Read})
+            for (const os::Writers writers : {os::Writers::Refused, os::Writers::Allowed}) {
+                SCOPED_TRACE(testing::PrintToString(c.text.substr(0, 40)) +
+                             (wanted == FileHolding::Pages ? " on pages" : " read") +
+                             (writers == os::Writers::Refused ? ", writers refused" : ""));
+                WriteFile(dir.File("m.lst"), c.text);
+                TStringList plain;
+                plain.SetText(c.text);
+                TFileText file = HoldWholeFile(dir.File("m.lst"), writers, wanted);
+                EXPECT_EQ(file.Holding(), wanted == FileHolding::Pages ? c.onPages : wanted);
+                EXPECT_EQ(file.Bytes(), c.text);
+                TStringList list;
+                list.SetText(std::move(file));
+                EXPECT_TRUE(list == plain);
+                EXPECT_EQ(list.Text(), plain.Text());
 
-            const TStringList copy = list;
-            list.Add("five");
-            EXPECT_EQ(list.Count(), plain.Count() + 1);
-            EXPECT_EQ(list[static_cast<std::size_t>(plain.Count())], "five");
-            EXPECT_TRUE(copy == plain) << "a copy keeps the held text";
-            list.Clear();
-            EXPECT_TRUE(list.Empty());
-            EXPECT_EQ(copy.Text(), plain.Text());
-        }
-    // Where writers may go on writing, the bytes could change under a
-    // mapping: they are read. A copy on pages is the file's as it was read.
-    WriteFile(dir.File("m.lst"), "x\n");
-    const TFileText read =
-        HoldWholeFile(dir.File("m.lst"), os::Writers::Allowed, FileHolding::Mapped);
-    EXPECT_EQ(read.Holding(), FileHolding::Read);
-    EXPECT_EQ(read.Bytes(), "x\n");
-    const TFileText paged =
-        HoldWholeFile(dir.File("m.lst"), os::Writers::Allowed, FileHolding::Pages);
-    EXPECT_EQ(paged.Holding(), FileHolding::Pages);
-    EXPECT_EQ(paged.Bytes(), "x\n");
-    for (const FileHolding wanted : {FileHolding::Pages, FileHolding::Mapped}) {
+                const TStringList copy = list;
+                list.Add("five");
+                EXPECT_EQ(list.Count(), plain.Count() + 1);
+                EXPECT_EQ(list[static_cast<std::size_t>(plain.Count())], "five");
+                EXPECT_TRUE(copy == plain) << "a copy keeps the held text";
+                list.Clear();
+                EXPECT_TRUE(list.Empty());
+                EXPECT_EQ(copy.Text(), plain.Text());
+            }
+    for (const FileHolding wanted : {FileHolding::Pages, FileHolding::Read}) {
         EXPECT_THROW(HoldWholeFile(dir.File("missing.lst"), os::Writers::Allowed, wanted),
                      EInOutError);
         EXPECT_THROW(HoldWholeFile(dir.Path(), os::Writers::Refused, wanted), EInOutError);
@@ -254,12 +301,20 @@ public:
     void Sift(std::uint32_t index, std::string_view line) override {
         Seen.emplace_back(index, line);
     }
-    std::unique_ptr<TLineSieve> Fork() const override { return std::make_unique<SeenLines>(); }
+    std::unique_ptr<TLineSieve> Fork() const override {
+        ++*Forks;
+        auto fork = std::make_unique<SeenLines>();
+        fork->Forks = Forks;
+        return fork;
+    }
     void Join(TLineSieve& next, std::uint32_t first) override {
         for (const auto& [index, line] : static_cast<SeenLines&>(next).Seen)
             Seen.emplace_back(first + index, line);
     }
     std::vector<std::pair<std::uint32_t, std::string>> Seen;
+    // How often this sieve and its forks were forked: whether a text was
+    // split in parts.
+    std::shared_ptr<std::atomic<int>> Forks = std::make_shared<std::atomic<int>>(0);
 };
 
 // The lines the sieve's rule picks, looked at one by one.
@@ -304,10 +359,10 @@ TEST(StringList, SieveSeesTheLinesItsRulePicks) {
     for (int i = 0; i < 300; ++i)
         texts.push_back(randomText(next(400)));
     texts.push_back(randomText(9u << 20)); // split in halves
-    const WideSplitAgain wideAgain;
-    for (const bool wide : {true, false})
+    const FastKernelsAgain fastAgain;
+    for (const unsigned scalar : splitWays)
         for (const std::string& text : texts) {
-            AllowWideLineSplit(wide);
+            bytescan::RunScalar(scalar);
             const auto expected = linesToSift(SplitLines(text));
             SeenLines whileSplit;
             TStringList list;
@@ -325,17 +380,17 @@ TEST(StringList, SieveSeesTheLinesItsRulePicks) {
     // Sifted while read from a file: each half as its bytes come, both ways.
     ScratchDir dir;
     WriteFile(dir.File("large.lst"), texts.back());
-    AllowWideLineSplit(true);
+    bytescan::RunScalar(0);
     const auto expected = linesToSift(SplitLines(texts.back()));
-    for (const bool wide : {true, false})
+    for (const unsigned scalar : splitWays)
         for (const bool pumping : {false, true}) {
-            AllowWideLineSplit(wide);
+            bytescan::RunScalar(scalar);
             SeenLines whileRead;
             TStringList loaded;
             loaded.LoadWholeFile(dir.File("large.lst"), os::Writers::Refused, &whileRead,
                                  FileHolding::Pages,
                                  pumping ? std::function<void()>([] {}) : std::function<void()>());
-            EXPECT_EQ(whileRead.Seen, expected) << wide << pumping;
+            EXPECT_EQ(whileRead.Seen, expected) << scalar << pumping;
         }
 }
 
@@ -385,8 +440,7 @@ TEST(StringList, LargeTextsSplitInHalvesAsInOnePiece) {
         EXPECT_EQ(halves.Text(), whole.Text());
         EXPECT_EQ(halves.NulLine(), whole.NulLine());
         WriteFile(dir.File("large.lst"), withNul);
-        for (const FileHolding wanted :
-             {FileHolding::Pages, FileHolding::Mapped, FileHolding::Read})
+        for (const FileHolding wanted : {FileHolding::Pages, FileHolding::Read})
             for (const bool pumping : {false, true}) {
                 int pumps = 0;
                 const std::function<void()> pump = [&pumps] { ++pumps; };
@@ -400,4 +454,208 @@ TEST(StringList, LargeTextsSplitInHalvesAsInOnePiece) {
                 EXPECT_EQ(pumps > 0, pumping);
             }
     }
+}
+
+// With every trick's size tiny, small texts take the ways only large ones
+// take by default: split in parts, in halves as they are read from a file
+// (in slices, the second half's first line beyond the first look), batches
+// of two lines, sifted in halves. Each way gives the lines, the NUL's line
+// and the sifted lines of the one-piece split, read each way by the kernels.
+TEST(StringList, TinyTuningSplitsInPartsAsInOnePiece) {
+    using namespace std::string_literals;
+    std::string crlf; // CR LF at every offset from the parts' shares
+    for (int i = 0; i < 60; ++i)
+        crlf +=
+            std::string(static_cast<std::size_t>(i % 7), static_cast<char>('a' + i % 26)) + "\r\n";
+    std::string sieved; // a tab, the marked byte, blanks, a slash, long lines
+    for (int i = 0; i < 12; ++i)
+        sieved += "a:b\tc\n  x:\n/path\r\n" + std::string(71 + i % 3, 'L') + "\n:\t \n\tk:\t\n";
+    std::string longMiddle; // a line across the middle beyond the first look
+    for (int i = 0; i < 10; ++i)
+        longMiddle += "line " + std::to_string(i) + "\n";
+    longMiddle += std::string(150, 'y') + "\r\n" + longMiddle;
+    const auto withNul = [](std::string text, std::size_t at) {
+        text[at] = '\0';
+        return text;
+    };
+    const std::string texts[] = {
+        crlf,
+        withNul(crlf, crlf.size() * 3 / 4), // in a later part
+        withNul(crlf, crlf.size() / 5),     // in the first part
+        std::string(20, 'p') + "\r" + std::string(30, 'q') + "\r" + crlf +
+            "a\rb\r\r\nc\n\rd",                           // lone CRs
+        "\n\n\r\n\r\n\n\r\r" + crlf + "\n\n\n\n\r\n\r\n", // empty lines
+        sieved,
+        withNul(sieved, sieved.size() / 2),
+        longMiddle,
+        crlf + "no end",
+        std::string(200, 'z'), // one line, no part to begin
+    };
+    ScratchDir dir;
+    const FastKernelsAgain fastAgain;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(testing::PrintToString(text.substr(0, 60)));
+        WriteFile(dir.File("tiny.lst"), text);
+        TStringList onePiece;
+        SeenLines onePieceSeen;
+        onePiece.SetText(text, {}, &onePieceSeen);
+        ASSERT_EQ(*onePieceSeen.Forks, 0) << "small texts split in one piece by default";
+        // A line begins after the middle: a second half or part to split.
+        const std::size_t lf = text.find('\n', text.size() / 2);
+        const bool laterLine = lf != std::string::npos && lf + 1 < text.size();
+        const auto sameAsOnePiece = [&](const TStringList& list, const SeenLines& seen,
+                                        const char* way) {
+            EXPECT_EQ(list.Items(), onePiece.Items()) << way;
+            EXPECT_EQ(list.Text(), onePiece.Text()) << way;
+            EXPECT_EQ(list.NulLine(), onePiece.NulLine()) << way;
+            EXPECT_EQ(seen.Seen, onePieceSeen.Seen) << way;
+        };
+        const ScopedTuning tiny(ScopedTuning::Tiny());
+        for (const unsigned scalar : splitWays) {
+            bytescan::RunScalar(scalar);
+            SCOPED_TRACE(scalar);
+            TStringList inParts;
+            SeenLines inPartsSeen;
+            inParts.SetText(text, {}, &inPartsSeen);
+            sameAsOnePiece(inParts, inPartsSeen, "in parts");
+            EXPECT_TRUE(!laterLine || *inPartsSeen.Forks > 0) << "split in parts";
+
+            int pumps = 0;
+            TStringList pumped;
+            SeenLines pumpedSeen;
+            pumped.SetText(
+                text, [&pumps] { ++pumps; }, &pumpedSeen);
+            sameAsOnePiece(pumped, pumpedSeen, "pumped");
+            EXPECT_GE(pumps, onePiece.Count() / 2) << "a pump after each batch";
+
+            for (const bool pumping : {false, true}) {
+                TStringList read;
+                SeenLines readSeen;
+                read.LoadWholeFile(
+                    dir.File("tiny.lst"), os::Writers::Refused, &readSeen, FileHolding::Pages,
+                    pumping ? std::function<void()>([] {}) : std::function<void()>());
+                sameAsOnePiece(read, readSeen, pumping ? "read, pumped" : "read");
+                EXPECT_TRUE(!laterLine || *readSeen.Forks > 0) << "split in halves while read";
+            }
+
+            SeenLines siftedSeen;
+            onePiece.Sift(siftedSeen);
+            sameAsOnePiece(onePiece, siftedSeen, "sifted in halves");
+        }
+    }
+}
+
+// A listing's lines are its bytes as they were read, whatever the file does
+// afterwards: cut short, emptied or written anew while the lines live, they
+// stay. Nothing holds the file once read: no mapping, at whose lost pages
+// the process would end, and no lease that kept the writer waiting.
+TEST(StringList, LinesOutliveTheirFileChanging) {
+    ScratchDir dir;
+    const std::string path = dir.File("changing.lst");
+    std::string text;
+    for (int i = 0; text.size() < 3000; ++i)
+        text += "line " + std::to_string(i) + " /x\r\n";
+    const Tuning sizes[] = {Tuning{}, ScopedTuning::Tiny()}; // read whole, and split as read
+    for (const Tuning& tuning : sizes)
+        for (const FileHolding wanted : {FileHolding::Pages, FileHolding::Read})
+            for (const bool pumping : {false, true}) {
+                SCOPED_TRACE(testing::PrintToString(tuning.SplitWhileReadingBytes) +
+                             (wanted == FileHolding::Pages ? " on pages" : " read") +
+                             (pumping ? ", pumped" : ""));
+                const ScopedTuning inForce(tuning);
+                WriteFile(path, text);
+                TStringList lines;
+                lines.LoadWholeFile(path, os::Writers::Refused, nullptr, wanted,
+                                    pumping ? std::function<void()>([] {})
+                                            : std::function<void()>());
+                std::filesystem::resize_file(path, text.size() / 3);
+                EXPECT_EQ(lines.Items(), SplitLines(text));
+                WriteFile(path, "");
+                WriteFile(path, std::string(text.size(), 'w'));
+                EXPECT_EQ(lines.Items(), SplitLines(text));
+            }
+}
+
+namespace {
+// A sieve that changes the file, once, as it sifts the first line: a writer
+// at work while the split reads.
+class ChangingSieve : public TLineSieve {
+public:
+    explicit ChangingSieve(std::function<void()> change)
+        : TLineSieve('/', ':', 70), change_(std::make_shared<Change>()) {
+        change_->change = std::move(change);
+    }
+    void Sift(std::uint32_t, std::string_view) override {
+        if (!change_->done.exchange(true))
+            change_->change();
+    }
+    std::unique_ptr<TLineSieve> Fork() const override {
+        auto fork = std::make_unique<ChangingSieve>(nullptr);
+        fork->change_ = change_;
+        return fork;
+    }
+    void Join(TLineSieve&, std::uint32_t) override {}
+
+private:
+    struct Change {
+        std::function<void()> change;
+        std::atomic<bool> done{false};
+    };
+    std::shared_ptr<Change> change_; // shared with the forks
+};
+} // namespace
+
+// A file that changes while it is read is refused as such, which a window
+// or a report shows, and the list stays as it was: cut short, grown, or
+// written anew at its size, while the split reads it (pumping, as the window
+// does, or not, as the report tool does) or while it is read whole.
+TEST(StringList, AFileChangedWhileReadIsRefused) {
+    ScratchDir dir;
+    const std::string path = dir.File("changing.lst");
+    std::string text;
+    for (int i = 0; text.size() < 3000; ++i)
+        text += "line " + std::to_string(i) + " /x\r\n";
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"cut short", [&] { std::filesystem::resize_file(path, text.size() / 2); }},
+        {"grown", [&] { WriteFile(path, text + "more\r\n"); }},
+        {"written anew", [&] { WriteFile(path, std::string(text.size(), 'w')); }},
+    };
+    const struct {
+        const char* how;
+        bool split; // while it is read, in halves
+        FileHolding wanted;
+        bool pumping; // the change comes with the pump, or else with the sieve
+    } ways[] = {
+        {"split as read, pumped", true, FileHolding::Pages, true},
+        {"split as read", true, FileHolding::Pages, false},
+        {"read whole, pumped", false, FileHolding::Read, true},
+    };
+    for (const auto& change : changes)
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(change.what) + ", " + way.how);
+            WriteFile(path, text);
+            // Written an hour ago: one written anew at its size differs in its time.
+            std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) -
+                                                       std::chrono::hours(1));
+            const ScopedTuning inForce(way.split ? ScopedTuning::Tiny() : Tuning{});
+            bool changed = false;
+            const auto changeOnce = [&] {
+                if (!std::exchange(changed, true))
+                    change.change();
+            };
+            ChangingSieve sieve(way.pumping ? std::function<void()>() : changeOnce);
+            TStringList lines{"earlier"};
+            try {
+                lines.LoadWholeFile(
+                    path, os::Writers::Allowed, way.pumping ? nullptr : &sieve, way.wanted,
+                    way.pumping ? std::function<void()>(changeOnce) : std::function<void()>());
+                ADD_FAILURE() << "the change went unseen";
+            } catch (const EFileChanged& error) {
+                EXPECT_EQ(error.what(), "File \"" + path + "\" changed while it was read");
+            }
+            EXPECT_EQ(lines.Items(), Lines{"earlier"});
+        }
 }

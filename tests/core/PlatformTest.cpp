@@ -3,6 +3,7 @@
 
 #include "platform/core/LargeVector.h"
 #include "platform/core/Os.h"
+#include "platform/core/Parallel.h"
 #include "platform/core/Process.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/TextFile.h"
@@ -12,9 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 const std::string sample = std::string(ZELMORA_SOURCE_DIR) + "/examples/Conveyor/Conveyor";
@@ -119,6 +124,142 @@ TEST(Worker, RunsBesideTheCallerAndIsWaitedFor) {
         os::Worker worker([&] { ran = 2; });
     } // never waited for: the end of its scope waits
     EXPECT_EQ(ran, 2);
+}
+
+namespace {
+// Waits, without the threads MinGW's runtime lacks, until done or for ms.
+bool waitUntil(const std::function<bool()>& done, int ms = 10000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done())
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+    return true;
+}
+} // namespace
+
+// Every part runs once, all of them at once: each waits until every other
+// has begun, which parts run in turn would never see.
+TEST(Parallel, EveryPartRunsOnceBesideTheOthers) {
+    for (const std::size_t parts : {0, 1, 2, 3, 8}) {
+        std::vector<std::atomic<int>> runs(parts);
+        std::atomic<std::size_t> begun{0};
+        std::atomic<bool> allBesideEachOther{true};
+        parallel::ForEachPart(parts, [&](std::size_t part) {
+            ++runs[part];
+            ++begun;
+            if (!waitUntil([&] { return begun == parts; }))
+                allBesideEachOther = false;
+        });
+        for (std::size_t part = 0; part < parts; ++part)
+            EXPECT_EQ(runs[part], 1) << parts << " parts, part " << part;
+        EXPECT_TRUE(allBesideEachOther) << parts << " parts";
+    }
+    std::atomic<int> both{0};
+    parallel::Both([&] { both += 1; }, [&] { both += 10; });
+    EXPECT_EQ(both, 11);
+}
+
+// What a part throws reaches the caller, the first failure in part order,
+// only once every part has ended: a part still at work when another failed
+// goes on to its end, and nothing of the call is left running.
+TEST(Parallel, AFailureReachesTheCallerAfterEveryPartEnded) {
+    const struct {
+        std::vector<std::size_t> failing; // in the order they fail
+        bool outOfMemory;
+        std::size_t reported;
+    } cases[] = {
+        {{0}, false, 0},    // the caller's own part, at once
+        {{2}, false, 2},    // a part on a worker
+        {{0}, true, 0},     // memory: a bad_alloc, which no thread may swallow
+        {{3}, true, 3},     //
+        {{2, 1}, false, 1}, // the first in part order, not in time
+    };
+    constexpr std::size_t parts = 4;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.failing) + (c.outOfMemory ? " bad_alloc" : ""));
+        std::vector<std::atomic<bool>> ended(parts);
+        std::atomic<std::size_t> failures{0};
+        try {
+            parallel::ForEachPart(parts, [&](std::size_t part) {
+                const auto at = std::find(c.failing.begin(), c.failing.end(), part);
+                if (at == c.failing.end()) {
+                    // Still at work long after the failures.
+                    waitUntil([&] { return failures == c.failing.size(); });
+                    waitUntil([] { return false; }, 30);
+                    ended[part] = true;
+                    return;
+                }
+                // Each fails in its turn.
+                const auto turn = static_cast<std::size_t>(at - c.failing.begin());
+                waitUntil([&] { return failures == turn; });
+                ended[part] = true;
+                ++failures;
+                if (c.outOfMemory)
+                    throw std::bad_alloc();
+                throw std::runtime_error(std::to_string(part));
+            });
+            ADD_FAILURE() << "no failure reached the caller";
+        } catch (const std::bad_alloc&) {
+            EXPECT_TRUE(c.outOfMemory);
+        } catch (const std::runtime_error& error) {
+            EXPECT_FALSE(c.outOfMemory);
+            EXPECT_EQ(error.what(), std::to_string(c.reported));
+        }
+        for (std::size_t part = 0; part < parts; ++part)
+            EXPECT_TRUE(ended[part]) << "part " << part;
+    }
+}
+
+// The caller's thread pumps while it waits for the others, and only then; a
+// pump that fails is not run again, and its failure comes after the parts'.
+TEST(Parallel, PumpRunsWhileTheCallerWaits) {
+    std::atomic<int> pumps{0};
+    std::atomic<bool> ownPartDone{false};
+    std::atomic<bool> pumpedEarly{false};
+    std::atomic<bool> sawPumps{false};
+    parallel::ForEachPart(
+        2,
+        [&](std::size_t part) {
+            if (part == 0) {
+                ownPartDone = true;
+                return;
+            }
+            sawPumps = waitUntil([&] { return pumps >= 3; });
+        },
+        [&] {
+            if (!ownPartDone)
+                pumpedEarly = true;
+            ++pumps;
+        });
+    EXPECT_TRUE(sawPumps) << "the other part waited for pumps that never came";
+    EXPECT_FALSE(pumpedEarly) << "pumped while the caller's own part ran";
+
+    for (const bool partFails : {false, true}) {
+        std::atomic<int> failingPumps{0};
+        std::atomic<bool> otherEnded{false};
+        try {
+            parallel::ForEachPart(
+                2,
+                [&](std::size_t part) {
+                    if (part == 0)
+                        return;
+                    waitUntil([&] { return failingPumps > 0; });
+                    waitUntil([] { return false; }, 30); // waited for all the same
+                    otherEnded = true;
+                    if (partFails)
+                        throw std::runtime_error("part");
+                },
+                [&] {
+                    ++failingPumps;
+                    throw std::runtime_error("pump");
+                });
+            ADD_FAILURE() << "no failure reached the caller";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), partFails ? "part" : "pump");
+        }
+        EXPECT_EQ(failingPumps, 1);
+        EXPECT_TRUE(otherEnded);
+    }
 }
 
 // A large table keeps the way its memory was had, from the heap or pages of
