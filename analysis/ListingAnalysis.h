@@ -6,7 +6,7 @@
 
 #include "analysis/Listing.h"
 #include "analysis/NameIndex.h"
-#include "analysis/SizeUnits.h"
+#include "analysis/device/SizeUnits.h"
 #include "platform/core/Classes.h"
 
 #include <cstdint>

@@ -27,15 +27,6 @@ constexpr std::size_t MaxSizeDigits = 10;
 // A log figure of more digits would not fit 64 bits.
 constexpr std::size_t MaxFigureDigits = 18;
 
-// Where RAM lies on each family (the rest is registers, I/O or flash).
-constexpr std::uint64_t MidRangeBank = 0x80;      // banks repeat every 0x80 bytes,
-constexpr std::uint64_t MidRangeRegisters = 0x20; // each starting with its registers
-constexpr std::uint64_t Pic18RegistersFrom = 0xF60;
-constexpr std::uint64_t Pic16BitRamFrom = 0x800;
-constexpr std::uint64_t Pic32RamFrom = 0xA0000000; // 0x9D... is flash
-constexpr std::uint64_t ArmRamFrom = 0x20000000;
-constexpr std::uint64_t AvrRamFrom = 0x60; // 0x00-0x1F work registers, 0x20-0x5F I/O
-
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -61,40 +52,6 @@ bool isNameChar(char c) {
 
 bool isWorkRegister(std::string_view name) {
     return name.size() > 1 && name[0] == 'R' && isDigits(name.substr(1));
-}
-
-bool isEightBit(DeviceFamily family) {
-    return family == DeviceFamily::MidRange8 || family == DeviceFamily::Pic18;
-}
-
-// RAM bytes in [lo, hi).
-std::uint64_t ramBytes(DeviceFamily family, std::uint64_t lo, std::uint64_t hi) {
-    if (hi <= lo)
-        return 0;
-    auto from = [&](std::uint64_t start) {
-        return hi > std::max(lo, start) ? hi - std::max(lo, start) : 0;
-    };
-    switch (family) {
-    case DeviceFamily::MidRange8: {
-        auto below = [](std::uint64_t n) {
-            const std::uint64_t inBank = n % MidRangeBank;
-            return n / MidRangeBank * (MidRangeBank - MidRangeRegisters) +
-                   (inBank > MidRangeRegisters ? inBank - MidRangeRegisters : 0);
-        };
-        return below(hi) - below(lo);
-    }
-    case DeviceFamily::Pic18:
-        return std::min(hi, Pic18RegistersFrom) > lo ? std::min(hi, Pic18RegistersFrom) - lo : 0;
-    case DeviceFamily::Pic16Bit:
-        return from(Pic16BitRamFrom);
-    case DeviceFamily::Pic32:
-        return from(Pic32RamFrom);
-    case DeviceFamily::Avr:
-        return from(AvrRamFrom);
-    case DeviceFamily::Arm:
-        return from(ArmRamFrom);
-    }
-    return 0;
 }
 
 struct Row {
@@ -762,8 +719,8 @@ void placeOverlays(std::vector<RamVariable>& variables) {
 
 // The family's count of the rows' bytes, each byte given to one unit.
 void countBytes(RamResult& result) {
-    const DeviceFamily family = result.Family;
-    const bool eightBit = isEightBit(family);
+    const RamRules& ram = RulesOf(result.Family).ram;
+    const bool eightBit = ram.eightBit;
     ByteOwners owners;
 
     // Sweep over the rows' ends; -1 marks an 8-bit work register, whose bytes
@@ -796,7 +753,7 @@ void countBytes(RamResult& result) {
     std::uint64_t from = 0;
     for (const End& end : ends) {
         if (!active.empty() && workRegisters == 0) {
-            const std::uint64_t bytes = ramBytes(family, from, end.at);
+            const std::uint64_t bytes = ram.bytes(from, end.at);
             if (bytes != 0)
                 owners.Add(active.size() == 1 ? units.Name(active.begin()->first) : SharedUnit,
                            bytes, from);
@@ -843,14 +800,15 @@ void countBytes(RamResult& result) {
         }
     }
 
-    if (family == DeviceFamily::Pic16Bit) {
+    if (ram.debugReserveFrom) {
+        const std::uint64_t reserveFrom = *ram.debugReserveFrom;
         std::uint64_t lowest = UINT64_MAX;
         for (const RamVariable& v : result.Variables)
             if (!v.Register)
                 lowest = std::min<std::uint64_t>(lowest, v.Address);
-        if (lowest != UINT64_MAX && lowest > Pic16BitRamFrom) {
-            result.Reserved = lowest - Pic16BitRamFrom;
-            owners.Add(ReservedUnit, result.Reserved, Pic16BitRamFrom);
+        if (lowest != UINT64_MAX && lowest > reserveFrom) {
+            result.Reserved = lowest - reserveFrom;
+            owners.Add(ReservedUnit, result.Reserved, reserveFrom);
         }
     }
 
@@ -882,28 +840,6 @@ std::optional<std::uint64_t> figureAfter(std::string_view line, std::size_t from
 }
 
 } // namespace
-
-DeviceFamily FamilyOf(std::string_view device) {
-    auto any = [&](std::initializer_list<std::string_view> prefixes) {
-        return std::any_of(prefixes.begin(), prefixes.end(),
-                           [&](std::string_view p) { return device.starts_with(p); });
-    };
-    if (any({"P10", "P12", "P16"}))
-        return DeviceFamily::MidRange8;
-    if (any({"P18"}))
-        return DeviceFamily::Pic18;
-    if (any({"P24", "P30", "P33"}))
-        return DeviceFamily::Pic16Bit;
-    if (any({"P32"}))
-        return DeviceFamily::Pic32;
-    if (any({"AT"}))
-        return DeviceFamily::Avr;
-    return DeviceFamily::Arm;
-}
-
-std::string_view RamFigureName(DeviceFamily family) {
-    return isEightBit(family) ? "Used RAM" : "Static RAM";
-}
 
 RamResult AnalyzeRam(const TStringList& lines, std::string_view deviceName,
                      std::string_view sourceExt, const ROMItems& romItems,
@@ -1010,7 +946,8 @@ RamResult AnalyzeRam(const TStringList& lines, std::string_view deviceName,
 
     if (pump)
         pump();
-    const bool eightBit = isEightBit(result.Family);
+    const RamRules& ram = RulesOf(result.Family).ram;
+    const bool eightBit = ram.eightBit;
     result.Variables.reserve(rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) {
         Row& row = rows[r];
@@ -1018,10 +955,9 @@ RamResult AnalyzeRam(const TStringList& lines, std::string_view deviceName,
         v.Address = row.address;
         v.AddressText = std::move(row.addressText);
         v.Size = row.size;
-        v.Register =
-            (eightBit && isWorkRegister(row.name)) ||
-            ramBytes(result.Family, row.address,
-                     std::uint64_t{row.address} + std::max<std::uint32_t>(row.size, 1)) == 0;
+        v.Register = (eightBit && isWorkRegister(row.name)) ||
+                     ram.bytes(row.address, std::uint64_t{row.address} +
+                                                std::max<std::uint32_t>(row.size, 1)) == 0;
         const Placed& p = placed[nameOf[r]];
         v.Unit = p.unit;
         v.Function = p.function;

@@ -5,6 +5,7 @@
 // of each unit. Also the log's own RAM figure. No widget.
 
 #include "analysis/Listing.h"
+#include "analysis/device/Family.h"
 #include "platform/core/Classes.h"
 
 #include <cstdint>
@@ -21,15 +22,6 @@ inline constexpr std::string_view VariablesHeader = "//** Variables locations **
 // RAM a 16-bit debug build keeps below the first variable.
 inline constexpr std::string_view SharedUnit = "(shared)";
 inline constexpr std::string_view ReservedUnit = "(reserved)";
-
-// From the project's device name as the project file writes it: P10, P12, P16
-// mid-range; P18; P24, P30, P33 16-bit; P32; AT... AVR; anything else ARM.
-enum class DeviceFamily { MidRange8, Pic18, Pic16Bit, Pic32, Avr, Arm };
-DeviceFamily FamilyOf(std::string_view deviceName);
-
-// The name the compiler's log gives its RAM figure on this family:
-// "Used RAM" on 8-bit PICs, "Static RAM" on the others.
-std::string_view RamFigureName(DeviceFamily family);
 
 // Which rule gave a variable its unit, first that applies.
 enum class RamRule {

@@ -4,7 +4,7 @@
 // bad input; anything else is a finding.
 
 #include "FuzzSupport.h"
-#include "analysis/CallGraph.h"
+#include "analysis/calls/CallGraph.h"
 #include "analysis/ListingAnalysis.h"
 #include "platform/core/SysUtils.h"
 #include "views/ReportFormats.h"

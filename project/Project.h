@@ -4,10 +4,10 @@
 // discovery from the project file, loading the listing and the log, the
 // analysis, the result tables, and the result of the build before.
 
-#include "analysis/CallGraph.h"
+#include "analysis/calls/CallGraph.h"
 #include "analysis/ListingAnalysis.h"
 #include "analysis/RamAnalysis.h"
-#include "analysis/SizeUnits.h"
+#include "analysis/device/SizeUnits.h"
 #include "platform/core/Classes.h"
 #include "project/ProjectFiles.h"
 
