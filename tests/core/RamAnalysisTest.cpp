@@ -1,7 +1,8 @@
-#include "analysis/RamAnalysis.h"
+#include "analysis/ram/RamAnalysis.h"
 #include "analysis/ListingAnalysis.h"
 #include "bench/ListingGenerator.h"
 #include "platform/core/SysUtils.h"
+#include "project/LogFigures.h"
 #include "project/ProjectFiles.h"
 
 #include <gtest/gtest.h>
