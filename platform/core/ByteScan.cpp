@@ -160,7 +160,8 @@ bool NamesSomething(std::string_view text, [[maybe_unused]] const char* limit) {
         }
     }
 #endif
-    return NamesSomethingPlain(std::string_view(p, static_cast<std::size_t>(end - p)));
+    // The last wide look may have gone past end.
+    return p < end && NamesSomethingPlain(std::string_view(p, static_cast<std::size_t>(end - p)));
 }
 
 namespace {
