@@ -53,44 +53,18 @@ bool isRegister(std::string_view t) {
 
 constexpr std::uint64_t RamFrom = 0x20000000;
 
-std::uint64_t ramBytes(std::uint64_t lo, std::uint64_t hi) {
-    return family::bytesFrom(RamFrom, lo, hi);
-}
-
 } // namespace
 
 constinit const FamilyRules ArmRules{
     .family = DeviceFamily::Arm,
-    .code =
-        {
-            .opOf = opOf,
-            .targetOf = family::lastOperand,
-            .isRegister = isRegister,
-            .dottedMnemonics = true,
-            .lineSize = family::bytesOfDigits,
-            .addressesPerUnit = 1,
-            .numericTargetScale = 1,
-            .literalPools = true,
-            .delaySlots = 0,
-            .hashOffsetFrom = 4,
-            .stackTopWrites = {},
-            .stackTop = {},
-            .pcWrite = std::nullopt,
-            .pcName = {},
-            .loads = {},
-        },
-    .entries = {.kind = EntryLayout::Kind::LowestWords,
-                .reset = 0,
-                .vectors = {},
-                .vectorCount = 0,
-                .wordsFrom = 0,
-                .wordsTo = 0,
-                .tables = {},
-                .wordStep = 4},
-    .ram = {.figureName = "Static RAM",
-            .eightBit = false,
-            .bytes = ramBytes,
-            .debugReserveFrom = std::nullopt},
-    .units = {"bytes", "bytes", "bytes", {1, 1}, {1, 1}},
+    .code = {.opOf = opOf,
+             .targetOf = family::lastOperand,
+             .isRegister = isRegister,
+             .dottedMnemonics = true,
+             .lineSize = family::bytesOfDigits,
+             .literalPools = true,
+             .hashOffsetFrom = 4},
+    .entries = {.kind = EntryLayout::Kind::LowestWords, .wordStep = 4},
+    .ram = {.figureName = "Static RAM", .bytes = family::bytesFrom<RamFrom>},
     .hardwareStack = family::softwareStack,
 };

@@ -88,44 +88,19 @@ std::uint64_t loadedAddress(std::uint64_t low, std::uint64_t high) {
 
 constexpr std::uint64_t RamFrom = 0x60; // 0x00-0x1F work registers, 0x20-0x5F I/O
 
-std::uint64_t ramBytes(std::uint64_t lo, std::uint64_t hi) {
-    return family::bytesFrom(RamFrom, lo, hi);
-}
-
 } // namespace
 
 constinit const FamilyRules AvrRules{
     .family = DeviceFamily::Avr,
-    .code =
-        {
-            .opOf = opOf,
-            .targetOf = targetOf,
-            .isRegister = isRegister,
-            .dottedMnemonics = false,
-            .lineSize = lineSize,
-            .addressesPerUnit = 2,
-            .numericTargetScale = 2,
-            .literalPools = false,
-            .delaySlots = 0,
-            .hashOffsetFrom = std::nullopt,
-            .stackTopWrites = {},
-            .stackTop = {},
-            .pcWrite = std::nullopt,
-            .pcName = {},
-            .loads = {.loads = loads, .step = loadStep, .address = loadedAddress},
-        },
-    .entries = {.kind = EntryLayout::Kind::JumpVectors,
-                .reset = 0,
-                .vectors = {},
-                .vectorCount = 0,
-                .wordsFrom = 0,
-                .wordsTo = 0,
-                .tables = {},
-                .wordStep = 0},
-    .ram = {.figureName = "Static RAM",
-            .eightBit = false,
-            .bytes = ramBytes,
-            .debugReserveFrom = std::nullopt},
+    .code = {.opOf = opOf,
+             .targetOf = targetOf,
+             .isRegister = isRegister,
+             .lineSize = lineSize,
+             .addressesPerUnit = 2,
+             .numericTargetScale = 2,
+             .loads = {.loads = loads, .step = loadStep, .address = loadedAddress}},
+    .entries = {.kind = EntryLayout::Kind::JumpVectors, .reset = 0},
+    .ram = {.figureName = "Static RAM", .bytes = family::bytesFrom<RamFrom>},
     .units = {"bytes", "words", "bytes", {2, 1}, {1, 1}},
     .hardwareStack = family::softwareStack,
 };

@@ -105,35 +105,36 @@ struct CodeRules {
     // Instructions after a jump that still run before it (a delay slot).
     std::uint32_t delaySlots = 0;
     // "#offset" targets count from the instruction's address plus this.
-    std::optional<std::uint64_t> hashOffsetFrom;
+    std::optional<std::uint64_t> hashOffsetFrom{};
     // Writes to the return stack's top (a task switch), and its names.
-    std::span<const RegisterWrite> stackTopWrites;
-    std::span<const std::string_view> stackTop;
+    std::span<const RegisterWrite> stackTopWrites{};
+    std::span<const std::string_view> stackTop{};
     // A write to the program counter: a computed jump, indirect.
-    std::optional<RegisterWrite> pcWrite;
-    std::string_view pcName;
-    RegisterLoads loads;
+    std::optional<RegisterWrite> pcWrite{};
+    std::string_view pcName{};
+    RegisterLoads loads{};
 };
 
 // Where RAM lies, and how the compiler counts it.
 struct RamRules {
     // The name the compiler's log gives its RAM figure.
-    std::string_view figureName;
+    std::string_view figureName{};
     // 8-bit: work registers R<n> are not RAM, and a bit variable takes no
     // byte of its own; elsewhere an address that holds only bits takes one.
     bool eightBit = false;
     // RAM bytes in [lo, hi); the rest is registers, I/O or flash.
     std::uint64_t (*bytes)(std::uint64_t lo, std::uint64_t hi) = nullptr;
     // A debug build keeps the RAM from here to the first variable unlisted.
-    std::optional<std::uint64_t> debugReserveFrom;
+    std::optional<std::uint64_t> debugReserveFrom{};
 };
 
+// Each table names what its family has; what it leaves out is the default.
 struct FamilyRules {
-    DeviceFamily family;
-    CodeRules code;
-    EntryLayout entries;
-    RamRules ram;
-    DeviceSizeUnits units;
+    DeviceFamily family = DeviceFamily::Arm;
+    CodeRules code{};
+    EntryLayout entries{};
+    RamRules ram{};
+    DeviceSizeUnits units{};
     // The hardware return stack in levels; none on a software stack.
     std::optional<std::uint32_t> (*hardwareStack)(std::string_view deviceName) = nullptr;
 };

@@ -45,11 +45,11 @@ inline std::uint32_t bytesOfDigits(std::size_t digits) {
     return static_cast<std::uint32_t>(digits / 2);
 }
 
-// RAM bytes in [lo, hi) where RAM is everything from start on.
-constexpr std::uint64_t bytesFrom(std::uint64_t start, std::uint64_t lo, std::uint64_t hi) {
+// RAM bytes in [lo, hi) where RAM is everything from Start on.
+template <std::uint64_t Start> std::uint64_t bytesFrom(std::uint64_t lo, std::uint64_t hi) {
     if (hi <= lo)
         return 0;
-    return hi > std::max(lo, start) ? hi - std::max(lo, start) : 0;
+    return hi > std::max(lo, Start) ? hi - std::max(lo, Start) : 0;
 }
 
 // The 8-bit PICs' return stack top, TOSL, TOSH and TOSU, written as a task

@@ -35,43 +35,20 @@ std::uint32_t lineSize(std::size_t digits) {
 
 constexpr std::uint64_t RamFrom = 0x800;
 
-std::uint64_t ramBytes(std::uint64_t lo, std::uint64_t hi) {
-    return family::bytesFrom(RamFrom, lo, hi);
-}
-
 } // namespace
 
 constinit const FamilyRules Pic16BitRules{
     .family = DeviceFamily::Pic16Bit,
-    .code =
-        {
-            .opOf = opOf,
-            .targetOf = family::lastOperand,
-            .isRegister = isRegister,
-            .dottedMnemonics = false,
-            .lineSize = lineSize,
-            .addressesPerUnit = 1,
-            .numericTargetScale = 1,
-            .literalPools = false,
-            .delaySlots = 0,
-            .hashOffsetFrom = std::nullopt,
-            .stackTopWrites = {},
-            .stackTop = {},
-            .pcWrite = std::nullopt,
-            .pcName = {},
-            .loads = {},
-        },
+    .code = {.opOf = opOf,
+             .targetOf = family::lastOperand,
+             .isRegister = isRegister,
+             .lineSize = lineSize},
     .entries = {.kind = EntryLayout::Kind::VectorWords,
                 .reset = 0,
-                .vectors = {},
-                .vectorCount = 0,
                 .wordsFrom = 0x0004,
-                .wordsTo = 0x01FF,
-                .tables = {},
-                .wordStep = 0},
+                .wordsTo = 0x01FF},
     .ram = {.figureName = "Static RAM",
-            .eightBit = false,
-            .bytes = ramBytes,
+            .bytes = family::bytesFrom<RamFrom>,
             .debugReserveFrom = RamFrom},
     .units = {"bytes", "program-address units", "program-address units", {3, 2}, {3, 2}},
     .hardwareStack = family::softwareStack,

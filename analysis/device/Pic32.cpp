@@ -67,44 +67,20 @@ std::uint64_t loadedAddress(std::uint64_t low, std::uint64_t high) {
 
 constexpr std::uint64_t RamFrom = 0xA0000000; // 0x9D... is flash
 
-std::uint64_t ramBytes(std::uint64_t lo, std::uint64_t hi) {
-    return family::bytesFrom(RamFrom, lo, hi);
-}
-
 } // namespace
 
 constinit const FamilyRules Pic32Rules{
     .family = DeviceFamily::Pic32,
-    .code =
-        {
-            .opOf = opOf,
-            .targetOf = family::lastOperand,
-            .isRegister = isRegister,
-            .dottedMnemonics = false,
-            .lineSize = family::bytesOfDigits,
-            .addressesPerUnit = 1,
-            .numericTargetScale = 1,
-            .literalPools = true,
-            .delaySlots = 1,
-            .hashOffsetFrom = std::nullopt,
-            .stackTopWrites = {},
-            .stackTop = {},
-            .pcWrite = std::nullopt,
-            .pcName = {},
-            .loads = {.loads = loads, .step = loadStep, .address = loadedAddress},
-        },
+    .code = {.opOf = opOf,
+             .targetOf = family::lastOperand,
+             .isRegister = isRegister,
+             .lineSize = family::bytesOfDigits,
+             .literalPools = true,
+             .delaySlots = 1,
+             .loads = {.loads = loads, .step = loadStep, .address = loadedAddress}},
     .entries = {.kind = EntryLayout::Kind::NamedTables,
                 .reset = 0xBFC00000u,
-                .vectors = {},
-                .vectorCount = 0,
-                .wordsFrom = 0,
-                .wordsTo = 0,
-                .tables = {"____SysVT", "____BootVT"},
-                .wordStep = 0},
-    .ram = {.figureName = "Static RAM",
-            .eightBit = false,
-            .bytes = ramBytes,
-            .debugReserveFrom = std::nullopt},
-    .units = {"bytes", "bytes", "bytes", {1, 1}, {1, 1}},
+                .tables = {"____SysVT", "____BootVT"}},
+    .ram = {.figureName = "Static RAM", .bytes = family::bytesFrom<RamFrom>},
     .hardwareStack = family::softwareStack,
 };

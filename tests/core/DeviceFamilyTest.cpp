@@ -40,20 +40,10 @@ Decoded decoded(DeviceFamily family, std::string_view text) {
     return {op, std::string(rules.targetOf(m, ops))};
 }
 
+// In Op's order.
 const char* opName(Op op) {
-    switch (op) {
-    case Op::None:
-        return "none";
-    case Op::Call:
-        return "call";
-    case Op::Jump:
-        return "jump";
-    case Op::Branch:
-        return "branch";
-    case Op::Return:
-        return "return";
-    }
-    return "?";
+    static const char* const names[] = {"none", "call", "jump", "branch", "return"};
+    return names[static_cast<std::size_t>(op)];
 }
 
 } // namespace
