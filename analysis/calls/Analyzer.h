@@ -1,10 +1,11 @@
 #pragma once
 
-// The call graph's passes over a listing, one file each: the records (the
-// first reading, Records.cpp), the location table (Table.cpp), owners and
-// the ROM per source line (Owners.cpp, SourceLines.cpp), edges (Edges.cpp),
-// entry points (Entries.cpp); then the graph algorithms (Graph.h), which see
-// no listing.
+// The call graph's passes over a listing, one file each, in the order
+// Analyzer.cpp runs them: the records (the first reading, Records.cpp), the
+// location table (Table.cpp), owners and the ROM per source line
+// (Owners.cpp, SourceLines.cpp), edges (Edges.cpp), entry points
+// (Entries.cpp); then the graph algorithms (Graph.h), which see no listing.
+// The family's rules are picked once, when the run starts.
 
 #include "analysis/NameIndex.h"
 #include "analysis/calls/CallGraph.h"
