@@ -1,6 +1,7 @@
 #include "ListingAnalysis.h"
 
 #include "platform/core/SysUtils.h"
+#include "platform/core/Tuning.h"
 #include "support/TextRoutines.h"
 
 #include <algorithm>
@@ -201,145 +202,11 @@ std::string DisplayName(const ROMItem& item, const std::string& selection) {
     return std::string(DisplayNameView(item, selection));
 }
 
-namespace {
-// The letters' fold as a table here: the name table folds every byte of every
-// name, and a call per byte costs more than the lookup. Made on first use,
-// not before the fold it copies is.
-using FoldTable = std::array<unsigned char, 256>;
-const FoldTable& foldTable() {
-    static const FoldTable table = [] {
-        FoldTable t{};
-        for (unsigned c = 0; c < 256; ++c)
-            t[c] = AnsiUpperChar(static_cast<unsigned char>(c));
-        return t;
-    }();
-    return table;
-}
-
-unsigned char fold(const FoldTable& table, char c) {
-    return table[static_cast<unsigned char>(c)];
-}
-
-std::uint32_t foldedHash(std::string_view text) {
-    const FoldTable& table = foldTable();
-    std::uint64_t hash = 14695981039346656037ull; // FNV-1a over the folded bytes
-    for (char c : text)
-        hash = (hash ^ fold(table, c)) * 1099511628211ull;
-    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
-}
-} // namespace
-
-bool TNameList::names(const Entry& e, std::string_view name) const {
-    if (e.length != name.size())
-        return false;
-    const FoldTable& table = foldTable();
-    const char* folded = folded_.data() + e.offset;
-    std::size_t i = 0;
-    while (i < name.size() && fold(table, name[i]) == static_cast<unsigned char>(folded[i]))
-        ++i;
-    return i == name.size();
-}
-
-int TNameList::find(std::string_view name, std::uint32_t hash, std::size_t& slot) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (slot = hash & mask;; slot = (slot + 1) & mask) {
-        const Slot& s = slots_[slot];
-        if (s.entry == 0)
-            return -1;
-        const Entry& e = entries_[s.entry - 1];
-        if (s.hash == hash && names(e, name))
-            return e.index;
-    }
-}
-
-void TNameList::grow(std::size_t entries) {
-    // At most five slots in eight taken: probes stay short, and the table
-    // small enough to stay in cache.
-    std::size_t size = 16;
-    while (size * 5 < entries * 8)
-        size *= 2;
-    if (size <= slots_.size())
-        return;
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(size, Slot{});
-    for (const Slot& s : old)
-        if (s.entry != 0) {
-            std::size_t slot = s.hash & (size - 1);
-            while (slots_[slot].entry != 0)
-                slot = (slot + 1) & (size - 1);
-            slots_[slot] = s;
-        }
-}
-
-void TNameList::Reserve(std::size_t names) {
-    if (lookup_ == Lookup::Indexed) {
-        entries_.reserve(names);
-        // Room for names of 16 bytes on average; longer ones grow it. Room
-        // not used is still memory where the heap has large pages.
-        folded_.reserve(names * 16);
-        grow(names);
-    }
-}
-
-std::uint32_t TNameList::HashOf(std::string_view name) {
-    return foldedHash(name);
-}
-
-void TNameList::Prefetch(std::uint32_t hash) const {
-    if (!slots_.empty())
-        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
-}
-
-void TNameList::Add(std::string_view name) {
-    Add(name, lookup_ == Lookup::Linear ? 0 : foldedHash(name));
-}
-
-void TNameList::Add(std::string_view name, std::uint32_t hash) {
-    if (lookup_ == Lookup::Linear) {
-        linear_.Add(name);
-    } else {
-        if (entries_.size() * 8 >= slots_.size() * 5)
-            grow(entries_.size() + 1);
-        std::size_t slot = 0;
-        if (find(name, hash, slot) < 0) { // only a name's first entry is found
-            entries_.push_back({static_cast<std::uint32_t>(folded_.size()),
-                                static_cast<std::uint32_t>(name.size()), count_});
-            const FoldTable& table = foldTable();
-            const std::size_t at = folded_.size();
-            folded_.resize(at + name.size());
-            for (std::size_t i = 0; i < name.size(); ++i)
-                folded_[at + i] = static_cast<char>(fold(table, name[i]));
-            slots_[slot] = {hash, static_cast<std::uint32_t>(entries_.size())};
-        }
-    }
-    ++count_;
-}
-
-int TNameList::IndexOf(std::string_view name, std::size_t& cursor) const {
-    if (lookup_ == Lookup::Linear)
-        return linear_.IndexOf(name);
-    // Each folded name has one entry, its first: a match there is the match.
-    if (cursor < entries_.size() && names(entries_[cursor], name))
-        return entries_[cursor++].index;
-    if (slots_.empty())
-        return -1;
-    std::size_t slot = 0;
-    const int found = find(name, foldedHash(name), slot);
-    if (found >= 0)
-        cursor = slots_[slot].entry; // the entry after the one found
-    return found;
-}
-
-int TNameList::IndexOf(std::string_view name) const {
-    std::size_t nowhere = SIZE_MAX; // no entry to try first
-    return IndexOf(name, nowhere);
-}
-
 TListingAnalyzer::TListingAnalyzer(const TStringList& lines, std::string deviceName,
                                    std::string sourceExt, ROMItems& items,
                                    std::vector<ModuleItem>& modules, std::uint32_t& totalSize,
-                                   std::function<void()> pump, TNameList::Lookup lookup)
-    : lines_(lines), lookup_(lookup), deviceName_(std::move(deviceName)),
+                                   std::function<void()> pump, TNameSearch* search)
+    : lines_(lines), search_(search), deviceName_(std::move(deviceName)),
       sourceExt_(std::move(sourceExt)), scale_(ListingToShownScale(deviceName_)), items_(items),
       modules_(modules), totalSize_(totalSize), pump_(std::move(pump)) {
     for (std::size_t m = 0; m < modules_.size(); ++m)
@@ -414,13 +281,20 @@ SectionBounds TListingAnalyzer::Find(std::string_view header) {
 void TListingAnalyzer::LocationStage(SectionBounds section, ItemKind kind) {
     // Each name is added a few items after its own: its slot in the name
     // table, which is far from the last one, is asked for when it is found.
-    constexpr std::size_t ahead = 8;
-    std::array<std::pair<std::size_t, std::uint32_t>, ahead> pending{}; // item and hash
+    const std::size_t ahead =
+        std::min<std::size_t>(CurrentTuning().PrefetchItemsAhead,
+                              section.Last >= section.First ? section.Last - section.First + 1 : 0);
+    std::vector<std::pair<std::size_t, std::uint32_t>> pending(ahead); // item and hash
     std::size_t pendingFirst = 0;
     std::size_t pendingCount = 0;
     const auto addName = [&](std::size_t item, std::uint32_t hash) {
         const ROMItem& added = items_[item];
-        names_.Add(kind == ItemKind::Routine ? added.RoutineName : added.ConstantName, hash);
+        const std::string& name =
+            kind == ItemKind::Routine ? added.RoutineName : added.ConstantName;
+        if (search_)
+            search_->Add(name);
+        else
+            names_.Add(name, hash);
     };
     const auto addPending = [&] {
         const auto [item, hash] = pending[pendingFirst];
@@ -469,6 +343,10 @@ void TListingAnalyzer::LocationStage(SectionBounds section, ItemKind kind) {
         item.UnitName.clear();
         (kind == ItemKind::Routine ? item.ConstantName : item.RoutineName).clear();
         const std::uint32_t hash = TNameList::HashOf(name);
+        if (ahead == 0) {
+            addName(items_.size() - 1, hash);
+            continue;
+        }
         names_.Prefetch(hash);
         if (pendingCount == ahead)
             addPending();
@@ -516,6 +394,7 @@ void TListingAnalyzer::AttributionScan(SectionBounds section, ItemKind kind) {
     // or, without a pump, ones found now.
     const std::vector<std::uint32_t>* visits =
         pump_ && !marks_ ? nullptr : &marks().Scans[kind == ItemKind::Routine ? 0 : 1];
+    const std::size_t linesAhead = CurrentTuning().PrefetchLinesAhead;
     std::size_t next = 0;
     std::size_t j = 0;
     std::size_t cursor = 0; // where the names found so far lead
@@ -530,8 +409,8 @@ void TListingAnalyzer::AttributionScan(SectionBounds section, ItemKind kind) {
                 break;
             // The lines are far apart: ask for those a few visits ahead now,
             // a label's line and the two after it, where its unit is named.
-            if (next + 16 < visits->size()) {
-                const std::size_t ahead = (*visits)[next + 16];
+            if (linesAhead > 0 && linesAhead < visits->size() - next) {
+                const std::size_t ahead = (*visits)[next + linesAhead];
                 const char* text = lines_.Text().data();
                 for (std::size_t line = ahead; line <= std::min(ahead + 2, count); ++line)
                     __builtin_prefetch(text + lines_.LineStart(line));
@@ -552,7 +431,9 @@ void TListingAnalyzer::AttributionScan(SectionBounds section, ItemKind kind) {
         const bool shaped =
             candidate && (kind == ItemKind::Routine ? IsLabelLine(trimmed, name)
                                                     : IsDeclarationLine(trimmed, name));
-        const int k = shaped ? names_.IndexOf(name, cursor) : -1;
+        const int k = !shaped   ? -1
+                      : search_ ? search_->IndexOf(name)
+                                : names_.IndexOf(name, cursor);
         if (k >= 0) {
             if (kind == ItemKind::Routine)
                 ++j;
@@ -579,7 +460,9 @@ bool TListingAnalyzer::Run(const AnalysisHooks& hooks) {
     const SectionBounds routines = Find(RoutinesHeader);
     if (!routines.Found())
         return false;
-    names_ = TNameList(lookup_);
+    names_ = TNameList();
+    if (search_)
+        search_->Clear();
     // Room for both sections at once; without a pump the constants' bounds
     // cost nothing more to find now, and finding them changes nothing.
     auto lines = [](SectionBounds s) -> std::size_t {

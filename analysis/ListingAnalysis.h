@@ -6,7 +6,8 @@
 
 #include "analysis/Listing.h"
 #include "analysis/NameIndex.h"
-#include "analysis/SizeUnits.h"
+#include "analysis/NameList.h"
+#include "analysis/device/SizeUnits.h"
 #include "platform/core/Classes.h"
 
 #include <cstdint>
@@ -55,56 +56,6 @@ bool IsSourceReference(std::string_view line, std::string_view sourceExt);
 // lies beyond position 255.
 std::string UnitNameOf(std::string_view line, std::string_view sourceExt);
 
-// Names of the items in item order, looked up without regard to the case of
-// Windows-1252 letters. The lookup gives exactly the first match a linear
-// search would give, through an index from the folded name to its first entry.
-class TNameList {
-public:
-    // Linear: compare with every entry in order, as a plain list does (kept
-    // to measure the index against).
-    enum class Lookup { Indexed, Linear };
-    explicit TNameList(Lookup lookup = Lookup::Indexed) : lookup_(lookup) {}
-
-    void Add(std::string_view name);
-    int IndexOf(std::string_view name) const; // -1 when none
-    int Count() const { return count_; }
-    void Reserve(std::size_t names);
-
-    // The same lookup, first trying the name after the one cursor last found:
-    // names are often looked for in the order they were added.
-    int IndexOf(std::string_view name, std::size_t& cursor) const;
-    // Add in steps, so that the table's memory can be asked for ahead of the
-    // add: the name's hash, a look at its slot, and the add itself.
-    static std::uint32_t HashOf(std::string_view name);
-    void Prefetch(std::uint32_t hash) const;
-    void Add(std::string_view name, std::uint32_t hash);
-
-private:
-    // An open-addressing table of the first entry of each folded name: the
-    // folded names lie one after another in one string and the slots in one
-    // array, so that a lookup touches few cache lines and folds nothing into
-    // a new string.
-    struct Slot {
-        std::uint32_t hash = 0;
-        std::uint32_t entry = 0; // 1 + index into entries_, 0 when free
-    };
-    struct Entry {
-        std::uint32_t offset;
-        std::uint32_t length;
-        int index;
-    };
-    int find(std::string_view name, std::uint32_t hash, std::size_t& slot) const;
-    bool names(const Entry& e, std::string_view name) const; // folded, its text
-    void grow(std::size_t entries);
-
-    Lookup lookup_;
-    std::string folded_;
-    std::vector<Entry> entries_;
-    std::vector<Slot> slots_;
-    TStringList linear_;
-    int count_ = 0;
-};
-
 enum class ItemKind { Routine, Constant };
 
 // The name an item shows under a module selection: without the selection's
@@ -142,8 +93,7 @@ class TListingAnalyzer {
 public:
     TListingAnalyzer(const TStringList& lines, std::string deviceName, std::string sourceExt,
                      ROMItems& items, std::vector<ModuleItem>& modules, std::uint32_t& totalSize,
-                     std::function<void()> pump = {},
-                     TNameList::Lookup lookup = TNameList::Lookup::Indexed);
+                     std::function<void()> pump = {}, TNameSearch* search = nullptr);
 
     // The whole run. Returns false when the listing has no routines section.
     bool Run(const AnalysisHooks& hooks);
@@ -166,7 +116,7 @@ private:
     void attribute(int k, const std::string& unit, ItemKind kind);
 
     const TStringList& lines_;
-    TNameList::Lookup lookup_;
+    TNameSearch* search_; // instead of names_, where given
     std::string deviceName_;
     std::string sourceExt_;
     SizeScale scale_; // listing -> shown

@@ -14,6 +14,7 @@
 #include "project/ProjectFiles.h"
 #include "shell/Startup.h"
 #include "tests/support/ListingGenerator.h"
+#include "tests/support/LinearNameSearch.h"
 #include "viewer/TreemapForm.h"
 #include "views/ReportFormats.h"
 #include "views/TextReport.h"
@@ -298,10 +299,10 @@ void BM_LiteralBaselineReload(benchmark::State& state) {
         TStringList lines;
         LoadListing(f.listing, lines);
         Run run;
+        LinearNameSearch linear;
         TListingAnalyzer a(
             lines, "P33F", ".c", run.items, run.modules, run.total,
-            [] { QCoreApplication::processEvents(QEventLoop::AllEvents); },
-            TNameList::Lookup::Linear);
+            [] { QCoreApplication::processEvents(QEventLoop::AllEvents); }, &linear);
         a.Run({});
         ProjectResult result;
         result.Analysis.HasRoutines = true;

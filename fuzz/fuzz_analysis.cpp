@@ -1,12 +1,17 @@
-// Arbitrary listings through the whole pure pipeline: the analysis, the two
-// grids filled and ordered as the window does it, every report format and the
-// comparison of a build with itself. An Exception is the expected answer to
-// bad input; anything else is a finding.
+// Arbitrary listings through the whole pure pipeline: the analysis, the call
+// graph and RAM, the two grids filled and ordered as the window does it,
+// every report format and the comparison of a build with itself; in parts
+// (a tiny Tuning) and once more with the byte kernels' plain twins. An
+// Exception is the expected answer to bad input; anything else is a finding.
 
 #include "FuzzSupport.h"
-#include "analysis/CallGraph.h"
 #include "analysis/ListingAnalysis.h"
+#include "analysis/calls/CallGraph.h"
+#include "analysis/ram/RamAnalysis.h"
+#include "platform/core/ByteScan.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/Tuning.h"
+#include "tests/support/LinearNameSearch.h"
 #include "views/ReportFormats.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -42,14 +47,14 @@ std::vector<std::string> plainLines(std::string_view text) {
 
 // A run's outcome as text: the error's message, or every result field.
 std::string outcome(const TStringList& lines, const std::string& device, const std::string& ext,
-                    TNameList::Lookup lookup, const std::function<void()>& pump = {},
+                    TNameSearch* search = nullptr, const std::function<void()>& pump = {},
                     const TListingMarks* marks = nullptr) {
     ROMItems items;
     std::vector<ModuleItem> modules;
     std::uint32_t total = 0;
     std::string text;
     try {
-        TListingAnalyzer analyzer(lines, device, ext, items, modules, total, pump, lookup);
+        TListingAnalyzer analyzer(lines, device, ext, items, modules, total, pump, search);
         if (marks)
             analyzer.UseMarks(*marks);
         text = analyzer.Run({}) ? "routines\n" : "none\n";
@@ -121,36 +126,73 @@ void checkTables(const ProjectResult& run, const ReportTables& tables, std::uint
         checkSizesDescend(tables.Items, listing);
 }
 
-// The call graph of the same lines: a malformed code line is an Exception;
-// otherwise the source lines and the four kinds without one add up to every
-// listed line, and a root's retained size covers each entry's.
-void checkCalls(const TStringList& lines, const ProjectResult& run, const std::string& listing) {
-    CallAnalysis calls;
+// The call graph and RAM of the same lines, as text. A malformed code line
+// or Variables row is an Exception; otherwise the source lines and the four
+// kinds without one add up to every listed line, a root's retained size
+// covers each entry's, and RAM's units add up to its used figure.
+std::string callsAndRam(const TStringList& lines, const ProjectResult& run,
+                        const std::string& listing) {
+    std::string text;
     try {
-        calls = AnalyzeCalls(lines, run.DeviceName, run.Analysis.Items);
-    } catch (const Exception&) {
-        return;
+        const CallAnalysis calls = AnalyzeCalls(lines, run.DeviceName, run.Analysis.Items);
+        std::uint64_t sum = 0;
+        for (const SourceLineSize& line : calls.Lines) {
+            sum += line.Size;
+            text += line.File + ":" + std::to_string(line.Line) + " " + std::to_string(line.Size) +
+                    "\n";
+        }
+        for (const std::uint64_t size : calls.NoLine) {
+            sum += size;
+            text += std::to_string(size) + "\n";
+        }
+        Check(sum == calls.ListedLines, "the source lines do not add up to the listed lines",
+              [&] { return Shown(listing); });
+        for (const CallEntry& entry : calls.Entries) {
+            Check(calls.Retained[entry.Node] <= calls.RootRetained,
+                  "an entry retains more than the root", [&] { return Shown(listing); });
+            text += "entry " + std::to_string(entry.Node) + " " +
+                    std::to_string(entry.Depth.Levels) + "\n";
+        }
+        for (std::uint32_t node = 0; node < calls.Nodes.size(); ++node) {
+            const CallNode& n = calls.Nodes[node];
+            text += n.Name + " " + std::to_string(n.Address) + " " + std::to_string(n.Size) + " " +
+                    std::to_string(calls.Retained[node]) + " " +
+                    std::to_string(calls.Dominator[node]) + " " + std::to_string(n.Out.size()) +
+                    "\n";
+        }
+        text += std::to_string(calls.WorstCase().Levels) + "\n";
+        for (std::uint32_t node = 0; node < calls.Nodes.size() && node < 64; ++node) {
+            text += std::to_string(RoutineListing(lines, calls, node).size()) + " ";
+            text += std::to_string(calls.ChainsTo(node).size()) + "\n";
+        }
+    } catch (const Exception& error) {
+        text += std::string("calls: ") + error.what() + "\n";
     }
-    std::uint64_t sum = 0;
-    for (const SourceLineSize& line : calls.Lines)
-        sum += line.Size;
-    for (const std::uint64_t size : calls.NoLine)
-        sum += size;
-    Check(sum == calls.ListedLines, "the source lines do not add up to the listed lines",
-          [&] { return Shown(listing); });
-    for (const CallEntry& entry : calls.Entries)
-        Check(calls.Retained[entry.Node] <= calls.RootRetained,
-              "an entry retains more than the root", [&] { return Shown(listing); });
-    (void)calls.WorstCase();
-    for (std::uint32_t node = 0; node < calls.Nodes.size() && node < 64; ++node) {
-        (void)RoutineListing(lines, calls, node);
-        (void)calls.ChainsTo(node);
+    try {
+        const RamResult ram = AnalyzeRam(lines, run.DeviceName, run.SourceExt, run.Analysis.Items);
+        std::uint64_t sum = 0;
+        for (const RamUnit& unit : ram.Units) {
+            sum += unit.Size;
+            text += "ram " + unit.Name + " " + std::to_string(unit.Size) + "\n";
+        }
+        Check(sum == ram.Used, "RAM's units do not add up to its used figure", [&] {
+            return "used " + std::to_string(ram.Used) + ", units " + std::to_string(sum) + "\n" +
+                   Shown(listing);
+        });
+        for (const RamVariable& v : ram.Variables)
+            text += v.Name + " " + v.Unit + " " + std::to_string(static_cast<int>(v.Rule)) + "\n";
+    } catch (const Exception& error) {
+        text += std::string("ram: ") + error.what() + "\n";
     }
+    return text;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Sizes so small that the split, the graph and the scans run in parts on
+    // inputs of a few lines.
+    const ScopedTuning tiny(ScopedTuning::Tiny());
     FuzzedDataProvider input(data, size);
     // The choices come from the input's last bytes; a seed is the device name,
     // the source extension and the listing, then a few bytes of choices.
@@ -175,10 +217,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The name index must give what a linear search gives; linear is slow, so
     // only on small listings.
     if (listing.size() <= 4096) {
-        const std::string indexed =
-            outcome(lines, run.DeviceName, run.SourceExt, TNameList::Lookup::Indexed);
-        const std::string linear =
-            outcome(lines, run.DeviceName, run.SourceExt, TNameList::Lookup::Linear);
+        const std::string indexed = outcome(lines, run.DeviceName, run.SourceExt);
+        LinearNameSearch linearSearch;
+        const std::string linear = outcome(lines, run.DeviceName, run.SourceExt, &linearSearch);
         Check(indexed == linear, "indexed and linear name lookups differ", [&] {
             return "indexed:\n" + indexed + "\nlinear:\n" + linear + "\n" + Shown(listing);
         });
@@ -191,12 +232,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TStringList sifted;
         sifted.SetText(listing, {}, &marks);
         Check(sifted == lines, "the split with a sieve differs", [&] { return Shown(listing); });
-        const std::string marked =
-            outcome(lines, run.DeviceName, run.SourceExt, TNameList::Lookup::Indexed);
+        const std::string marked = outcome(lines, run.DeviceName, run.SourceExt);
         const std::string splitMarked =
-            outcome(lines, run.DeviceName, run.SourceExt, TNameList::Lookup::Indexed, {}, &marks);
-        const std::string pumped =
-            outcome(lines, run.DeviceName, run.SourceExt, TNameList::Lookup::Indexed, [] {});
+            outcome(lines, run.DeviceName, run.SourceExt, nullptr, {}, &marks);
+        const std::string pumped = outcome(lines, run.DeviceName, run.SourceExt, nullptr, [] {});
         Check(marked == pumped && splitMarked == pumped,
               "the marked and the line-by-line runs differ", [&] {
                   return "marked:\n" + marked + "\nmarked while split:\n" + splitMarked +
@@ -209,7 +248,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     checkTotals(run.Analysis, listing);
-    checkCalls(lines, run, listing);
+    // The graph and RAM, then once more with every byte kernel's plain twin.
+    const std::string wide = callsAndRam(lines, run, listing);
+    bytescan::RunScalar(bytescan::AllKernels);
+    TStringList scalarLines;
+    scalarLines.SetText(listing);
+    const std::string plainRom = outcome(scalarLines, run.DeviceName, run.SourceExt);
+    const std::string plain = callsAndRam(scalarLines, run, listing);
+    bytescan::RunScalar(0);
+    Check(scalarLines == lines && plainRom == outcome(lines, run.DeviceName, run.SourceExt) &&
+              plain == wide,
+          "the plain kernels give other results",
+          [&] { return "wide:\n" + wide + "\nplain:\n" + plain + "\n" + Shown(listing); });
     run.SizeUnit = "BYTES";
     run.Capacity = RomCapacity{run.Analysis.TotalSize, freeRom};
 

@@ -13,63 +13,6 @@ std::string ShownSizeUnitLabel(const std::string& deviceName) {
     return UpperCase(SizeUnitsOf(deviceName).Shown);
 }
 
-double RomCapacity::PercentUsed() const {
-    const std::uint64_t all = Used + Free;
-    return all == 0 ? 0.0 : 100.0 * static_cast<double>(Used) / static_cast<double>(all);
-}
-
-namespace {
-// The first number after the first ":" that follows label in line.
-std::optional<std::uint64_t> figureAfter(const std::string& line, const std::string& label) {
-    // 18 digits always fit 64 bits.
-    constexpr std::size_t maxDigits = 18;
-    std::size_t at = line.find(label);
-    if (at == std::string::npos)
-        return std::nullopt;
-    at = line.find(':', at + label.size());
-    if (at == std::string::npos)
-        return std::nullopt;
-    ++at;
-    while (at < line.size() && line[at] == ' ')
-        ++at;
-    std::uint64_t value = 0;
-    std::size_t digits = 0;
-    while (at < line.size() && line[at] >= '0' && line[at] <= '9' && digits < maxDigits) {
-        value = value * 10 + static_cast<std::uint64_t>(line[at++] - '0');
-        ++digits;
-    }
-    if (digits == 0)
-        return std::nullopt;
-    return value;
-}
-} // namespace
-
-LogFigures ReadLogFigures(const std::string& logPath) {
-    LogFigures figures;
-    if (!PathExists(logPath))
-        return figures;
-    figures.State = LogState::NoFigure;
-    std::optional<std::string> romLine;
-    // One pass: the first "USED ROM" line and the first RAM figure.
-    ForEachLogLine(logPath, [&](const std::string& line) {
-        if (!figures.Ram)
-            figures.Ram = LogRamOfLine(line);
-        if (!romLine && IsUsedRomLine(line))
-            romLine = UpperCase(line);
-        return !(romLine && figures.Ram);
-    });
-    if (!romLine)
-        return figures;
-    figures.SizeUnit = SizeUnitOf(*romLine);
-    auto used = figureAfter(*romLine, "USED ROM");
-    auto free = figureAfter(*romLine, "FREE ROM");
-    if (used && free) {
-        figures.Capacity = RomCapacity{*used, *free};
-        figures.State = LogState::Stated;
-    }
-    return figures;
-}
-
 void Project::Discover(const std::string& projectPath) {
     listFileName_ = projectPath;
     deviceName_.clear();

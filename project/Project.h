@@ -4,11 +4,12 @@
 // discovery from the project file, loading the listing and the log, the
 // analysis, the result tables, and the result of the build before.
 
-#include "analysis/CallGraph.h"
 #include "analysis/ListingAnalysis.h"
-#include "analysis/RamAnalysis.h"
-#include "analysis/SizeUnits.h"
+#include "analysis/calls/CallGraph.h"
+#include "analysis/device/SizeUnits.h"
+#include "analysis/ram/RamAnalysis.h"
 #include "platform/core/Classes.h"
+#include "project/LogFigures.h"
 #include "project/ProjectFiles.h"
 
 #include <cstdint>
@@ -21,27 +22,6 @@
 
 // The shown unit as the "All sizes in: " label writes it: "BYTES", "WORDS".
 std::string ShownSizeUnitLabel(const std::string& deviceName);
-
-// The log's figures when its first "USED ROM" line also states the free ROM.
-struct RomCapacity {
-    std::uint64_t Used = 0;
-    std::uint64_t Free = 0;
-    double PercentUsed() const;
-};
-
-// Whether the log beside the listing states the ROM it counts.
-enum class LogState { Missing, NoFigure, Stated };
-
-// What the log states, read once per reload.
-struct LogFigures {
-    LogState State = LogState::Missing;
-    std::optional<std::string> SizeUnit; // as its "USED ROM" line writes it, upper-cased
-    std::optional<RomCapacity> Capacity;
-    std::optional<LogRam> Ram;
-};
-
-// Raises the file errors, and ERangeError for a position beyond 65535.
-LogFigures ReadLogFigures(const std::string& logPath);
 
 // The result of one analysis, with what it was made from.
 struct ProjectResult {

@@ -1,7 +1,7 @@
 #include "CallReport.h"
 
 #include "analysis/ListingAnalysis.h"
-#include "analysis/SizeUnits.h"
+#include "analysis/device/SizeUnits.h"
 #include "platform/core/SysUtils.h"
 #include "views/TextReport.h"
 

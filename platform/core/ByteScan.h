@@ -6,6 +6,7 @@
 // targets use to run both ways and compare, and the benchmarks to measure
 // what each kernel earns.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -62,6 +63,46 @@ struct LineScan {
 void MarkLineBlocks(const char* bytes, std::size_t count, LineScan& scan, LineBlock* blocks);
 
 // ---- code lines (the decoder) ----
+// Each of these takes limit, how far the text around what it looks at can be
+// read: the fast way reads sixteen bytes at a time where they can be read.
+
+// How many hex digits stand from p on, up to end (CodeLines).
+std::size_t HexDigitsAt(const char* p, const char* end, const char* limit);
+std::size_t HexDigitsAtPlain(const char* p, const char* end);
+
+// A word from begin up to its first blank (or end): its length, and its
+// first bytes (up to a dot where dotted: ARM's "B.W") packed upper case into
+// one key, their count in the top byte; 0 for more than MostPacked bytes
+// (CodeLines).
+inline constexpr std::size_t MostPacked = 7;
+struct PackedWord {
+    std::uint64_t key = 0;
+    std::size_t length = 0;
+};
+PackedWord WordAt(const char* begin, const char* end, const char* limit, bool dotted);
+PackedWord WordAtPlain(const char* begin, const char* end, bool dotted);
+
+// Whether text can name a routine or the stack or PC registers: it holds a
+// "_", a "TOS" or a "PCL" (CodeLines).
+bool NamesSomething(std::string_view text, const char* limit);
+bool NamesSomethingPlain(std::string_view text);
+
+// The names in a text of at most 64 bytes (RamNames): bit k of Names where
+// byte k is a name's (a letter, a digit, "_", "?" or "$"), of Starts where a
+// name begins (a name's byte after none) with no digit.
+inline constexpr std::size_t MostMasked = 64;
+struct NameMasks {
+    std::uint64_t Names = 0;
+    std::uint64_t Starts = 0;
+};
+NameMasks NamesIn(std::string_view text, const char* limit);
+NameMasks NamesInPlain(std::string_view text);
+
+// Bit k where byte k of a text of at most 64 bytes is bytes[n], for each n
+// (RamNames).
+using ThreeMasks = std::array<std::uint64_t, 3>;
+ThreeMasks BytesIn(std::string_view text, const char* limit, const std::array<char, 3>& bytes);
+ThreeMasks BytesInPlain(std::string_view text, const std::array<char, 3>& bytes);
 
 // ---- texts (reports, conversions) ----
 

@@ -1,4 +1,4 @@
-#include "analysis/CallGraph.h"
+#include "analysis/calls/CallGraph.h"
 #include "analysis/ListingAnalysis.h"
 #include "platform/core/SysUtils.h"
 #include "project/Project.h"

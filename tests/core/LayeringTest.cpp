@@ -31,7 +31,15 @@ namespace fs = std::filesystem;
 const std::map<std::string, std::set<std::string>> allowed = {
     {"platform/core", {}},
     {"support", {"platform/core"}},
-    {"analysis", {"platform/core", "support"}},
+    {"analysis", {"platform/core", "support", "analysis/device"}},
+    // The analysis' own folders: the device families, the code part's lexer,
+    // then the passes of the call graph and of RAM. Outside the analysis
+    // they count as "analysis".
+    {"analysis/device", {"platform/core", "support"}},
+    {"analysis/code", {"platform/core", "support", "analysis/device"}},
+    {"analysis/calls",
+     {"platform/core", "support", "analysis", "analysis/device", "analysis/code"}},
+    {"analysis/ram", {"platform/core", "support", "analysis", "analysis/device", "analysis/code"}},
     {"project", {"platform/core", "support", "analysis"}},
     {"layout", {"platform/core"}},
     {"views", {"platform/core", "support", "analysis", "project", "layout"}},
@@ -142,7 +150,9 @@ TEST(Layering, FoldersIncludeOnlyTheLayersBelowThem) {
                     }
                     continue;
                 }
-                const std::string to = folderOf(target);
+                std::string to = folderOf(target);
+                if (to.starts_with("analysis/") && !folder.starts_with("analysis"))
+                    to = "analysis";
                 if (target.find('/') == std::string::npos || to == folder)
                     continue; // its own folder
                 EXPECT_TRUE(uses.count(to)) << name << " includes " << target;

@@ -1,6 +1,7 @@
-#include "analysis/RamAnalysis.h"
+#include "analysis/ram/RamAnalysis.h"
 #include "analysis/ListingAnalysis.h"
 #include "platform/core/SysUtils.h"
+#include "project/LogFigures.h"
 #include "project/ProjectFiles.h"
 #include "tests/support/ListingGenerator.h"
 

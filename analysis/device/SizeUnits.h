@@ -20,11 +20,11 @@ struct SizeScale {
 // instruction word, so 3 bytes per 2 units), bytes elsewhere; the log counts
 // the same but for AVR, where it counts bytes.
 struct DeviceSizeUnits {
-    std::string_view Shown;    // "bytes" or "words"
-    std::string_view Listed;   // what the location tables count
-    std::string_view Compiler; // what the log's ROM figures count, named truly
-    SizeScale FromListing;     // listing -> shown
-    SizeScale FromCompiler;    // log -> shown
+    std::string_view Shown = "bytes";    // or "words"
+    std::string_view Listed = "bytes";   // what the location tables count
+    std::string_view Compiler = "bytes"; // what the log's ROM figures count, named truly
+    SizeScale FromListing;               // listing -> shown
+    SizeScale FromCompiler;              // log -> shown
 };
 
 DeviceSizeUnits SizeUnitsOf(std::string_view deviceName);

@@ -2,9 +2,11 @@
 
 // RAM from the listing's Variables section: the total counted the way the
 // compiler counts the figure in its log, each variable's unit, and the bytes
-// of each unit. Also the log's own RAM figure. No widget.
+// of each unit (the log's own figure is read in project/LogFigures). No
+// widget.
 
 #include "analysis/Listing.h"
+#include "analysis/device/Family.h"
 #include "platform/core/Classes.h"
 
 #include <cstdint>
@@ -21,15 +23,6 @@ inline constexpr std::string_view VariablesHeader = "//** Variables locations **
 // RAM a 16-bit debug build keeps below the first variable.
 inline constexpr std::string_view SharedUnit = "(shared)";
 inline constexpr std::string_view ReservedUnit = "(reserved)";
-
-// From the project's device name as the project file writes it: P10, P12, P16
-// mid-range; P18; P24, P30, P33 16-bit; P32; AT... AVR; anything else ARM.
-enum class DeviceFamily { MidRange8, Pic18, Pic16Bit, Pic32, Avr, Arm };
-DeviceFamily FamilyOf(std::string_view deviceName);
-
-// The name the compiler's log gives its RAM figure on this family:
-// "Used RAM" on 8-bit PICs, "Static RAM" on the others.
-std::string_view RamFigureName(DeviceFamily family);
 
 // Which rule gave a variable its unit, first that applies.
 enum class RamRule {
@@ -90,18 +83,3 @@ RamResult AnalyzeRam(const TStringList& lines, std::string_view deviceName,
                      std::string_view sourceExt, const ROMItems& romItems,
                      const std::function<void()>& pump = {},
                      const std::vector<std::uint32_t>* sectionMarks = nullptr);
-
-// The log's RAM figure: "Used RAM (bytes): 13 (4%)  Free RAM (bytes): 339
-// (96%)" on 8-bit devices, "Static RAM (bytes): 1539   Dynamic RAM (bytes):
-// 129533" on the others.
-struct LogRam {
-    std::string Label; // "Used RAM" or "Static RAM", as the log writes it
-    std::uint64_t Used = 0;
-    std::optional<std::uint64_t> Free; // the "Free RAM" or "Dynamic RAM" figure
-    std::string FreeLabel;             // "Free RAM" or "Dynamic RAM" as written
-};
-
-// The figure of one log line, if it states one.
-std::optional<LogRam> LogRamOfLine(std::string_view line);
-// The figure of the first log line that states one.
-std::optional<LogRam> FindLogRam(const TStringList& logLines);

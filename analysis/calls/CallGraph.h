@@ -8,7 +8,7 @@
 // counts); the reports convert. No widget.
 
 #include "analysis/Listing.h"
-#include "analysis/RamAnalysis.h"
+#include "analysis/device/Family.h"
 #include "platform/core/Classes.h"
 
 #include <cstdint>
@@ -23,8 +23,6 @@
 inline constexpr std::string_view SymbolListMark = "Symbol List:";
 // A register load counts for an indirect call this many instructions back.
 inline constexpr std::size_t RegisterLoadWindow = 4;
-// An opcode word of more hex digits is not one instruction or data word.
-inline constexpr std::size_t MaxOpcodeDigits = 16;
 // The longest chain a report prints; deeper ones end with "...".
 inline constexpr std::size_t MaxChainShown = 64;
 
@@ -132,10 +130,6 @@ std::string_view NoLineKindName(NoLineKind kind);
 // "0x0008", "0x9D000100": at least four digits, eight past 0xFFFF.
 std::string HexAddressText(std::uint64_t address);
 std::string_view EntryKindName(EntryKind kind);
-// The device's hardware return stack in levels: baseline PIC10/12/16 2,
-// classic mid-range 8, enhanced mid-range (PIC12F1xxx, PIC16F1xxx) 16,
-// PIC18 31; none for the families with a software stack.
-std::optional<std::uint32_t> HardwareStackOf(std::string_view deviceName);
 
 // The calls of a listing. items are those AnalyzeListing gave for the same
 // lines (routines first, in the order of the routines section). A malformed
