@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Prints the benchmark results as the table of docs/performance.md, with the
+"""Prints the benchmark results as the table of docs/performance-log.md, with the
 ratios the targets are stated in."""
 import json
 import sys
