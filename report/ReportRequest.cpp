@@ -46,6 +46,14 @@ const std::map<std::string, ReportFormat> formats = {{"text", ReportFormat::Text
                                                      {"markdown", ReportFormat::Markdown},
                                                      {"html", ReportFormat::Html}};
 
+// A limit's two options: --max-NAME fails, --warn-NAME warns.
+template <typename Value>
+void addLimit(CLI::App& app, const std::string& name, Value& fail, Value& warn,
+              const std::string& failHelp, const std::string& warnHelp) {
+    app.add_option("--max-" + name, fail, failHelp);
+    app.add_option("--warn-" + name, warn, warnHelp);
+}
+
 // Every option, its help and what it accepts, bound to o.
 void describeOptions(CLI::App& app, CommandLine& o) {
     app.set_version_flag("--version", "zelmora-report 5.2");
@@ -67,30 +75,29 @@ void describeOptions(CLI::App& app, CommandLine& o) {
                    "replaced atomically, a FIFO, device or pipe written in place");
     app.add_option("--baseline", o.baseline,
                    "Compare with an earlier build: its project file or its listing");
-    app.add_option("--max-total", o.maxTotal,
-                   "Fail when the ROM used (the compiler's figure when the log states it, else "
-                   "the listing's total) exceeds N, or P% of the device's capacity");
-    app.add_option("--warn-total", o.warnTotal, "Warn when the ROM used exceeds N or P%");
-    app.add_option("--max-unit", o.maxUnit,
-                   "Fail when unit NAME exceeds N or P% (NAME=N, repeatable; \"(no unit)\" "
-                   "for the items without one)");
-    app.add_option("--warn-unit", o.warnUnit, "Warn when unit NAME exceeds N or P% (NAME=N)");
+    addLimit(app, "total", o.maxTotal, o.warnTotal,
+             "Fail when the ROM used (the compiler's figure when the log states it, else "
+             "the listing's total) exceeds N, or P% of the device's capacity",
+             "Warn when the ROM used exceeds N or P%");
+    addLimit(app, "unit", o.maxUnit, o.warnUnit,
+             "Fail when unit NAME exceeds N or P% (NAME=N, repeatable; \"(no unit)\" "
+             "for the items without one)",
+             "Warn when unit NAME exceeds N or P% (NAME=N)");
     app.add_option("--memory", o.memory,
                    "Text, CSV and Markdown: the ROM tables (rom, the default), the RAM tables "
                    "(ram: units, then variables) instead, or both; JSON always has both")
         ->check(CLI::IsMember({"rom", "ram", "both"}));
-    app.add_option("--max-ram", o.maxRam,
-                   "Fail when the RAM the Variables section takes, counted as the compiler "
-                   "counts it, exceeds N bytes, or P% of the RAM the log states (used + free)");
-    app.add_option("--warn-ram", o.warnRam, "Warn when the RAM exceeds N or P%");
-    app.add_option("--max-ram-unit", o.maxRamUnit,
-                   "Fail when unit NAME's RAM exceeds N or P% (NAME=N, repeatable; also "
-                   "\"(shared)\", \"(no unit)\")");
-    app.add_option("--warn-ram-unit", o.warnRamUnit,
-                   "Warn when unit NAME's RAM exceeds N or P% (NAME=N)");
-    app.add_option("--max-growth", o.maxGrowth,
-                   "Fail when the listing's total grew by more than N");
-    app.add_option("--warn-growth", o.warnGrowth, "Warn when the total grew by more than N");
+    addLimit(app, "ram", o.maxRam, o.warnRam,
+             "Fail when the RAM the Variables section takes, counted as the compiler "
+             "counts it, exceeds N bytes, or P% of the RAM the log states (used + free)",
+             "Warn when the RAM exceeds N or P%");
+    addLimit(app, "ram-unit", o.maxRamUnit, o.warnRamUnit,
+             "Fail when unit NAME's RAM exceeds N or P% (NAME=N, repeatable; also "
+             "\"(shared)\", \"(no unit)\")",
+             "Warn when unit NAME's RAM exceeds N or P% (NAME=N)");
+    addLimit(app, "growth", o.maxGrowth, o.warnGrowth,
+             "Fail when the listing's total grew by more than N",
+             "Warn when the total grew by more than N");
     app.add_flag("--hide-unchanged", o.hideUnchanged,
                  "Leave out unchanged rows (the Markdown default)");
     app.add_flag("--show-unchanged", o.showUnchanged, "Show unchanged rows in Markdown too");

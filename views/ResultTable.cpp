@@ -5,24 +5,15 @@
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <utility>
 
 std::string_view ColumnHeader(Column column) {
-    switch (column) {
-    case Column::Name:
-        return "Name";
-    case Column::Address:
-        return "Address";
-    case Column::Size:
-        return "Size";
-    case Column::Unit:
-        return "Unit";
-    case Column::Type:
-        return "Type";
-    }
-    return {};
+    static constexpr std::array<std::string_view, 5> Headers = {"Name", "Address", "Size", "Unit",
+                                                                "Type"};
+    return NameIn(Headers, column);
 }
 
 std::string CellText(const ResultRow& row, Column column) {

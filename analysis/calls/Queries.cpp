@@ -6,6 +6,7 @@
 #include "platform/core/SysUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <tuple>
 
 std::string HexAddressText(std::uint64_t address) {
@@ -18,29 +19,15 @@ std::string HexAddressText(std::uint64_t address) {
 }
 
 std::string_view NoLineKindName(NoLineKind kind) {
-    switch (kind) {
-    case NoLineKind::BeforeFirstReference:
-        return "before the first source line";
-    case NoLineKind::DataInRoutine:
-        return "data inside routines";
-    case NoLineKind::OutsideTable:
-        return "code outside the location table";
-    case NoLineKind::Constant:
-        return "constants";
-    }
-    return {};
+    static constexpr std::array<std::string_view, NoLineKinds> Names = {
+        "before the first source line", "data inside routines", "code outside the location table",
+        "constants"};
+    return NameIn(Names, kind);
 }
 
 std::string_view EntryKindName(EntryKind kind) {
-    switch (kind) {
-    case EntryKind::Main:
-        return "main";
-    case EntryKind::Interrupt:
-        return "interrupt";
-    case EntryKind::Reset:
-        return "reset";
-    }
-    return {};
+    static constexpr std::array<std::string_view, 3> Names = {"main", "interrupt", "reset"};
+    return NameIn(Names, kind);
 }
 
 std::optional<CallDepth> CallAnalysis::MainDepth() const {

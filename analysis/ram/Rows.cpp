@@ -21,6 +21,16 @@ void skipBlanks(std::string_view s, std::size_t& i) {
         ++i;
 }
 
+// The size's bracket with blanks around it; false where it is missing.
+bool skipBracket(std::string_view s, std::size_t& i, char bracket) {
+    skipBlanks(s, i);
+    if (i >= s.size() || s[i] != bracket)
+        return false;
+    ++i;
+    skipBlanks(s, i);
+    return true;
+}
+
 } // namespace
 
 bool parseRow(std::string_view s, Row& row) {
@@ -38,11 +48,8 @@ bool parseRow(std::string_view s, Row& row) {
         return false;
     row.addressText.assign(s.substr(0, i));
     row.address = static_cast<std::uint32_t>(address);
-    skipBlanks(s, i);
-    if (i >= s.size() || s[i] != '[')
+    if (!skipBracket(s, i, '['))
         return false;
-    ++i;
-    skipBlanks(s, i);
     const std::size_t digitsFrom = i;
     std::uint64_t size = 0;
     for (; i < s.size() && code::isDigit(s[i]); ++i)
@@ -50,11 +57,8 @@ bool parseRow(std::string_view s, Row& row) {
     if (i == digitsFrom || i - digitsFrom > MaxSizeDigits || size > UINT32_MAX)
         return false;
     row.size = static_cast<std::uint32_t>(size);
-    skipBlanks(s, i);
-    if (i >= s.size() || s[i] != ']')
+    if (!skipBracket(s, i, ']'))
         return false;
-    ++i;
-    skipBlanks(s, i);
     const std::string_view name = s.substr(i);
     if (name.empty() || std::any_of(name.begin(), name.end(), IsTrimmedCharacter))
         return false;

@@ -4,6 +4,7 @@
 // with their user-visible texts, checked fixed-width arithmetic, the integer
 // conversion, and the 1-based string operations with their clamping rules.
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <optional>
@@ -98,6 +99,13 @@ std::string TrimLeft(std::string_view text);
 
 // Upper-cases the letters a to z only; every other byte stays.
 std::string UpperCase(std::string_view text);
+
+// An enum value's name from a table in the enum's order; empty past its end.
+template <typename Enum, std::size_t N>
+constexpr std::string_view NameIn(const std::array<std::string_view, N>& names, Enum value) {
+    const auto k = static_cast<std::size_t>(value);
+    return k < N ? names[k] : std::string_view();
+}
 
 // Windows-1252 letters fold; nothing else is normalised.
 unsigned char AnsiUpperChar(unsigned char c);

@@ -17,18 +17,16 @@ ScopedTuning::~ScopedTuning() {
 }
 
 Tuning ScopedTuning::Tiny() {
-    Tuning t;
-    t.SplitInPartsBytes = 64;
-    t.MostSplitParts = 4;
-    t.SplitWhileReadingBytes = 64;
-    t.SiftInTwoLines = 4;
-    t.CallsReadInTwoLines = 8;
-    t.CallsEdgesInTwoLines = 4;
-    t.PrefetchItemsAhead = 1;
-    t.PrefetchLinesAhead = 1;
-    t.LargeBufferBytes = 64;
-    t.SplitMiddleLookBytes = 16;
-    t.SplitReadSliceBytes = 16;
-    t.SplitBatchLines = 2;
-    return t;
+    return {.SplitInPartsBytes = 64,
+            .MostSplitParts = 4,
+            .SplitWhileReadingBytes = 64,
+            .SiftInTwoLines = 4,
+            .CallsReadInTwoLines = 8,
+            .CallsEdgesInTwoLines = 4,
+            .PrefetchItemsAhead = 1,
+            .PrefetchLinesAhead = 1,
+            .LargeBufferBytes = 64,
+            .SplitMiddleLookBytes = 16,
+            .SplitReadSliceBytes = 16,
+            .SplitBatchLines = 2};
 }

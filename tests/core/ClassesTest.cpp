@@ -545,6 +545,16 @@ TEST(StringList, TinyTuningSplitsInPartsAsInOnePiece) {
     }
 }
 
+namespace {
+// The file the changing-file tests write: long enough to be split in parts.
+std::string changingFileText() {
+    std::string text;
+    for (int i = 0; text.size() < 3000; ++i)
+        text += "line " + std::to_string(i) + " /x\r\n";
+    return text;
+}
+} // namespace
+
 // A listing's lines are its bytes as they were read, whatever the file does
 // afterwards: cut short, emptied or written anew while the lines live, they
 // stay. Nothing holds the file once read: no mapping, at whose lost pages
@@ -552,9 +562,7 @@ TEST(StringList, TinyTuningSplitsInPartsAsInOnePiece) {
 TEST(StringList, LinesOutliveTheirFileChanging) {
     ScratchDir dir;
     const std::string path = dir.File("changing.lst");
-    std::string text;
-    for (int i = 0; text.size() < 3000; ++i)
-        text += "line " + std::to_string(i) + " /x\r\n";
+    const std::string text = changingFileText();
     const Tuning sizes[] = {Tuning{}, ScopedTuning::Tiny()}; // read whole, and split as read
     for (const Tuning& tuning : sizes)
         for (const FileHolding wanted : {FileHolding::Pages, FileHolding::Read})
@@ -612,9 +620,7 @@ private:
 TEST(StringList, AFileChangedWhileReadIsRefused) {
     ScratchDir dir;
     const std::string path = dir.File("changing.lst");
-    std::string text;
-    for (int i = 0; text.size() < 3000; ++i)
-        text += "line " + std::to_string(i) + " /x\r\n";
+    const std::string text = changingFileText();
     const struct {
         const char* what;
         std::function<void()> change;
