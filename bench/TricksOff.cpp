@@ -33,9 +33,9 @@ struct KernelTrick {
 };
 
 constexpr KernelTrick kernelTricks[] = {
-    {"LineEnds", bytescan::LineEnds},   {"LineEndsWide", bytescan::LineEndsWide},
-    {"CodeLines", bytescan::CodeLines}, {"RamNames", bytescan::RamNames},
-    {"SafeText", bytescan::SafeText},   {"TextSearch", bytescan::TextSearch},
+    {"LineEnds", bytescan::LineEnds},     {"CodeLines", bytescan::CodeLines},
+    {"RamNames", bytescan::RamNames},     {"SafeText", bytescan::SafeText},
+    {"TextSearch", bytescan::TextSearch},
 };
 
 bool turnOff(std::string_view name, TricksOff& off) {

@@ -1,21 +1,10 @@
 #include "ByteScan.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-// The AVX2 kernels are built for the processors that have it and chosen at
-// run time.
-#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define ZELMORA_WIDE_KERNELS 1
-#else
-#define ZELMORA_WIDE_KERNELS 0
-#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -26,12 +15,6 @@ namespace bytescan {
 namespace {
 std::atomic<unsigned> scalarKernels{0};
 
-#if ZELMORA_WIDE_KERNELS
-bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-#endif
 } // namespace
 
 void RunScalar(unsigned kernels) {
@@ -117,56 +100,9 @@ void markLines16(const char* bytes, std::size_t count, LineScan& scan, LineBlock
 }
 #endif
 
-#if ZELMORA_WIDE_KERNELS
-[[gnu::target("avx2")]] inline std::uint64_t bitsOf(__m256i bytes, __m256i wanted, int half) {
-    return std::uint64_t{
-               static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, wanted)))}
-           << (32 * half);
-}
-
-template <bool sifting>
-[[gnu::target("avx2")]] void markLines32(const char* bytes, std::size_t count, LineScan& scan,
-                                         LineBlock* blocks) {
-    const __m256i lf = _mm256_set1_epi8('\n');
-    const __m256i cr = _mm256_set1_epi8('\r');
-    const __m256i nul = _mm256_setzero_si256();
-    const __m256i anywhere = _mm256_set1_epi8(scan.Anywhere);
-    const __m256i marked = _mm256_set1_epi8(scan.Marked);
-    const __m256i tab = _mm256_set1_epi8('\t');
-    bool crBefore = scan.CrBefore;
-    for (std::size_t b = 0; b < count; ++b, bytes += LineBlockBytes) {
-        std::uint64_t lfs = 0, crs = 0;
-        LineBlock block{};
-#pragma GCC unroll 2
-        for (int half = 0; half < 2; ++half) {
-            const __m256i thirtyTwo =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * half));
-            lfs |= bitsOf(thirtyTwo, lf, half);
-            crs |= bitsOf(thirtyTwo, cr, half);
-            block.Nuls |= bitsOf(thirtyTwo, nul, half);
-            if constexpr (sifting) {
-                block.Anywhere |= bitsOf(thirtyTwo, anywhere, half);
-                block.Marked |= bitsOf(thirtyTwo, marked, half);
-                block.Tabs |= bitsOf(thirtyTwo, tab, half);
-            }
-        }
-        block.Ends = lineEnds(crs, lfs, crBefore);
-        crBefore = (crs >> 63) != 0;
-        blocks[b] = block;
-    }
-    scan.CrBefore = crBefore;
-}
-#endif
 } // namespace
 
 void MarkLineBlocks(const char* bytes, std::size_t count, LineScan& scan, LineBlock* blocks) {
-#if ZELMORA_WIDE_KERNELS
-    if (!Scalar(LineEndsWide) && hasAvx2()) {
-        scan.Sifting ? markLines32<true>(bytes, count, scan, blocks)
-                     : markLines32<false>(bytes, count, scan, blocks);
-        return;
-    }
-#endif
 #if defined(__SSE2__)
     if (!Scalar(LineEnds)) {
         scan.Sifting ? markLines16<true>(bytes, count, scan, blocks)

@@ -15,12 +15,11 @@ namespace bytescan {
 
 // The kernels, one bit each.
 enum Kernel : unsigned {
-    LineEnds = 1u << 0,     // the split: line ends sixteen bytes at a time
-    LineEndsWide = 1u << 1, // the same thirty-two at a time, where the processor has AVX2
-    CodeLines = 1u << 2,    // a code line's hex digits, mnemonic and names
-    RamNames = 1u << 3,     // the names in RAM's scan of the code
-    SafeText = 1u << 4,     // a report's text made safe for terminals
-    TextSearch = 1u << 5,   // FindText over a whole listing
+    LineEnds = 1u << 0,   // the split: line ends sixteen bytes at a time
+    CodeLines = 1u << 2,  // a code line's hex digits, mnemonic and names
+    RamNames = 1u << 3,   // the names in RAM's scan of the code
+    SafeText = 1u << 4,   // a report's text made safe for terminals
+    TextSearch = 1u << 5, // FindText over a whole listing
     AllKernels = ~0u,
 };
 
@@ -57,9 +56,9 @@ struct LineScan {
 };
 
 // Marks the count whole blocks that begin at bytes into blocks, in order,
-// and carries scan's CrBefore past them. Thirty-two bytes at a time where
-// the processor has AVX2 (LineEndsWide), else sixteen (LineEnds), else one
-// at a time: each way unless told to run scalar.
+// and carries scan's CrBefore past them. Sixteen bytes at a time (LineEnds)
+// unless told to run scalar, else one at a time. (Thirty-two at a time with
+// AVX2 earned nothing measurable on two processors, and went.)
 void MarkLineBlocks(const char* bytes, std::size_t count, LineScan& scan, LineBlock* blocks);
 
 // ---- code lines (the decoder) ----

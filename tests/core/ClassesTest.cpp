@@ -16,10 +16,8 @@
 using Lines = std::vector<std::string>;
 
 namespace {
-// The split's three ways: thirty-two bytes at a time (sixteen where the
-// processor has no AVX2), sixteen, and byte by byte.
-const unsigned splitWays[] = {0, bytescan::LineEndsWide,
-                              bytescan::LineEnds | bytescan::LineEndsWide};
+// The split's two ways: sixteen bytes at a time and byte by byte.
+const unsigned splitWays[] = {0, bytescan::LineEnds};
 
 // Every kernel the fast way again when a test is done, whichever way it ends.
 struct FastKernelsAgain {
@@ -142,8 +140,7 @@ TEST(ByteScan, LineBlocksMarkedAsByteByByte) {
         return std::make_pair(bits, scan.CrBefore);
     };
     for (const bool sifting : {false, true}) {
-        const auto plain = marked(bytescan::LineEnds | bytescan::LineEndsWide, sifting);
-        EXPECT_EQ(marked(bytescan::LineEndsWide, sifting), plain) << sifting;
+        const auto plain = marked(bytescan::LineEnds, sifting);
         EXPECT_EQ(marked(0, sifting), plain) << sifting;
         EXPECT_EQ(plain.second, bytes.back() == '\r');
     }
